@@ -1,0 +1,23 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelbrook {
+
+// The one JSON type of the program: object members keep the order in which they were read.
+using Json = nlohmann::ordered_json;
+
+// The message to show for an error body (any text, any shape).
+std::string readApiMessage(std::string_view body);
+
+// The object inside the "data" member; ApiException 500 when there is none.
+Json readDataObject(const Json& value);
+
+// The objects inside the "data" array, other elements skipped; ApiException 500 when there is none.
+std::vector<Json> readDataList(const Json& value);
+
+} // namespace kelbrook

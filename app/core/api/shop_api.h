@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/api/json_codec.h"
+#include "core/session/shop_session.h"
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelbrook {
+
+// How the whole program reaches the shop service. Every operation fails with ApiException (and, for
+// what is not the service's fault, the underlying exception). Arguments are taken by value: the
+// coroutines outlive their callers' temporaries.
+class ShopApi {
+public:
+    virtual ~ShopApi() = default;
+
+    virtual QCoro::Task<ShopLogin> login(std::string identifier, std::string password) = 0;
+    virtual QCoro::Task<void> logout(std::string accessToken) = 0;
+    virtual QCoro::Task<std::vector<Json>> getList(ShopSession session, std::string path) = 0;
+    virtual QCoro::Task<Json> getObject(ShopSession session, std::string path) = 0;
+    virtual QCoro::Task<Json> post(ShopSession session, std::string path, Json body,
+                                   std::optional<std::string> idempotencyKey = std::nullopt) = 0;
+    virtual QCoro::Task<Json> platformObject(std::string accessToken, std::string path) = 0;
+    virtual QCoro::Task<std::vector<Json>> platformList(std::string accessToken, std::string path) = 0;
+};
+
+// The service base address built into the program (a shop's own build may set another).
+inline constexpr const char* defaultServiceBaseUrl = KELBROOK_SERVICE_BASE_URL;
+
+} // namespace kelbrook

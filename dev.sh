@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The project's two set-up commands:
+#   ./dev.sh test [preset]   install what is missing, configure, build and run every test (preset: dev or asan)
+#   ./dev.sh run             the same set-up, then start the sandbox shop service and the program
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(
+  g++ cmake ninja-build pkg-config git
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl1-mesa-dev qcoro-qt6-dev
+  nlohmann-json3-dev libsqlite3-dev sqlite3
+  libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-material-design-icons-iconfont
+  xvfb xauth x11-utils imagemagick
+  g++-mingw-w64-x86-64-posix wine64
+)
+
+as_root() {
+  if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_missing() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  as_root apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+build() {
+  local preset=$1
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset"
+}
+
+cmd_test() {
+  local preset=${1:-dev}
+  install_missing
+  build "$preset"
+  ctest --preset "$preset" --parallel 2
+}
+
+cmd_run() {
+  install_missing
+  build dev
+  exec scripts/run_app.sh build/dev
+}
+
+case "${1:-}" in
+  test) shift; cmd_test "$@" ;;
+  run) shift; cmd_run "$@" ;;
+  *) echo "usage: ./dev.sh test [dev|asan] | ./dev.sh run" >&2; exit 2 ;;
+esac
