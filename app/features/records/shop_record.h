@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/api/json_codec.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelbrook {
+
+// One labelled line of a record's details. The value of a produced line is never empty.
+struct DetailLine {
+  std::string label;
+  std::string value;
+};
+
+// The title of a service object: the first name-like key ("full_name", "name", "number",
+// "customer_name", "action", "code", "entry_number") holding non-blank text, trimmed; else the
+// "id" in text form; else "Record". Never empty. Any JSON value is accepted.
+std::string recordTitle(const Json& record);
+
+// The short facts ("status", "mobile", "kyc_status", "city", "entity_type") that are non-empty text
+// and differ from the title, then every number under a key ending in "_paise" as rupees, joined
+// with " · ". May be empty.
+std::string recordSubtitle(const Json& record);
+
+// Every entry of the record in order except the top-level "id", each non-empty scalarText as one
+// line; an object value contributes its own entries (one level deep) instead of a line.
+std::vector<DetailLine> recordDetails(const Json& record);
+
+// The label of a key: a "_paise" ending dropped, split at "_", each piece's first character in upper
+// case, joined with single spaces ("late_fee_paise" gives "Late Fee").
+std::string fieldLabel(std::string_view key);
+
+// The display text of one value under its key: rupees for a number under a "_paise" key, the "name"
+// values of a list's objects joined with ", ", text unchanged, numbers as read, "true"/"false";
+// empty text for null and objects.
+std::string scalarText(std::string_view key, const Json& value);
+
+// One service object ready for a list; title and subtitle are worked out once, when it is built.
+struct ShopRecord {
+  std::string id;       // the object's "id" in text form; empty when missing or null
+  std::string title;    // recordTitle(raw)
+  std::string subtitle; // recordSubtitle(raw)
+  Json raw;             // the object as received
+
+  static ShopRecord fromJson(const Json& object);
+};
+
+} // namespace kelbrook
