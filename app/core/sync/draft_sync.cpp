@@ -1,0 +1,57 @@
+#include "core/sync/draft_sync.h"
+
+#include <optional>
+#include <vector>
+
+namespace kelbrook {
+
+DraftSync::DraftSync(std::shared_ptr<ShopApi> api, std::shared_ptr<ShopStore> store)
+    : _api(std::move(api)), _store(std::move(store))
+{
+}
+
+std::string DraftSync::statusAfter(const ApiException& failure)
+{
+    switch (failure.status()) {
+    case 403:
+    case 404:
+    case 422:
+        return ShopStore::conflict;
+    default:
+        return ShopStore::unsynced;
+    }
+}
+
+Json DraftSync::body(const ShopDraft& draft)
+{
+    Json body = Json::object();
+    body["kind"] = draft.kind;
+    if (draft.payload.is_object()) {
+        for (const auto& [key, value] : draft.payload.items())
+            body[key] = value; // a payload "kind" replaces the value, keeping the first place
+    }
+    return body;
+}
+
+QCoro::Task<void> DraftSync::send(ShopSession session)
+{
+    // The run holds its own references: the sender may be rebuilt while requests are out.
+    const std::shared_ptr<ShopApi> api = _api;
+    const std::shared_ptr<ShopStore> store = _store;
+
+    const std::vector<ShopDraft> drafts = co_await store->pending(session.companyId);
+    for (const ShopDraft& draft : drafts) {
+        std::optional<ApiException> refused;
+        try {
+            co_await api->post(session, path, body(draft), draft.id);
+        } catch (const ApiException& failure) {
+            refused = failure;
+        }
+        if (refused)
+            co_await store->noteResult(draft.id, refused->message(), statusAfter(*refused));
+        else
+            co_await store->removeDraft(draft.id);
+    }
+}
+
+} // namespace kelbrook
