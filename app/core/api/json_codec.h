@@ -20,4 +20,12 @@ Json readDataObject(const Json& value);
 // The objects inside the "data" array, other elements skipped; ApiException 500 when there is none.
 std::vector<Json> readDataList(const Json& value);
 
+// The same two readers for a value the caller gives up: the result is moved out instead of copied.
+Json readDataObject(Json&& value);
+std::vector<Json> readDataList(Json&& value);
+
+// A JSON value as text: a text unchanged, anything else (numbers, booleans, null, arrays, objects) in
+// its compact JSON form, integers of any size written plainly.
+std::string jsonValueText(const Json& value);
+
 } // namespace kelbrook

@@ -1,0 +1,122 @@
+#include "core/api/json_codec.h"
+
+#include "core/api/api_exception.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace kelbrook;
+
+namespace {
+
+const std::string unreachable = "The shop could not be reached.";
+
+struct MessageCase {
+    const char* name;
+    std::string body;
+    std::string expected;
+};
+
+} // namespace
+
+TEST(ReadApiMessage, PicksTheMessageOfAnErrorBody)
+{
+    const MessageCase cases[] = {
+        {"empty", "", unreachable},
+        {"ascii blanks", " \t\r\n ", unreachable},
+        {"unicode blanks only", "\xC2\xA0\xE2\x80\x83\xEF\xBB\xBF", unreachable},
+        {"not json", "Bad Gateway", unreachable},
+        {"truncated json", R"({"message": "Nope")", unreachable},
+        {"json array", R"(["Mobile is taken."])", unreachable},
+        {"bare json text", R"("Mobile is taken.")", unreachable},
+        {"json number", "42", unreachable},
+        {"empty object", "{}", unreachable},
+        {"message only", R"({"message":"Rental not found."})", "Rental not found."},
+        {"empty message", R"({"message":""})", unreachable},
+        {"message not a text", R"({"message":{"text":"x"}})", unreachable},
+        {"first error wins", R"({"errors":{"mobile":["Mobile is taken.","second"],"name":["Name is required."]},"message":"Invalid."})",
+         "Mobile is taken."},
+        {"errors before message", R"({"message":"Invalid.","errors":{"mobile":["Mobile is taken."]}})", "Mobile is taken."},
+        {"empty array then text", R"({"errors":{"a":[],"b":"Deposit is required."},"message":"Invalid."})", "Deposit is required."},
+        {"empty text then array", R"({"errors":{"a":"","b":["Second."]}})", "Second."},
+        {"number in array", R"({"errors":{"code":[409]}})", "409"},
+        {"object in array", R"({"errors":{"code":[{"k":1}]}})", R"({"k":1})"},
+        {"only unusable errors fall to message", R"({"errors":{"a":[],"b":"","c":7,"d":null},"message":"Invalid."})", "Invalid."},
+        {"errors as array ignored", R"({"errors":["Mobile is taken."],"message":"Invalid."})", "Invalid."},
+        {"errors as text ignored", R"({"errors":"Mobile is taken.","message":"Invalid."})", "Invalid."},
+        {"nothing usable", R"({"errors":{"a":[]},"message":null})", unreachable},
+        {"unicode message kept", R"({"message":"\u0930\u0915\u092e \u0917\u0932\u0924 \u0939\u0948"})",
+         "\xE0\xA4\xB0\xE0\xA4\x95\xE0\xA4\xAE \xE0\xA4\x97\xE0\xA4\xB2\xE0\xA4\xA4 \xE0\xA4\xB9\xE0\xA5\x88"},
+        {"number beyond double", R"({"message":1e400})", unreachable},
+        {"surrounding blanks", "  \n{\"message\":\"Closed.\"}\n ", "Closed."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(readApiMessage(c.body), c.expected) << c.name;
+}
+
+TEST(ReadDataObject, ReturnsACopyOfTheInnerObjectInOrder)
+{
+    const Json envelope = Json::parse(R"({"data":{"z":1,"a":{"b":[1,2]},"m":null},"meta":{}})");
+    Json inner = readDataObject(envelope);
+    EXPECT_EQ(inner.dump(), R"({"z":1,"a":{"b":[1,2]},"m":null})");
+    inner["z"] = 2; // the caller owns the copy
+    EXPECT_EQ(envelope["data"]["z"], 1);
+
+    Json movable = envelope;
+    EXPECT_EQ(readDataObject(std::move(movable)).dump(), R"({"z":1,"a":{"b":[1,2]},"m":null})");
+}
+
+TEST(ReadDataObject, RejectsEverythingButAnObjectInData)
+{
+    for (const char* text : {R"({"data":[]})", R"({"data":[{"id":1}]})", R"({"data":null})", R"({"data":"x"})", R"({})",
+                             R"({"Data":{}})", R"([{"data":{}}])", "null", "3"}) {
+        const Json value = Json::parse(text);
+        try {
+            readDataObject(value);
+            ADD_FAILURE() << text << " was accepted";
+        } catch (const ApiException& e) {
+            EXPECT_EQ(e.status(), 500) << text;
+            EXPECT_EQ(e.message(), "The shop returned an unexpected response.") << text;
+        }
+        EXPECT_THROW(readDataObject(Json(value)), ApiException) << text;
+    }
+}
+
+TEST(ReadDataList, KeepsOnlyTheObjectsInTheirOrder)
+{
+    const Json envelope = Json::parse(R"({"data":[{"id":1},2,"three",null,[{"id":"nested"}],{"id":4,"b":true},{},false]})");
+    const std::vector<Json> expected = {Json::parse(R"({"id":1})"), Json::parse(R"({"id":4,"b":true})"), Json::object()};
+    EXPECT_EQ(readDataList(envelope), expected);
+    EXPECT_EQ(readDataList(Json(envelope)), expected);
+    EXPECT_TRUE(readDataList(Json::parse(R"({"data":[]})")).empty());
+    EXPECT_TRUE(readDataList(Json::parse(R"({"data":[1,"x",null]})")).empty());
+}
+
+TEST(ReadDataList, RejectsEverythingButAnArrayInData)
+{
+    for (const char* text : {R"({"data":{}})", R"({"data":null})", R"({})", R"([{"id":1}])", R"("data")"}) {
+        try {
+            readDataList(Json::parse(text));
+            ADD_FAILURE() << text << " was accepted";
+        } catch (const ApiException& e) {
+            EXPECT_EQ(e.status(), 500) << text;
+            EXPECT_EQ(e.message(), "The shop returned an unexpected response.") << text;
+        }
+    }
+}
+
+TEST(JsonValueText, WritesEveryKindWithoutLoss)
+{
+    EXPECT_EQ(jsonValueText(Json("Asha")), "Asha");
+    EXPECT_EQ(jsonValueText(Json("")), "");
+    EXPECT_EQ(jsonValueText(Json::parse("42")), "42");
+    EXPECT_EQ(jsonValueText(Json::parse("-9223372036854775808")), "-9223372036854775808");
+    EXPECT_EQ(jsonValueText(Json::parse("18446744073709551615")), "18446744073709551615");
+    EXPECT_EQ(jsonValueText(Json::parse("12.5")), "12.5");
+    EXPECT_EQ(jsonValueText(Json::parse("1e300")), "1e+300");
+    EXPECT_EQ(jsonValueText(Json::parse("true")), "true");
+    EXPECT_EQ(jsonValueText(Json::parse("null")), "null");
+    EXPECT_EQ(jsonValueText(Json::parse(R"({"b":1,"a":[2]})")), R"({"b":1,"a":[2]})");
+    EXPECT_EQ(jsonValueText(Json::array({std::string("\xFF")})), "[\"\xEF\xBF\xBD\"]"); // bad UTF-8 replaced
+}
