@@ -1,0 +1,91 @@
+#pragma once
+
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+namespace kelbrook {
+
+// The value of an asynchronous provider: loading, data or error, plus how a load in flight relates
+// to what was there before it.
+//
+//   isLoading()     a load is in flight (first load, refresh, reload, or automatic retries of any).
+//   hasValue()      data is held; during a refresh this is the earlier data, still shown.
+//   hasError()      an error is held; during a refresh this is the earlier error, still shown.
+//   isRefreshing()  loading after an invalidation of a provider that had a result: the earlier data
+//                   or error stays available until the new result arrives.
+//   isReloading()   loading because something the provider watches changed while it held a result;
+//                   the earlier result is dropped, so this shows as plain loading.
+//
+// A screen shows the busy spinner exactly when isLoading() && !isRefreshing(); otherwise the error
+// when hasError(), otherwise the data.
+template <class T>
+class AsyncValue {
+public:
+    using ValueType = T;
+
+    static AsyncValue loading()
+    {
+        AsyncValue v;
+        v._loading = true;
+        return v;
+    }
+    static AsyncValue data(T value)
+    {
+        AsyncValue v;
+        v._data.emplace(std::move(value));
+        return v;
+    }
+    static AsyncValue error(std::exception_ptr error)
+    {
+        AsyncValue v;
+        v._error = std::move(error);
+        return v;
+    }
+
+    bool isLoading() const { return _loading; }
+    bool hasValue() const { return _data.has_value(); }
+    bool hasError() const { return _error != nullptr; }
+    bool isRefreshing() const { return _loading && !_reloading && (hasValue() || hasError()); }
+    bool isReloading() const { return _loading && _reloading; }
+    // True when a screen shows the busy spinner for this value.
+    bool showsSpinner() const { return _loading && !isRefreshing(); }
+
+    // The data; throws std::logic_error when none is held.
+    const T& value() const
+    {
+        if (!_data)
+            throw std::logic_error("AsyncValue holds no data");
+        return *_data;
+    }
+    // The data or nullptr.
+    const T* valueOrNull() const { return _data ? &*_data : nullptr; }
+    // The error or nullptr.
+    std::exception_ptr error() const { return _error; }
+
+    // The same result marked as refreshing (a load in flight after an invalidation).
+    AsyncValue refreshing() const
+    {
+        AsyncValue v = *this;
+        v._loading = true;
+        v._reloading = false;
+        return v;
+    }
+    // Loading after a dependency changed: the earlier result is dropped.
+    AsyncValue reloading() const
+    {
+        AsyncValue v;
+        v._loading = true;
+        v._reloading = hasValue() || hasError() || _reloading;
+        return v;
+    }
+
+private:
+    std::optional<T> _data;
+    std::exception_ptr _error;
+    bool _loading = false;
+    bool _reloading = false;
+};
+
+} // namespace kelbrook
