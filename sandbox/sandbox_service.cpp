@@ -153,6 +153,7 @@ void SandboxService::start(const std::string& host, int port)
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
+    server.set_tcp_nodelay(true);
     server.set_keep_alive_timeout(2);
     server.set_read_timeout(5);
     server.set_payload_max_length(1 << 20);
