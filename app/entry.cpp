@@ -1,0 +1,75 @@
+// The application library's entry point, called by the UI engine once its view exists.
+
+#include "kelbrook_app.h"
+
+#include "core/state/provider_container.h"
+#include "core/theme/material_icons.h"
+
+#include "kelbrook_engine_app.h"
+
+#include <QLocale>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+namespace kelbrook {
+namespace {
+
+// The root the engine shows: the one app-wide state container (no overrides) with KelbrookApp in it.
+// The app goes before the container, so that nothing of it outlives the providers it watches.
+class AppScope : public QWidget {
+public:
+    AppScope() : _container(std::make_unique<ProviderContainer>())
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        _app = new KelbrookApp(*_container, this);
+        layout->addWidget(_app);
+    }
+
+    ~AppScope() override
+    {
+        delete _app;
+        _app = nullptr;
+    }
+
+private:
+    std::unique_ptr<ProviderContainer> _container;
+    KelbrookApp* _app = nullptr;
+};
+
+// What the app needs from the platform, registered with the engine before the app starts. A failure
+// is reported on the console and start-up goes on.
+void registerPlatformLookups()
+{
+    try {
+        corvane::registerDocumentsFolderLookup([] {
+            return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+        });
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Failed to register the documents folder lookup: %s\n", e.what());
+        std::fflush(stderr);
+    }
+}
+
+} // namespace
+} // namespace kelbrook
+
+#ifdef _WIN32
+#  define KELBROOK_APP_EXPORT __declspec(dllexport)
+#else
+#  define KELBROOK_APP_EXPORT __attribute__((visibility("default")))
+#endif
+
+// The library's default entry point (corvane::kDefaultEntryPoint); takes no arguments.
+extern "C" KELBROOK_APP_EXPORT void kelbrook_app_main()
+{
+    using namespace kelbrook;
+    registerPlatformLookups();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    loadIconFont(QString::fromStdString(corvane::assetFolder()));
+    corvane::runApp(std::make_unique<AppScope>());
+}

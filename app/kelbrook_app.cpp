@@ -1,0 +1,98 @@
+#include "kelbrook_app.h"
+
+#include "core/panels/page_navigator.h"
+#include "core/theme/app_theme.h"
+
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QSettings>
+#include <QVBoxLayout>
+
+namespace kelbrook {
+namespace {
+
+// The application palette before the app themed it: what the platform offers.
+const QPalette& platformPalette()
+{
+    static const QPalette palette = QApplication::palette();
+    return palette;
+}
+
+QWidget* placeholder(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+} // namespace
+
+KelbrookApp::KelbrookApp(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), _container(container), _navigator(new PageNavigator(this)),
+      _scope(container, [this] { render(); })
+{
+    platformPalette();
+    setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_navigator);
+    _scope.renderNow();
+}
+
+KelbrookApp::~KelbrookApp() = default;
+
+bool KelbrookApp::systemPrefersDark()
+{
+#ifdef _WIN32
+    QSettings personalize(QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize"),
+                          QSettings::NativeFormat);
+    const QVariant value = personalize.value(QStringLiteral("AppsUseLightTheme"));
+    if (value.isValid()) return value.toInt() == 0;
+#endif
+    const QPalette& p = platformPalette();
+    return p.color(QPalette::Window).lightness() < p.color(QPalette::WindowText).lightness();
+}
+
+void KelbrookApp::render()
+{
+    // Home screen for the gate state.
+    const int gate = 0;
+    if (gate != _gateShown) {
+        _gateShown = gate;
+        _navigator->setHome(placeholder(tr("Sign in")));
+    }
+    applyTheme(false);
+}
+
+void KelbrookApp::applyTheme(bool dark)
+{
+    if (_dark == dark) return;
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app) return;
+    const bool first = !_dark.has_value();
+    _dark = dark;
+    // Fade: the old look lies over the new one and fades out.
+    if (!first && isVisible() && width() > 0 && height() > 0) {
+        delete _fade;
+        auto* cover = new QLabel(this);
+        cover->setPixmap(grab());
+        cover->setGeometry(rect());
+        auto* effect = new QGraphicsOpacityEffect(cover);
+        effect->setOpacity(1.0);
+        cover->setGraphicsEffect(effect);
+        cover->show();
+        cover->raise();
+        auto* animation = new QPropertyAnimation(effect, "opacity", cover);
+        animation->setDuration(kThemeFadeMs);
+        animation->setStartValue(1.0);
+        animation->setEndValue(0.0);
+        connect(animation, &QPropertyAnimation::finished, cover, &QObject::deleteLater);
+        animation->start();
+        _fade = cover;
+    }
+    (dark ? AppTheme::dark() : AppTheme::light()).apply(*app);
+}
+
+} // namespace kelbrook

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+struct KelbrookEngineObject;
+
+namespace corvane {
+
+// The engine's view: a widget that shows the app's root widget, filling it, and tells the engine
+// when a frame has been drawn.
+class EngineView : public QWidget {
+public:
+    explicit EngineView(KelbrookEngineObject* engine);
+    ~EngineView() override;
+
+    // Replaces the shown root (the old one is destroyed).
+    void setRoot(std::unique_ptr<QWidget> root);
+    QWidget* root() const { return _root; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    // Watches every widget's paint events: a frame has been drawn when any widget of the view
+    // painted (an opaque root hides the view itself from painting).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void queueFrameDrawn();
+    // Runs the engine's next-frame callback once, if one is set (defined with the engine).
+    void frameDrawn();
+
+    KelbrookEngineObject* _engine;
+    QWidget* _root = nullptr;
+    bool _frameQueued = false;
+};
+
+} // namespace corvane
