@@ -78,6 +78,17 @@ void BM_ShopRecordsFromObjects(benchmark::State& state) {
 }
 BENCHMARK(BM_ShopRecordsFromObjects)->Unit(benchmark::kMillisecond);
 
+// Reading the text alone, the share of the whole that the JSON reader takes.
+void BM_EnvelopeParseOnly(benchmark::State& state) {
+  const std::string& text = envelope();
+  for (auto _ : state) {
+    Json value = Json::parse(text);
+    benchmark::DoNotOptimize(value);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_EnvelopeParseOnly)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();
