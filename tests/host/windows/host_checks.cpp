@@ -66,8 +66,8 @@ void CheckWideToUtf8() {
       {L"\xDC00", ""},                                         // lone low surrogate
       {L"ok\xDBFF", ""},                                       // high surrogate at the end
   };
-  for (const Case& c : cases) {
-    ExpectEqual(WideToUtf8(c.text), c.utf8, "WideToUtf8 of case " + Show(c.utf8.size()));
+  for (size_t i = 0; i < cases.size(); ++i) {
+    ExpectEqual(WideToUtf8(cases[i].text), cases[i].utf8, "WideToUtf8 of case " + Show(i));
   }
   const std::wstring longText(100000, L'\x0915');  // Devanagari KA, 3 bytes each
   ExpectEqual(WideToUtf8(longText.c_str()).size(), size_t{300000}, "long text length");

@@ -5,7 +5,8 @@
 #   run_wine_tests.sh <source folder> <work folder>
 #
 # Exit status: 0 passed, 1 failed, 77 skipped (MinGW-w64, Wine or Xvfb missing, or Wine cannot
-# start at all on this machine). Every step has a time limit.
+# start at all on this machine). Every step has a time limit. KELBROOK_WINE names another wine
+# program to use.
 set -uo pipefail
 
 if [ $# -ne 2 ]; then
@@ -33,7 +34,7 @@ find_tool() {
 
 command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 ||
   skip "MinGW-w64 is not installed (apt-get install g++-mingw-w64-x86-64-posix)"
-wine=$(find_tool wine64 /usr/lib/wine/wine64 wine) ||
+wine=$(find_tool ${KELBROOK_WINE:-} wine64 /usr/lib/wine/wine64 wine) ||
   skip "Wine is not installed (apt-get install wine64)"
 wineserver=$(find_tool wineserver64 /usr/lib/wine/wineserver64 wineserver /usr/lib/wine/wineserver) ||
   skip "wineserver is not installed (apt-get install wine64)"
