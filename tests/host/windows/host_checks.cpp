@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -158,6 +159,28 @@ std::string ResourceText(HMODULE module, LPCWSTR name, LPCWSTR type) {
 BOOL CALLBACK CountName(HMODULE, LPCWSTR, LPWSTR, LONG_PTR count) {
   ++*reinterpret_cast<int*>(count);
   return TRUE;
+}
+
+// A 64-bit program for the graphical subsystem.
+void CheckProgramKind() {
+  const std::string image = [] {
+    std::ifstream in(HostPath().c_str(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }();
+  if (image.size() < sizeof(IMAGE_DOS_HEADER)) return Fail("program file unreadable");
+  IMAGE_DOS_HEADER dos;
+  std::memcpy(&dos, image.data(), sizeof(dos));
+  if (dos.e_magic != IMAGE_DOS_SIGNATURE || dos.e_lfanew < 0 ||
+      image.size() < static_cast<size_t>(dos.e_lfanew) + sizeof(IMAGE_NT_HEADERS64)) {
+    return Fail("not a program file");
+  }
+  IMAGE_NT_HEADERS64 nt;
+  std::memcpy(&nt, image.data() + dos.e_lfanew, sizeof(nt));
+  ExpectEqual(nt.Signature, DWORD{IMAGE_NT_SIGNATURE}, "PE signature");
+  ExpectEqual(nt.FileHeader.Machine, WORD{IMAGE_FILE_MACHINE_AMD64}, "64-bit program");
+  ExpectEqual(nt.OptionalHeader.Subsystem, WORD{IMAGE_SUBSYSTEM_WINDOWS_GUI}, "graphical subsystem");
 }
 
 void CheckIconAndManifest() {
@@ -479,6 +502,7 @@ int main(int argc, char** argv) {
   const std::vector<std::pair<std::string, std::function<void()>>> checks = {
       {"WideToUtf8", CheckWideToUtf8},
       {"CollectArguments", CheckCollectArguments},
+      {"ProgramKind", CheckProgramKind},
       {"VersionBlock", CheckVersionBlock},
       {"IconAndManifest", CheckIconAndManifest},
       {"WindowRuns", CheckWindowRuns},

@@ -49,6 +49,14 @@ timeout 300 cmake -S "$source_dir/host/windows" -B "$cross_dir" -G Ninja \
 timeout 600 cmake --build "$cross_dir" -j2 >"$work_dir/build.log" 2>&1 ||
   { tail -n 60 "$work_dir/build.log"; fail "building the host with MinGW-w64"; }
 
+# The program and its libraries carry the compiler's runtime inside: no MinGW DLLs beside them.
+for module in kelbrook_rental.exe kelbrook_sqlite_plugin.dll; do
+  imports=$(x86_64-w64-mingw32-objdump -p "$cross_dir/runtime/$module" | sed -n 's/^\s*DLL Name: //p')
+  if echo "$imports" | grep -qiE '^(libstdc\+\+|libgcc|libwinpthread)'; then
+    fail "$module needs the MinGW runtime DLLs: $(echo $imports)"
+  fi
+done
+
 # 2. A private X server and Wine prefix, both ended on the way out.
 export WINEPREFIX="$prefix_dir"
 export WINEARCH=win64
