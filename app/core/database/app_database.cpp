@@ -203,6 +203,8 @@ void SqlStatement::run()
     }
 }
 
+int SqlStatement::columnCount() const { return sqlite3_column_count(_statement); }
+
 bool SqlStatement::isNull(int column) const
 {
     return sqlite3_column_type(_statement, column) == SQLITE_NULL;

@@ -140,6 +140,7 @@ public:
     // Steps to the end (for statements that return no rows).
     void run();
 
+    int columnCount() const;
     bool isNull(int column) const;
     std::int64_t integer(int column) const;
     std::string text(int column) const;
@@ -276,7 +277,7 @@ QCoro::Task<T> AppDatabase::run(std::function<T(DatabaseSession&)> job)
     auto pending = std::make_shared<Pending>();
     QFuture<void> future = pending->promise.future();
     pending->promise.start();
-    _enqueue([pending, job = std::move(job)](DatabaseSession* session, std::exception_ptr openError) {
+    Job entry = [pending, job = std::move(job)](DatabaseSession* session, std::exception_ptr openError) {
         try {
             if (openError)
                 std::rethrow_exception(openError);
@@ -290,7 +291,8 @@ QCoro::Task<T> AppDatabase::run(std::function<T(DatabaseSession&)> job)
             pending->promise.setException(std::current_exception());
         }
         pending->promise.finish();
-    });
+    };
+    _enqueue(std::move(entry));
     // Only the shared state is touched after this point: the database may be gone by then.
     co_await future; // rethrows the job's failure
     if (!pending->value)

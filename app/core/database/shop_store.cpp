@@ -90,6 +90,9 @@ ShopStore::ShopStore(std::shared_ptr<AppDatabase> database, Clock clock)
 
 bool ShopStore::isCachedPath(std::string_view path) { return isOneOf(cachedPaths, path); }
 
+// Every coroutine below builds its job and its task as named locals before awaiting: g++ 12 can
+// mishandle objects captured by a lambda that is a temporary of a co_await expression.
+
 // ---- List cache --------------------------------------------------------------------------------
 
 QCoro::Task<void> ShopStore::saveList(std::string companyId, std::string path, std::vector<Json> items)
@@ -99,7 +102,7 @@ QCoro::Task<void> ShopStore::saveList(std::string companyId, std::string path, s
     const auto now = _clock();
     // Keep only the database from here: the store may be gone when the statement completes.
     const std::shared_ptr<AppDatabase> database = _database;
-    co_await database->run<void>(
+    std::function<void(DatabaseSession&)> job =
         [companyId = std::move(companyId), path = std::move(path), items = std::move(items),
          now](DatabaseSession& session) mutable {
             // Written on the worker: a long list never holds up the UI thread.
@@ -108,13 +111,15 @@ QCoro::Task<void> ShopStore::saveList(std::string companyId, std::string path, s
             session.cachedLists.insert(
                 CachedListsCompanion::insert(companyId, path, payloadText(array), now),
                 InsertMode::replace);
-        });
+        };
+    QCoro::Task<void> saved = database->run<void>(std::move(job));
+    co_await saved;
 }
 
 QCoro::Task<std::optional<std::vector<Json>>> ShopStore::readList(std::string companyId, std::string path)
 {
     const std::shared_ptr<AppDatabase> database = _database;
-    co_return co_await database->run<std::optional<std::vector<Json>>>(
+    std::function<std::optional<std::vector<Json>>(DatabaseSession&)> job =
         [companyId = std::move(companyId),
          path = std::move(path)](DatabaseSession& session) -> std::optional<std::vector<Json>> {
             std::optional<CachedList> row = session.cachedLists.selectByKey(companyId, path);
@@ -129,7 +134,9 @@ QCoro::Task<std::optional<std::vector<Json>>> ShopStore::readList(std::string co
                     objects.push_back(std::move(element));
             }
             return objects;
-        });
+        };
+    QCoro::Task<std::optional<std::vector<Json>>> read = database->run<std::optional<std::vector<Json>>>(std::move(job));
+    co_return co_await read;
 }
 
 // ---- Draft checks ------------------------------------------------------------------------------
@@ -188,7 +195,8 @@ QCoro::Task<ShopDraft> ShopStore::saveDraft(std::string companyId, std::string k
     std::string text = payloadText(payload);
 
     ShopDraft draft;
-    draft.id = newDraftId();
+    const auto now = _clock();
+    draft.id = newDraftId(now);
     draft.companyId = std::move(companyId);
     draft.kind = std::move(kind);
     draft.title = trimText(title);
@@ -196,49 +204,58 @@ QCoro::Task<ShopDraft> ShopStore::saveDraft(std::string companyId, std::string k
         draft.title = "Draft";
     draft.payload = std::move(payload);
     draft.status = unsynced;
-    draft.createdAt = toUnixTime(_clock());
+    draft.createdAt = toUnixTime(now);
 
     const std::shared_ptr<AppDatabase> database = _database;
-    co_await database->run<void>(
+    std::function<void(DatabaseSession&)> job =
         [row = LocalDraftsCompanion::insert(draft.id, draft.companyId, draft.kind, draft.title,
                                             std::move(text), draft.status,
                                             draft.createdAt)](DatabaseSession& session) {
             session.localDrafts.insert(row, InsertMode::plain);
-        });
+        };
+    QCoro::Task<void> stored = database->run<void>(std::move(job));
+    co_await stored;
     co_return draft;
 }
 
 QCoro::Task<std::vector<ShopDraft>> ShopStore::drafts(std::string companyId)
 {
     const std::shared_ptr<AppDatabase> database = _database;
-    co_return co_await database->run<std::vector<ShopDraft>>(
+    std::function<std::vector<ShopDraft>(DatabaseSession&)> job =
         [companyId = std::move(companyId)](DatabaseSession& session) {
             std::vector<ShopDraft> out;
             for (const LocalDraft& row :
                  session.localDrafts.selectByCompany(companyId, std::nullopt, SortOrder::descending))
                 out.push_back(_draft(row));
             return out;
-        });
+        };
+    QCoro::Task<std::vector<ShopDraft>> read = database->run<std::vector<ShopDraft>>(std::move(job));
+    co_return co_await read;
 }
 
 QCoro::Task<std::vector<ShopDraft>> ShopStore::pending(std::string companyId)
 {
     const std::shared_ptr<AppDatabase> database = _database;
-    co_return co_await database->run<std::vector<ShopDraft>>(
+    std::function<std::vector<ShopDraft>(DatabaseSession&)> job =
         [companyId = std::move(companyId)](DatabaseSession& session) {
             std::vector<ShopDraft> out;
             for (const LocalDraft& row :
                  session.localDrafts.selectByCompany(companyId, std::string(unsynced), SortOrder::ascending))
                 out.push_back(_draft(row));
             return out;
-        });
+        };
+    QCoro::Task<std::vector<ShopDraft>> read = database->run<std::vector<ShopDraft>>(std::move(job));
+    co_return co_await read;
 }
 
 QCoro::Task<void> ShopStore::removeDraft(std::string id)
 {
     const std::shared_ptr<AppDatabase> database = _database;
-    co_await database->run<void>(
-        [id = std::move(id)](DatabaseSession& session) { session.localDrafts.remove(id); });
+    std::function<void(DatabaseSession&)> job = [id = std::move(id)](DatabaseSession& session) {
+        session.localDrafts.remove(id);
+    };
+    QCoro::Task<void> removed = database->run<void>(std::move(job));
+    co_await removed;
 }
 
 QCoro::Task<void> ShopStore::noteResult(std::string id, std::optional<std::string> error, std::string status)
@@ -247,8 +264,8 @@ QCoro::Task<void> ShopStore::noteResult(std::string id, std::optional<std::strin
     const std::shared_ptr<AppDatabase> database = _database;
     // The read and the update are two statements with no transaction around them; running them as
     // one job keeps other statements of this program from coming between them.
-    co_await database->run<void>([id = std::move(id), error = std::move(error), status = std::move(status),
-                                  now](DatabaseSession& session) {
+    std::function<void(DatabaseSession&)> job = [id = std::move(id), error = std::move(error),
+                                                 status = std::move(status), now](DatabaseSession& session) {
         const std::vector<LocalDraft> rows = session.localDrafts.selectById(id);
         if (rows.size() != 1)
             throw std::runtime_error("The draft is no longer stored on this computer.");
@@ -259,7 +276,9 @@ QCoro::Task<void> ShopStore::noteResult(std::string id, std::optional<std::strin
         changes.lastError = error;
         changes.lastAttempt = std::optional<UnixTime>(toUnixTime(now));
         session.localDrafts.update(id, changes);
-    });
+    };
+    QCoro::Task<void> noted = database->run<void>(std::move(job));
+    co_await noted;
 }
 
 ShopDraft ShopStore::_draft(const LocalDraft& row)

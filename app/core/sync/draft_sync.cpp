@@ -39,18 +39,25 @@ QCoro::Task<void> DraftSync::send(ShopSession session)
     const std::shared_ptr<ShopApi> api = _api;
     const std::shared_ptr<ShopStore> store = _store;
 
-    const std::vector<ShopDraft> drafts = co_await store->pending(session.companyId);
+    // Tasks are named before they are awaited (g++ 12 and temporaries of co_await expressions).
+    QCoro::Task<std::vector<ShopDraft>> reading = store->pending(session.companyId);
+    const std::vector<ShopDraft> drafts = co_await reading;
     for (const ShopDraft& draft : drafts) {
         std::optional<ApiException> refused;
         try {
-            co_await api->post(session, path, body(draft), draft.id);
+            Json request = body(draft);
+            QCoro::Task<Json> posting = api->post(session, path, std::move(request), draft.id);
+            co_await posting;
         } catch (const ApiException& failure) {
             refused = failure;
         }
-        if (refused)
-            co_await store->noteResult(draft.id, refused->message(), statusAfter(*refused));
-        else
-            co_await store->removeDraft(draft.id);
+        if (refused) {
+            QCoro::Task<void> noting = store->noteResult(draft.id, refused->message(), statusAfter(*refused));
+            co_await noting;
+        } else {
+            QCoro::Task<void> removing = store->removeDraft(draft.id);
+            co_await removing;
+        }
     }
 }
 
