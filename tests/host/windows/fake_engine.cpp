@@ -226,6 +226,12 @@ KelbrookEngineRef KelbrookEngineCreate(const KelbrookEngineStartSettings* settin
   for (size_t i = 0; settings->arguments && i < settings->argumentCount; ++i) {
     FakeLog("Argument %llu [%s]", static_cast<unsigned long long>(i), Text(settings->arguments[i]));
   }
+  // The main window exists (hidden) but has no view controller yet: a font change now must not
+  // reach an engine.
+  if (HWND root = FindWindowW(L"CORVANE_RUNNER_WIN32_WINDOW", nullptr)) {
+    FakeLog("Probe early fontchange");
+    SendMessageW(root, WM_FONTCHANGE, 0, 0);
+  }
   if (Mode() == "refuse-engine") {
     FakeLog("EngineCreate refused");
     return nullptr;

@@ -421,6 +421,11 @@ void CheckWindowRun(const WindowRun& c) {
   ExpectBefore(run, "Probe fontchange", "Offered message=WM_FONTCHANGE class=CORVANE_RUNNER_WIN32_WINDOW");
   ExpectBefore(run, "Offered message=WM_FONTCHANGE", "ReloadSystemFonts engine=1");
   ExpectLine(run, "Probe dpichanged rect=100,120,1100,820");
+  ExpectBefore(run, "Probe early fontchange", "ViewControllerCreate ");
+  ExpectEqual(LinesStarting(run, "Offered message=WM_FONTCHANGE").size(), size_t{1},
+              "a font change before the engine runs is not offered");
+  ExpectEqual(LinesStarting(run, "ReloadSystemFonts").size(), size_t{1},
+              "fonts reloaded only once the engine runs");
 
   // Title bar attribute: once at creation, before the engine starts, and again on a colour change.
   const std::vector<std::string> dwm = LinesStarting(run, "DwmSetWindowAttribute ");
