@@ -1,7 +1,27 @@
 #include "kelbrook_app.h"
 
 #include "core/panels/page_navigator.h"
+#include "core/session/gate_controller.h"
 #include "core/theme/app_theme.h"
+
+// The four home screens; each builds from the container alone. Until a screen's unit exists, a plain
+// placeholder stands in for it.
+#if __has_include("features/auth/login_screen.h")
+#  include "features/auth/login_screen.h"
+#  define KELBROOK_HAVE_LOGIN_SCREEN 1
+#endif
+#if __has_include("features/auth/choose_shop_screen.h")
+#  include "features/auth/choose_shop_screen.h"
+#  define KELBROOK_HAVE_CHOOSE_SHOP_SCREEN 1
+#endif
+#if __has_include("features/shell/shop_shell.h")
+#  include "features/shell/shop_shell.h"
+#  define KELBROOK_HAVE_SHOP_SHELL 1
+#endif
+#if __has_include("features/shell/platform_shell.h")
+#  include "features/shell/platform_shell.h"
+#  define KELBROOK_HAVE_PLATFORM_SHELL 1
+#endif
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -20,11 +40,44 @@ const QPalette& platformPalette()
     return palette;
 }
 
-QWidget* placeholder(const QString& text)
+[[maybe_unused]] QWidget* placeholder(const QString& text, const char* key)
 {
     auto* label = new QLabel(text);
+    label->setObjectName(QString::fromLatin1(key));
     label->setAlignment(Qt::AlignCenter);
     return label;
+}
+
+// The home screen for a gate state.
+QWidget* homeScreen(ProviderContainer& container, const ShopGate& gate)
+{
+    (void)container;
+    if (std::holds_alternative<ShopSignedOut>(gate)) {
+#ifdef KELBROOK_HAVE_LOGIN_SCREEN
+        return new LoginScreen(container);
+#else
+        return placeholder(QStringLiteral("Sign in"), "login_screen");
+#endif
+    }
+    if (std::holds_alternative<ShopChooseCompany>(gate)) {
+#ifdef KELBROOK_HAVE_CHOOSE_SHOP_SCREEN
+        return new ChooseShopScreen(container);
+#else
+        return placeholder(QStringLiteral("Choose a shop"), "choose_shop_screen");
+#endif
+    }
+    if (std::holds_alternative<ShopSignedIn>(gate)) {
+#ifdef KELBROOK_HAVE_SHOP_SHELL
+        return new ShopShell(container);
+#else
+        return placeholder(QStringLiteral("Kelbrook Rental"), "shop_shell");
+#endif
+    }
+#ifdef KELBROOK_HAVE_PLATFORM_SHELL
+    return new PlatformShell(container);
+#else
+    return placeholder(QStringLiteral("Platform"), "platform_shell");
+#endif
 }
 
 } // namespace
@@ -57,13 +110,17 @@ bool KelbrookApp::systemPrefersDark()
 
 void KelbrookApp::render()
 {
-    // Home screen for the gate state.
-    const int gate = 0;
-    if (gate != _gateShown) {
+    // One home screen per gate state; a new gate value replaces it (and drops pushed pages).
+    const ShopGate gate = _scope.watch(gateProvider);
+    if (!_gateShown || !(*_gateShown == gate)) {
         _gateShown = gate;
-        _navigator->setHome(placeholder(tr("Sign in")));
+        _navigator->setHome(homeScreen(_container, gate));
     }
-    applyTheme(false);
+    switch (_scope.watch(themeModeProvider)) {
+    case ThemeMode::light: applyTheme(false); break;
+    case ThemeMode::dark: applyTheme(true); break;
+    case ThemeMode::system: applyTheme(systemPrefersDark()); break;
+    }
 }
 
 void KelbrookApp::applyTheme(bool dark)

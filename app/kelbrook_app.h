@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/session/gate_controller.h"
 #include "core/state/watch_scope.h"
 
 #include <QPointer>
@@ -39,7 +40,7 @@ private:
 
     ProviderContainer& _container;
     PageNavigator* _navigator;
-    int _gateShown = -1; // which gate state the home screen shows
+    std::optional<ShopGate> _gateShown; // the gate value the home screen was built for
     std::optional<bool> _dark;
     QPointer<QWidget> _fade;
     WatchScope _scope; // last: dropped first, so no render runs during destruction

@@ -1,0 +1,166 @@
+#include "kelbrook_engine.h"
+#include "kelbrook_engine_app.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Start settings for the stand-in app library beside the test program (engine_data/fake_app.so).
+struct Settings {
+    std::string library = "engine_data/fake_app.so";
+    std::string entry;
+    std::vector<std::string> arguments;
+    std::vector<const char*> pointers;
+    KelbrookEngineStartSettings s{};
+
+    const KelbrookEngineStartSettings* get()
+    {
+        pointers.clear();
+        for (const auto& a : arguments) pointers.push_back(a.c_str());
+        s = {};
+        s.assetFolder = "engine_data\\assets";
+        s.dataFile = "engine_data\\icudtl.dat";
+        s.appLibrary = library.c_str();
+        s.entryPointName = entry.c_str();
+        s.argumentCount = arguments.size();
+        s.arguments = arguments.empty() ? nullptr : pointers.data();
+        return &s;
+    }
+};
+
+struct FrameCount {
+    int frames = 0;
+};
+
+void countFrame(void* context) { ++static_cast<FrameCount*>(context)->frames; }
+
+TEST(EngineTest, MissingLibraryGivesNoEngine)
+{
+    Settings settings;
+    settings.library = "engine_data/no_such_app.so";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(KelbrookEngineCreate(settings.get()), nullptr);
+    EXPECT_EQ(KelbrookEngineCreate(nullptr), nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Failed to load the application library"), std::string::npos) << err;
+    EXPECT_NE(err.find("no_such_app.so"), std::string::npos) << err;
+}
+
+TEST(EngineTest, ViewControllerFailuresAreReported)
+{
+    struct Case { const char* entry; int width; const char* also; };
+    const Case cases[] = {
+        {"no_such_entry", 800, "has no entry point no_such_entry"},
+        {"failing_entry", 800, "the fake app cannot start"},
+        {"", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        Settings settings;
+        settings.entry = c.entry;
+        KelbrookEngineRef engine = KelbrookEngineCreate(settings.get());
+        ASSERT_NE(engine, nullptr);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(KelbrookViewControllerCreate(c.width, 600, engine), nullptr); // takes the engine along
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("Failed to create view controller."), std::string::npos) << err;
+        EXPECT_NE(err.find(c.also), std::string::npos) << err;
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(KelbrookViewControllerCreate(800, 600, nullptr), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to create view controller.\n");
+}
+
+TEST(EngineTest, RunsTheAppInItsViewUntilDestroyed)
+{
+    Settings settings;
+    settings.library = "engine_data\\fake_app.so"; // the Windows separator is read as a folder
+    settings.arguments = {"--first", "", "two words"};
+    KelbrookEngineRef engine = KelbrookEngineCreate(settings.get());
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(corvane::entryPointArguments(), settings.arguments);
+    const std::string assets = corvane::assetFolder();
+    EXPECT_EQ(assets.front(), '/');
+    EXPECT_EQ(assets.substr(assets.size() - std::string("tests/engine_data/assets").size()), "tests/engine_data/assets");
+
+    // Plug-ins register through the engine's registrar.
+    KelbrookPluginRegistrarRef registrar = KelbrookEngineGetPluginRegistrar(engine, "kelbrook_sqlite");
+    ASSERT_NE(registrar, nullptr);
+    EXPECT_STREQ(KelbrookPluginRegistrarGetPluginName(registrar), "kelbrook_sqlite");
+    EXPECT_EQ(KelbrookEngineGetPluginRegistrar(engine, "kelbrook_sqlite"), registrar);
+    static const int pluginInterface = 7;
+    EXPECT_TRUE(KelbrookPluginRegistrarRegisterPlugin(registrar, "sqlite", &pluginInterface));
+    EXPECT_FALSE(KelbrookPluginRegistrarRegisterPlugin(registrar, "sqlite", &pluginInterface));
+    EXPECT_FALSE(KelbrookPluginRegistrarRegisterPlugin(registrar, "", &pluginInterface));
+    EXPECT_EQ(KelbrookEngineFindPlugin(engine, "sqlite"), &pluginInterface);
+    EXPECT_EQ(KelbrookEngineFindPlugin(engine, "other"), nullptr);
+
+    KelbrookViewControllerRef controller = KelbrookViewControllerCreate(800, 600, engine);
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(KelbrookViewControllerGetEngine(controller), engine);
+    KelbrookViewRef view = KelbrookViewControllerGetView(controller);
+    ASSERT_NE(view, nullptr);
+    QWidget* widget = corvane::viewWidget(view);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->size(), QSize(800, 600));
+    QPointer<QLabel> root = widget->findChild<QLabel*>(QStringLiteral("fake_root"));
+    ASSERT_TRUE(root);
+    EXPECT_EQ(corvane::documentsFolder(), "/home/someone/Documents");
+    EXPECT_NE(KelbrookViewGetNativeWindow(view), nullptr);
+    intptr_t result = 5;
+    EXPECT_FALSE(KelbrookViewControllerHandleTopLevelWindowMessage(controller, nullptr, 0x001D, 0, 0, &result));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(KelbrookEngineGetMonitorDpi(nullptr), 96u);
+    KelbrookEngineReloadSystemFonts(engine);
+
+    // The next-frame callback runs once, after the forced frame.
+    FrameCount count;
+    KelbrookEngineSetNextFrameCallback(engine, countFrame, &count);
+    KelbrookViewControllerForceRedraw(controller);
+    EXPECT_TRUE(widget->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count.frames == 1; }, 5000));
+    KelbrookViewControllerForceRedraw(controller);
+    QTest::qWait(50);
+    EXPECT_EQ(count.frames, 1);
+    // A cleared callback does not run.
+    KelbrookEngineSetNextFrameCallback(engine, countFrame, &count);
+    KelbrookEngineSetNextFrameCallback(engine, nullptr, nullptr);
+    KelbrookViewControllerForceRedraw(controller);
+    QTest::qWait(50);
+    EXPECT_EQ(count.frames, 1);
+
+    KelbrookViewControllerDestroy(controller);
+    EXPECT_FALSE(root);
+    EXPECT_EQ(corvane::documentsFolder(), "");
+    EXPECT_EQ(corvane::assetFolder(), "");
+    EXPECT_FALSE(corvane::runApp(std::make_unique<QWidget>()));
+    EXPECT_THROW(corvane::registerDocumentsFolderLookup([] { return std::string("x"); }), std::runtime_error);
+
+    // Null handles are ignored.
+    KelbrookViewControllerDestroy(nullptr);
+    KelbrookEngineDestroy(nullptr);
+    EXPECT_EQ(KelbrookViewControllerGetView(nullptr), nullptr);
+    EXPECT_EQ(KelbrookViewGetNativeWindow(nullptr), nullptr);
+    KelbrookEngineSetNextFrameCallback(nullptr, countFrame, &count);
+}
+
+TEST(EngineTest, AnEngineNeverGivenToAViewIsDestroyedAlone)
+{
+    Settings settings;
+    settings.entry = "empty_entry";
+    KelbrookEngineRef engine = KelbrookEngineCreate(settings.get());
+    ASSERT_NE(engine, nullptr);
+    EXPECT_FALSE(corvane::assetFolder().empty());
+    KelbrookEngineDestroy(engine);
+    EXPECT_TRUE(corvane::assetFolder().empty());
+}
+
+} // namespace
