@@ -1,0 +1,84 @@
+#pragma once
+
+#include "core/api/shop_api.h"
+
+#include <QUrl>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class QNetworkAccessManager;
+
+namespace kelbrook {
+
+// A response that cannot be turned into text: a body that is not valid in its charset, or a
+// "Content-Type" header that is not a media type. Not the service's answer, so not an ApiException:
+// callers treat it as any other unexpected failure.
+class ResponseDecodeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The optional parts of one request to the shop service.
+struct ShopRequestOptions {
+    std::optional<std::string> accessToken = {};    // "Authorization: Bearer <token>", wins over the session's
+    std::optional<Json> body = {};                  // sent as UTF-8 JSON with "Content-Type: application/json"
+    std::optional<std::string> idempotencyKey = {}; // "Idempotency-Key"
+    std::optional<ShopSession> session = {};        // its token and "X-Company-Id"
+};
+
+// The shop service over HTTP: one network access manager for the life of the instance, used on the
+// thread that made the instance (the UI thread). Several calls may be in flight at once; nothing is
+// kept between them. The instance must outlive the calls it started.
+class HttpShopApi : public ShopApi {
+public:
+    static constexpr std::chrono::milliseconds defaultHeadTimeout{20'000};
+
+    // baseUrl: the service base address, e.g. "http://127.0.0.1:8000/api/v1".
+    // headTimeout: how long a call waits for the response head (status line and headers); the body
+    // that follows has no limit of its own.
+    explicit HttpShopApi(std::string baseUrl = defaultServiceBaseUrl,
+                         std::chrono::milliseconds headTimeout = defaultHeadTimeout);
+    ~HttpShopApi() override;
+
+    HttpShopApi(const HttpShopApi&) = delete;
+    HttpShopApi& operator=(const HttpShopApi&) = delete;
+
+    const std::string& baseUrl() const { return _baseUrl; }
+
+    QCoro::Task<ShopLogin> login(std::string identifier, std::string password) override;
+    QCoro::Task<void> logout(std::string accessToken) override;
+    QCoro::Task<std::vector<Json>> getList(ShopSession session, std::string path) override;
+    QCoro::Task<Json> getObject(ShopSession session, std::string path) override;
+    QCoro::Task<Json> post(ShopSession session, std::string path, Json body,
+                           std::optional<std::string> idempotencyKey = std::nullopt) override;
+    QCoro::Task<Json> platformObject(std::string accessToken, std::string path) override;
+    QCoro::Task<std::vector<Json>> platformList(std::string accessToken, std::string path) override;
+
+    using RequestOptions = ShopRequestOptions;
+
+    // One exchange: the decoded JSON value of a successful response (an empty object for 204 or an
+    // empty body), ApiException for the service's failures and for an unreachable service.
+    QCoro::Task<Json> _request(std::string method, std::string path, RequestOptions options = {});
+
+    // The absolute address of a service path: the base address and the path joined by exactly one
+    // "/"; nothing is encoded. std::invalid_argument when the result is not a valid URL.
+    QUrl _uri(const std::string& path) const;
+
+private:
+    std::unique_ptr<QNetworkAccessManager> _client;
+    std::string _baseUrl;
+    std::chrono::milliseconds _headTimeout;
+};
+
+// Decodes a response body by the charset its "Content-Type" names (the header's value, or nothing
+// when the response has none): UTF-8 for application/json without a charset, the named UTF-8,
+// ISO-8859-1 or US-ASCII (any registered name or alias, any case), otherwise ISO-8859-1. The result is
+// UTF-8. ResponseDecodeError when the header is not a media type or the bytes are not valid.
+std::string decodeResponseBody(const std::optional<std::string>& contentType, std::string_view body);
+
+} // namespace kelbrook
