@@ -24,10 +24,9 @@ std::string rentalText(int i) {
   s += R"(,"customer":{"id":)" + std::to_string(i % 977) + R"(,"full_name":"Veve Vuz )" + n +
        R"(","mobile":"+9198765)" + std::to_string(10000 + i % 90000) + R"(","city":"पुणे"})";
   s += R"(,"items":[{"id":1,"name":"Hammer drill","code":"EQ-)" + n + R"("},{"id":2,"name":"Mixer"}])";
-  s += R"(,"due_date":"2026-12-08")";
   s += R"(,"deposit_paise":)" + std::to_string(250000 + i) + R"(,"rent_paise":)" + std::to_string(45050 + i) +
        R"(,"late_fee_paise":)" + std::to_string(i % 5 == 0 ? 15000 : 0);
-  s += R"(,"returned":false,"notes":null,"rate":12.5})";
+  s += R"(,"notes":null,"rate":12.5})";
   return s;
 }
 
