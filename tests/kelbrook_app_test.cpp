@@ -1,0 +1,112 @@
+#include "kelbrook_app.h"
+
+#include "core/panels/page_navigator.h"
+#include "core/session/gate_controller.h"
+#include "core/theme/app_theme.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+
+namespace kelbrook {
+namespace {
+
+ShopLogin loginWith(std::vector<ShopCompany> companies, std::vector<std::string> permissions = {})
+{
+    ShopLogin login;
+    login.accessToken = "token";
+    login.userName = "Priya";
+    login.companies = std::move(companies);
+    login.platformPermissions = std::move(permissions);
+    return login;
+}
+
+class KelbrookAppTest : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) AppTheme::light().apply(*app);
+    }
+
+    // Lets the queued render pass run.
+    static void settle() { QTest::qWait(1); QCoreApplication::processEvents(); }
+
+    ProviderContainer container;
+};
+
+TEST_F(KelbrookAppTest, OneHomeScreenPerGateStateReplacedOnEveryChange)
+{
+    KelbrookApp root(container);
+    PageNavigator* nav = root.navigator();
+    QPointer<QWidget> signedOut = nav->home();
+    ASSERT_TRUE(signedOut);
+
+    // A pushed page does not survive a change of the gate.
+    QPointer<QWidget> pushed = new QLabel(QStringLiteral("pushed"));
+    nav->push(pushed, QStringLiteral("Pushed"));
+    ASSERT_EQ(nav->depth(), 1);
+
+    auto& gate = container.notifier(gateProvider);
+    gate.open(loginWith({{"1", "Sharma Tools"}, {"2", "Sharma Tools East"}}));
+    settle();
+    QPointer<QWidget> choose = nav->home();
+    EXPECT_NE(choose, signedOut);
+    EXPECT_EQ(nav->depth(), 0);
+    EXPECT_EQ(nav->currentPage(), choose);
+
+    gate.chooseCompany("2");
+    settle();
+    QPointer<QWidget> shop = nav->home();
+    EXPECT_NE(shop, choose);
+
+    gate.open(loginWith({}, {"platform.audit.view"}));
+    settle();
+    QPointer<QWidget> platform = nav->home();
+    EXPECT_NE(platform, shop);
+
+    gate.setState(shopSignedOut);
+    settle();
+    EXPECT_NE(nav->home(), platform);
+    // The replaced screens and the pushed page are gone once the event loop has run.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !signedOut && !choose && !shop && !platform && !pushed; }, 2000));
+    EXPECT_FALSE(signedOut);
+    EXPECT_FALSE(shop);
+    EXPECT_FALSE(pushed);
+}
+
+TEST_F(KelbrookAppTest, ThemeModeSwitchesThemeWithAFadeAndKeepsTheHomeScreen)
+{
+    KelbrookApp root(container);
+    root.resize(400, 300);
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    QWidget* home = root.navigator()->home();
+
+    auto& mode = container.notifier(themeModeProvider);
+    mode.setState(ThemeMode::dark);
+    settle();
+    EXPECT_TRUE(root.darkThemeApplied());
+    EXPECT_TRUE(AppTheme::current().isDark());
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), AppTheme::color(0xFF101614));
+    EXPECT_EQ(root.navigator()->home(), home);
+    // The old look lies over the new one and fades out over 200 ms.
+    QLabel* cover = root.findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(cover, nullptr);
+    EXPECT_TRUE(cover->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return root.findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly) == nullptr; }, 3000));
+
+    mode.setState(ThemeMode::light);
+    settle();
+    EXPECT_FALSE(root.darkThemeApplied());
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), AppTheme::color(0xFFF6F1E7));
+
+    mode.setState(ThemeMode::system);
+    settle();
+    EXPECT_EQ(root.darkThemeApplied(), KelbrookApp::systemPrefersDark());
+}
+
+} // namespace
+} // namespace kelbrook
