@@ -49,7 +49,8 @@ QCoro::Task<void> driveTask(std::shared_ptr<TaskOutcome<T>> outcome, QCoro::Task
         if constexpr (std::is_void_v<T>) {
             co_await task;
         } else {
-            outcome->value.emplace(co_await task);
+            T value = co_await task;
+            outcome->value.emplace(std::move(value));
         }
     } catch (...) {
         outcome->error = std::current_exception();

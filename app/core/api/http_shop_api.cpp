@@ -375,38 +375,55 @@ QCoro::Task<Json> HttpShopApi::_request(std::string method, std::string path, Re
     co_return value;
 }
 
+// Each operation makes its request in a statement of its own and only then awaits it: temporaries
+// inside a co_await expression are not reliably destroyed by every compiler in use.
+
 QCoro::Task<ShopLogin> HttpShopApi::login(std::string identifier, std::string password)
 {
-    Json body = Json::object();
-    body["identifier"] = std::move(identifier);
-    body["password"] = std::move(password);
-    Json response = co_await _request("POST", "/auth/login", {.body = std::move(body)});
+    RequestOptions options;
+    options.body = Json::object();
+    (*options.body)["identifier"] = std::move(identifier);
+    (*options.body)["password"] = std::move(password);
+    auto pending = _request("POST", "/auth/login", std::move(options));
+    Json response = co_await pending;
     co_return ShopLogin::parse(readDataObject(std::move(response)));
 }
 
 QCoro::Task<void> HttpShopApi::logout(std::string accessToken)
 {
-    co_await _request("POST", "/auth/logout", {.accessToken = std::move(accessToken)});
+    RequestOptions options;
+    options.accessToken = std::move(accessToken);
+    auto pending = _request("POST", "/auth/logout", std::move(options));
+    co_await pending;
 }
 
 QCoro::Task<std::vector<Json>> HttpShopApi::getList(ShopSession session, std::string path)
 {
-    Json response = co_await _request("GET", std::move(path), {.session = std::move(session)});
+    RequestOptions options;
+    options.session = std::move(session);
+    auto pending = _request("GET", std::move(path), std::move(options));
+    Json response = co_await pending;
     co_return readDataList(std::move(response));
 }
 
 QCoro::Task<Json> HttpShopApi::getObject(ShopSession session, std::string path)
 {
-    Json response = co_await _request("GET", std::move(path), {.session = std::move(session)});
+    RequestOptions options;
+    options.session = std::move(session);
+    auto pending = _request("GET", std::move(path), std::move(options));
+    Json response = co_await pending;
     co_return readDataObject(std::move(response));
 }
 
 QCoro::Task<Json> HttpShopApi::post(ShopSession session, std::string path, Json body,
                                     std::optional<std::string> idempotencyKey)
 {
-    Json response = co_await _request(
-        "POST", std::move(path),
-        {.body = std::move(body), .idempotencyKey = std::move(idempotencyKey), .session = std::move(session)});
+    RequestOptions options;
+    options.body = std::move(body);
+    options.idempotencyKey = std::move(idempotencyKey);
+    options.session = std::move(session);
+    auto pending = _request("POST", std::move(path), std::move(options));
+    Json response = co_await pending;
     if (response.is_object()) {
         const auto data = response.find("data");
         if (data != response.end() && data->is_object())
@@ -417,13 +434,19 @@ QCoro::Task<Json> HttpShopApi::post(ShopSession session, std::string path, Json 
 
 QCoro::Task<Json> HttpShopApi::platformObject(std::string accessToken, std::string path)
 {
-    Json response = co_await _request("GET", std::move(path), {.accessToken = std::move(accessToken)});
+    RequestOptions options;
+    options.accessToken = std::move(accessToken);
+    auto pending = _request("GET", std::move(path), std::move(options));
+    Json response = co_await pending;
     co_return readDataObject(std::move(response));
 }
 
 QCoro::Task<std::vector<Json>> HttpShopApi::platformList(std::string accessToken, std::string path)
 {
-    Json response = co_await _request("GET", std::move(path), {.accessToken = std::move(accessToken)});
+    RequestOptions options;
+    options.accessToken = std::move(accessToken);
+    auto pending = _request("GET", std::move(path), std::move(options));
+    Json response = co_await pending;
     co_return readDataList(std::move(response));
 }
 
