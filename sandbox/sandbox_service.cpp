@@ -176,9 +176,15 @@ void SandboxService::start(const std::string& host, int port)
         reset();
         sendJson(response, 200, Json{{"data", Json{{"reset", true}}}});
     });
+    // What the HTTP library answers by itself (no route, an unreadable request) gets an error body too.
     server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
-        if (response.body.empty())
-            sendJson(response, response.status, Json{{"message", "There is no such page."}});
+        if (!response.body.empty())
+            return;
+        const char* message = response.status == 404   ? "There is no such page."
+                              : response.status == 413 ? "The request is too large."
+                              : response.status == 400 ? "The request could not be read. A POST without a body needs \"Content-Length: 0\"."
+                                                       : "The request could not be served.";
+        sendJson(response, response.status, Json{{"message", message}});
     });
 
     const int bound = port == 0 ? server.bind_to_any_port(host) : (server.bind_to_port(host, port) ? port : -1);
