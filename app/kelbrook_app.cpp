@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QLocale>
 #include <QPropertyAnimation>
 #include <QSettings>
 #include <QVBoxLayout>
@@ -87,6 +88,8 @@ KelbrookApp::KelbrookApp(ProviderContainer& container, QWidget* parent)
       _scope(container, [this] { render(); })
 {
     platformPalette();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); // the only locale
+    setWindowTitle(QStringLiteral("Kelbrook Rental"));
     setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -228,6 +228,10 @@ KelbrookViewControllerRef KelbrookViewControllerCreate(int width, int height, Ke
 
     auto controller = std::make_unique<KelbrookViewControllerObject>();
     controller->widget = std::make_unique<EngineView>(engine.get());
+#ifdef _WIN32
+    // The host adopts the view's window as a child of its own: no frame of its own.
+    controller->widget->setWindowFlags(Qt::FramelessWindowHint);
+#endif
     const double ratio = std::max(1.0, controller->widget->devicePixelRatioF());
     controller->widget->resize(std::max(1, static_cast<int>(width / ratio)), std::max(1, static_cast<int>(height / ratio)));
     controller->view.widget = controller->widget.get();
