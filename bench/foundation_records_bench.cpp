@@ -1,5 +1,9 @@
-// Decoding a service list all the way into list records: the text of a {"data": [...]} envelope
-// with 10,000 rental-like objects (about 3 MB) read, unwrapped and turned into ShopRecords.
+// Decoding a service list all the way into list records: the text of a {"data": [...]} envelope of
+// 10,000 rentals (about 3 MB) parsed, unwrapped with readDataList and turned into ShopRecords.
+// Two envelopes: flat rentals shaped like those of foundation_envelope_bench (so the two compare
+// directly), and rentals with a nested customer and a list of items.
+//
+// Run: build/<dir>/bench/foundation_records_bench   (a Release build for meaningful figures)
 #include "core/api/json_codec.h"
 #include "features/records/shop_record.h"
 
@@ -14,40 +18,73 @@ using kelbrook::Json;
 
 constexpr int kObjects = 10000;
 
-// One rental as the service sends it: name-like keys, short facts, money, a nested customer and a
-// list of items, some non-ASCII text.
-std::string rentalText(int i) {
-  const std::string n = std::to_string(i);
-  std::string s;
-  s += R"({"id":)" + n;
-  s += R"(,"number":"RN-)" + n + R"(","status":")" + (i % 3 == 0 ? "ACTIVE" : "OVERDUE") + '"';
-  s += R"(,"customer":{"id":)" + std::to_string(i % 977) + R"(,"full_name":"Veve Vuz )" + n +
-       R"(","mobile":"+9198765)" + std::to_string(10000 + i % 90000) + R"(","city":"पुणे"})";
-  s += R"(,"items":[{"id":1,"name":"Hammer drill","code":"EQ-)" + n + R"("},{"id":2,"name":"Mixer"}])";
-  s += R"(,"deposit_paise":)" + std::to_string(250000 + i) + R"(,"rent_paise":)" + std::to_string(45050 + i) +
-       R"(,"late_fee_paise":)" + std::to_string(i % 5 == 0 ? 15000 : 0);
-  s += R"(,"notes":null,"rate":12.5})";
-  return s;
+// Flat rentals: the same generator as the envelope benchmark's.
+std::string flatEnvelope(int count) {
+  static const char* const statuses[] = {"RESERVED", "READY_FOR_HANDOVER", "ACTIVE", "OVERDUE", "RETURNED", "CLOSED"};
+  static const char* const machines[] = {"JCB 3DX Backhoe Loader", "Tata Hitachi EX 200 Excavator",
+                                         "Ajax Fiori ARGO 4000 Mixer", "Kirloskar 62.5 kVA Generator",
+                                         "Escorts Hydra 14 Crane"};
+  static const char* const customers[] = {
+      "Ravi Kumar Patil", "Asha Deshmukh", "Mohammed Irfan Shaikh",
+      "\xE0\xA4\xB8\xE0\xA5\x81\xE0\xA4\xA8\xE0\xA5\x80\xE0\xA4\xB2 \xE0\xA4\x9C\xE0\xA4\xBE\xE0\xA4\xA7\xE0\xA4\xB5",
+      "Priya Nair"};
+  Json data = Json::array();
+  for (int i = 0; i < count; ++i) {
+    Json rental = Json::object();
+    rental["id"] = "rnt_01JF" + std::to_string(1000000 + i);
+    rental["code"] = "RN-2026-" + std::to_string(100000 + i);
+    rental["status"] = statuses[i % 6];
+    rental["customer_name"] = customers[i % 5];
+    rental["customer_mobile"] = "+9198" + std::to_string(20000000 + i);
+    rental["equipment_name"] = machines[i % 5];
+    rental["branch_name"] = "Pune Hadapsar";
+    rental["start_date"] = "2026-12-01";
+    rental["end_date"] = "2026-12-15";
+    rental["daily_rate_paise"] = 450000 + (i % 7) * 25000;
+    rental["deposit_paise"] = 2000000;
+    rental["balance_paise"] = (i % 3) * 125050;
+    rental["agreement_accepted"] = i % 2 == 0;
+    data.push_back(std::move(rental));
+  }
+  Json envelope = Json::object();
+  envelope["data"] = std::move(data);
+  envelope["meta"] = Json{{"total", count}, {"page", 1}};
+  return envelope.dump();
 }
 
-std::string envelopeText() {
+// Rentals with a nested customer and a list of items.
+std::string nestedEnvelope(int count) {
   std::string text = R"({"data":[)";
-  for (int i = 0; i < kObjects; ++i) {
+  for (int i = 0; i < count; ++i) {
+    const std::string n = std::to_string(i);
     if (i > 0) text += ',';
-    text += rentalText(i);
+    text += R"({"id":)" + n;
+    text += R"(,"number":"RN-)" + n + R"(","status":")" + (i % 3 == 0 ? "ACTIVE" : "OVERDUE") + '"';
+    text += R"(,"customer":{"id":)" + std::to_string(i % 977) + R"(,"full_name":"Veve Vuz )" + n +
+            R"(","mobile":"+9198765)" + std::to_string(10000 + i % 90000) + R"(","city":"पुणे"})";
+    text += R"(,"items":[{"id":1,"name":"Hammer drill","code":"EQ-)" + n + R"("},{"id":2,"name":"Mixer"}])";
+    text += R"(,"deposit_paise":)" + std::to_string(250000 + i) + R"(,"rent_paise":)" +
+            std::to_string(45050 + i) + R"(,"late_fee_paise":)" + std::to_string(i % 5 == 0 ? 15000 : 0);
+    text += R"(,"notes":null,"rate":12.5})";
   }
   text += "]}";
   return text;
 }
 
-const std::string& envelope() {
-  static const std::string text = envelopeText();
-  return text;
+const std::string& envelope(int shape) {
+  static const std::string flat = flatEnvelope(kObjects);
+  static const std::string nested = nestedEnvelope(kObjects);
+  return shape == 0 ? flat : nested;
 }
 
-// Text to records: parse, unwrap the "data" list, build one ShopRecord per object.
+void setBytes(benchmark::State& state, const std::string& text) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+  state.counters["envelope_bytes"] = static_cast<double>(text.size());
+}
+
+// Text to records: parse, move the "data" objects out, build one ShopRecord per object.
 void BM_EnvelopeToShopRecords(benchmark::State& state) {
-  const std::string& text = envelope();
+  const std::string& text = envelope(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     const std::vector<Json> objects = kelbrook::readDataList(Json::parse(text));
     std::vector<kelbrook::ShopRecord> records;
@@ -57,14 +94,13 @@ void BM_EnvelopeToShopRecords(benchmark::State& state) {
     benchmark::DoNotOptimize(records.data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
-  state.counters["envelope_bytes"] = static_cast<double>(text.size());
+  setBytes(state, text);
 }
-BENCHMARK(BM_EnvelopeToShopRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnvelopeToShopRecords)->ArgName("nested")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The record step alone, from objects already read, to see its share of the whole.
 void BM_ShopRecordsFromObjects(benchmark::State& state) {
-  const std::string& text = envelope();
+  const std::string& text = envelope(static_cast<int>(state.range(0)));
   const std::vector<Json> objects = kelbrook::readDataList(Json::parse(text));
   for (auto _ : state) {
     std::vector<kelbrook::ShopRecord> records;
@@ -73,20 +109,20 @@ void BM_ShopRecordsFromObjects(benchmark::State& state) {
     benchmark::DoNotOptimize(records.data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+  setBytes(state, text);
 }
-BENCHMARK(BM_ShopRecordsFromObjects)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShopRecordsFromObjects)->ArgName("nested")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// Reading the text alone, the share of the whole that the JSON reader takes.
+// Reading the text alone: the JSON reader's share of the whole.
 void BM_EnvelopeParseOnly(benchmark::State& state) {
-  const std::string& text = envelope();
+  const std::string& text = envelope(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     Json value = Json::parse(text);
     benchmark::DoNotOptimize(value);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+  setBytes(state, text);
 }
-BENCHMARK(BM_EnvelopeParseOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnvelopeParseOnly)->ArgName("nested")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
