@@ -1,7 +1,7 @@
 #pragma once
 
 #include <exception>
-#include <optional>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -17,6 +17,8 @@ namespace kelbrook {
 //                   or error stays available until the new result arrives.
 //   isReloading()   loading because something the provider watches changed while it held a result;
 //                   the earlier result is dropped, so this shows as plain loading.
+//
+// Copies are cheap: the data is shared, never copied.
 //
 // A screen shows the busy spinner exactly when isLoading() && !isRefreshing(); otherwise the error
 // when hasError(), otherwise the data.
@@ -34,7 +36,7 @@ public:
     static AsyncValue data(T value)
     {
         AsyncValue v;
-        v._data.emplace(std::move(value));
+        v._data = std::make_shared<const T>(std::move(value));
         return v;
     }
     static AsyncValue error(std::exception_ptr error)
@@ -45,7 +47,7 @@ public:
     }
 
     bool isLoading() const { return _loading; }
-    bool hasValue() const { return _data.has_value(); }
+    bool hasValue() const { return _data != nullptr; }
     bool hasError() const { return _error != nullptr; }
     bool isRefreshing() const { return _loading && !_reloading && (hasValue() || hasError()); }
     bool isReloading() const { return _loading && _reloading; }
@@ -60,7 +62,7 @@ public:
         return *_data;
     }
     // The data or nullptr.
-    const T* valueOrNull() const { return _data ? &*_data : nullptr; }
+    const T* valueOrNull() const { return _data.get(); }
     // The error or nullptr.
     std::exception_ptr error() const { return _error; }
 
@@ -82,7 +84,7 @@ public:
     }
 
 private:
-    std::optional<T> _data;
+    std::shared_ptr<const T> _data; // shared: copies of a value (one per render) cost nothing
     std::exception_ptr _error;
     bool _loading = false;
     bool _reloading = false;
