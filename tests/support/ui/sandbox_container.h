@@ -1,0 +1,85 @@
+#pragma once
+
+// A state container for widget tests, pointed at the sandbox shop service running in-process.
+//
+//     SandboxShop shop;                                   // seeded, on an ephemeral loopback port
+//     auto container = makeTestContainer(shop.baseUrl());  // time from a ManualScheduler
+//     LoginScreen screen(*container);
+//     ... control(screen, "login_password").type(shop.password(oneShopAccount)) ...
+//     shop.service().setFaults({.refuse = true});        // the shop stops answering
+//
+// Header-only: UI tests link the sandbox library, the shared test support does not.
+
+#include "core/session/gate_controller.h"
+#include "core/state/manual_scheduler.h"
+#include "core/state/provider_container.h"
+#include "sandbox_service.h"
+#include "sandbox_state.h"
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kelbrook::test {
+
+// The seeded account identifiers, one per kind.
+inline constexpr const char* oneShopAccount = "counter@sharma-tools.in";
+inline constexpr const char* twoShopAccount = "owner@sharma-tools.in";
+inline constexpr const char* fullOperatorAccount = "ops@kelbrook.example";
+inline constexpr const char* auditOperatorAccount = "auditor@kelbrook.example";
+inline constexpr const char* noShopAccount = "newhire@gupta-hire.in";
+
+// The sandbox service with the demo seed, started on construction and stopped on destruction.
+class SandboxShop {
+public:
+    SandboxShop() : _service(seed()) { _service.start("127.0.0.1", 0); }
+    ~SandboxShop() { _service.stop(); }
+    SandboxShop(const SandboxShop&) = delete;
+    SandboxShop& operator=(const SandboxShop&) = delete;
+
+    SandboxService& service() { return _service; }
+    std::string baseUrl() const { return _service.baseUrl(); }
+
+    static const Json& seed()
+    {
+        static const Json loaded = SandboxState::loadSeedFile(KELBROOK_SANDBOX_SEED);
+        return loaded;
+    }
+    // The seeded password of an account, read from the seed as a person would.
+    static std::string password(const std::string& identifier)
+    {
+        for (const Json& account : seed()["accounts"])
+            if (account["identifier"] == identifier)
+                return account["password"].get<std::string>();
+        throw std::logic_error("no seeded account " + identifier);
+    }
+    // The seeded name of a shop by its id.
+    static std::string shopName(int id)
+    {
+        for (const Json& shop : seed()["shops"])
+            if (shop["id"] == id)
+                return shop["name"].get<std::string>();
+        throw std::logic_error("no seeded shop " + std::to_string(id));
+    }
+
+private:
+    SandboxService _service;
+};
+
+// A container whose client talks to baseUrl (head time-out shortened so that no test waits 20 s)
+// and whose time comes from scheduler; extra overrides come last.
+inline std::unique_ptr<ProviderContainer> makeTestContainer(
+    const std::string& baseUrl,
+    std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>(),
+    std::vector<Override> extra = {})
+{
+    std::vector<Override> overrides{serviceBaseUrlProvider.overrideWithValue(baseUrl),
+                                    serviceHeadTimeoutProvider.overrideWithValue(std::chrono::seconds(5))};
+    for (auto& o : extra)
+        overrides.push_back(std::move(o));
+    return std::make_unique<ProviderContainer>(std::move(overrides), std::move(scheduler));
+}
+
+} // namespace kelbrook::test
