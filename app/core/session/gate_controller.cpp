@@ -139,4 +139,8 @@ const AsyncFamily<std::vector<ShopRecord>> platformListProvider{
         co_return records;
     }};
 
+// ---- Database, list cache, drafts and sending ----
+// (Reserved: databaseProvider, shopStoreProvider, listProvider, objectProvider, draftsProvider and
+// draftSyncProvider are defined here.)
+
 } // namespace kelbrook

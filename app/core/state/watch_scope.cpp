@@ -1,6 +1,9 @@
 #include "core/state/watch_scope.h"
 
 #include <QMetaObject>
+#include <QtGlobal>
+
+#include <exception>
 
 namespace kelbrook {
 
@@ -24,7 +27,15 @@ void WatchScope::scheduleRender()
         _queue.get(),
         [this] {
             _queued = false;
-            renderNow();
+            // Nothing may escape into the event loop: a failing pass is reported and the screen
+            // keeps what it showed.
+            try {
+                renderNow();
+            } catch (const std::exception& e) {
+                qWarning("a screen's render failed: %s", e.what());
+            } catch (...) {
+                qWarning("a screen's render failed");
+            }
         },
         Qt::QueuedConnection);
 }

@@ -38,7 +38,8 @@ public:
     WatchScope& operator=(const WatchScope&) = delete;
 
     // Runs a render pass now (the first render; later passes are queued by changes). Called during
-    // a pass, it queues another pass instead.
+    // a pass, it queues another pass instead. What the callback throws comes out of here; a queued
+    // pass reports it with qWarning instead.
     void renderNow();
     // Queues one render pass unless one is queued already.
     void scheduleRender();
