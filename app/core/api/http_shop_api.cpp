@@ -257,7 +257,16 @@ HttpShopApi::HttpShopApi(std::string baseUrl, std::chrono::milliseconds headTime
     _client->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
-HttpShopApi::~HttpShopApi() = default;
+HttpShopApi::~HttpShopApi()
+{
+    // Calls still in flight end now, as unreachable, rather than waiting forever on a reply that the
+    // manager is about to delete. What they resume into must not need this instance any more.
+    const auto pending = _client->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly);
+    for (const QPointer<QNetworkReply> reply : pending) {
+        if (reply && reply->isRunning())
+            reply->abort();
+    }
+}
 
 QUrl HttpShopApi::_uri(const std::string& path) const
 {

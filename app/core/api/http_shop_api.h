@@ -33,7 +33,7 @@ struct ShopRequestOptions {
 
 // The shop service over HTTP: one network access manager for the life of the instance, used on the
 // thread that made the instance (the UI thread). Several calls may be in flight at once; nothing is
-// kept between them. The instance must outlive the calls it started.
+// kept between them. Destroying the instance ends the calls still in flight with ApiException 0.
 class HttpShopApi : public ShopApi {
 public:
     static constexpr std::chrono::milliseconds defaultHeadTimeout{20'000};

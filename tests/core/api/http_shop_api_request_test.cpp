@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <variant>
@@ -449,6 +452,23 @@ TEST(HttpShopApiRequest, ConnectionFailuresMeanTheShopCouldNotBeReached)
     RefusingPort refusing;
     HttpShopApi api(refusing.baseUrl());
     expectApiException(call(api, "GET", "/rentals", {.session = session}), 0, unreachable, "refused");
+}
+
+TEST(HttpShopApiRequest, DestroyingTheClientEndsCallsInFlight)
+{
+    RawSocketServer server({RawStep::hold()});
+    auto api = std::make_unique<HttpShopApi>(server.baseUrl());
+    auto pending = api->_request("GET", "/rentals", {.session = session});
+    for (int i = 0; i < 500 && server.requests().empty(); ++i) // until the request is out (bounded)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(server.requests().size(), 1u);
+    api.reset();
+    try {
+        runTask(std::move(pending), 2s);
+        ADD_FAILURE() << "the call succeeded";
+    } catch (const ApiException& e) {
+        EXPECT_EQ(e.status(), 0);
+    }
 }
 
 TEST(HttpShopApiRequest, SeveralCallsMayBeInFlightAtOnce)
