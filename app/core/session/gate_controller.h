@@ -23,6 +23,7 @@
 #include "core/navigation/platform_destination.h"
 #include "core/navigation/shop_destination.h"
 #include "core/session/shop_session.h"
+#include "core/session/store_providers.h"
 #include "core/state/provider_container.h"
 #include "features/records/shop_record.h"
 
@@ -116,5 +117,13 @@ extern const AsyncFamily<std::vector<ShopRecord>> platformListProvider;
 // databaseProvider, shopStoreProvider, listProvider, objectProvider, draftsProvider and
 // draftSyncProvider are declared here, with the providers above, by the offline store's unit.
 // (Reserved: add them below this line.)
+// They live in core/session/store_providers.h, included above:
+//   databaseFoldersProvider      Provider<DatabaseFolders>
+//   databaseProvider             Provider<std::shared_ptr<AppDatabase>>
+//   shopStoreProvider            Provider<std::shared_ptr<ShopStore>>
+//   listProvider(path)           AsyncFamily<ShopList>
+//   objectProvider(path)         AsyncFamily<Json>
+//   draftsProvider               AsyncProvider<std::vector<ShopDraft>>
+//   draftSyncProvider            Provider<std::shared_ptr<DraftSync>>
 
 } // namespace kelbrook

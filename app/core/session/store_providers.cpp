@@ -1,0 +1,80 @@
+#include "core/session/store_providers.h"
+
+#include "core/api/api_exception.h"
+#include "core/session/gate_controller.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace kelbrook {
+
+namespace {
+
+ShopList toShopList(const std::vector<Json>& objects, bool fromCache)
+{
+    ShopList list;
+    list.records.reserve(objects.size());
+    for (const auto& object : objects)
+        list.records.push_back(ShopRecord::fromJson(object));
+    list.fromCache = fromCache;
+    return list;
+}
+
+} // namespace
+
+const Provider<DatabaseFolders> databaseFoldersProvider{[](Ref) { return DatabaseFolders::system(); }};
+
+// Read, not watched: the database is made once for the container.
+const Provider<std::shared_ptr<AppDatabase>> databaseProvider{[](Ref ref) {
+    return std::make_shared<AppDatabase>(ref.read(databaseFoldersProvider));
+}};
+
+const Provider<std::shared_ptr<ShopStore>> shopStoreProvider{[](Ref ref) {
+    return std::make_shared<ShopStore>(ref.watch(databaseProvider));
+}};
+
+const AsyncFamily<ShopList> listProvider{[](Ref ref, std::string path) -> QCoro::Task<ShopList> {
+    const std::optional<ShopSession> session = ref.watch(sessionProvider);
+    if (!session)
+        throw ApiException::signInFirst();
+    // Held in this frame: the providers may be rebuilt while the load is out.
+    const std::shared_ptr<ShopStore> store = ref.watch(shopStoreProvider);
+    const std::shared_ptr<ShopApi> api = ref.watch(shopApiProvider);
+
+    std::optional<ApiException> failure;
+    try {
+        std::vector<Json> objects = co_await api->getList(*session, path);
+        co_await store->saveList(session->companyId, path, objects); // does nothing for other paths
+        co_return toShopList(objects, false);
+    } catch (const ApiException& e) {
+        failure = e; // anything else (the database failing to save) passes through
+    }
+    // The service failed: the shop's last good copy, if there is one.
+    std::optional<std::vector<Json>> copy = co_await store->readList(session->companyId, path);
+    if (!copy)
+        throw *failure;
+    co_return toShopList(*copy, true);
+}};
+
+const AsyncFamily<Json> objectProvider{[](Ref ref, std::string path) -> QCoro::Task<Json> {
+    const std::optional<ShopSession> session = ref.watch(sessionProvider);
+    if (!session)
+        throw ApiException::signInFirst();
+    const std::shared_ptr<ShopApi> api = ref.watch(shopApiProvider);
+    co_return co_await api->getObject(*session, std::move(path));
+}};
+
+const AsyncProvider<std::vector<ShopDraft>> draftsProvider{[](Ref ref) -> QCoro::Task<std::vector<ShopDraft>> {
+    const std::optional<ShopSession> session = ref.watch(sessionProvider);
+    if (!session)
+        co_return std::vector<ShopDraft>{}; // signed out: the database is not touched
+    const std::shared_ptr<ShopStore> store = ref.watch(shopStoreProvider);
+    co_return co_await store->drafts(session->companyId);
+}};
+
+const Provider<std::shared_ptr<DraftSync>> draftSyncProvider{[](Ref ref) {
+    return std::make_shared<DraftSync>(ref.watch(shopApiProvider), ref.watch(shopStoreProvider));
+}};
+
+} // namespace kelbrook
