@@ -60,10 +60,11 @@ QWidget* homeScreen(ProviderContainer& container, const ShopGate& gate)
         return placeholder(QStringLiteral("Sign in"), "login_screen");
 #endif
     }
-    if (std::holds_alternative<ShopChooseCompany>(gate)) {
+    if (const auto* choose = std::get_if<ShopChooseCompany>(&gate)) {
 #ifdef KELBROOK_HAVE_CHOOSE_SHOP_SCREEN
-        return new ChooseShopScreen(container);
+        return new ChooseShopScreen(container, choose->login);
 #else
+        (void)choose;
         return placeholder(QStringLiteral("Choose a shop"), "choose_shop_screen");
 #endif
     }
