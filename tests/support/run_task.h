@@ -11,10 +11,13 @@
 // comes back out of runTask instead of leaving the loop running forever. If the task has not finished
 // within the limit (default 10 s) the test fails and runTask throws TaskTimedOut; the unfinished task is
 // left to end on its own (its result is dropped), so nothing it touches is freed under it.
+//
+//     ASSERT_TRUE(waitUntil([&] { return server.requestCount() == 1; }));  // events run meanwhile
 
 #include <QCoro/QCoroTask>
 #include <QEventLoop>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +88,13 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::se
         std::rethrow_exception(outcome->error);
     if constexpr (!std::is_void_v<T>)
         return std::move(*outcome->value);
+}
+
+// Runs the event loop until the condition holds or the limit passes; whether it holds.
+template<typename Condition>
+bool waitUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(5))
+{
+    return QTest::qWaitFor(condition, static_cast<int>(limit.count()));
 }
 
 } // namespace kelbrook::test

@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -459,9 +457,7 @@ TEST(HttpShopApiRequest, DestroyingTheClientEndsCallsInFlight)
     RawSocketServer server({RawStep::hold()});
     auto api = std::make_unique<HttpShopApi>(server.baseUrl());
     auto pending = api->_request("GET", "/rentals", {.session = session});
-    for (int i = 0; i < 500 && server.requests().empty(); ++i) // until the request is out (bounded)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    ASSERT_EQ(server.requests().size(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return !server.requests().empty(); })); // the request is out
     api.reset();
     try {
         runTask(std::move(pending), 2s);
