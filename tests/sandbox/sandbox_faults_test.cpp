@@ -111,9 +111,11 @@ TEST_F(SandboxFaultsTest, ADelaySlowsEveryAnswer)
     const auto impatient = makeShopCalls(service.baseUrl(), 300ms);
     EXPECT_EQ(failure([&] { impatient->getList(session, "/rentals"); }).status(), 0);
 
-    slow.delayMs = 20;
+    slow.delayMs = 200;
     service.setFaults(slow);
-    EXPECT_FALSE(impatient->getList(session, "/rentals").empty());
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(list(session, "/rentals").empty());
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 200ms);
 }
 
 TEST_F(SandboxFaultsTest, ControlEndpointReadsAndSwitchesFaultsOutsideTheServicePrefix)
