@@ -62,7 +62,8 @@ void insertRow(SqlConnection& connection, const char* table, const std::vector<C
                 marks += ", ";
             }
             names += quoted(columns[i].column);
-            marks += "?" + std::to_string(i + 1);
+            marks += '?';
+            marks += std::to_string(i + 1);
         }
         sql += " (" + names + ") VALUES (" + marks + ")";
     }
@@ -176,13 +177,18 @@ SqlStatement::~SqlStatement() { sqlite3_finalize(_statement); }
 void SqlStatement::bind(int index, const SqlValue& value)
 {
     int rc = SQLITE_OK;
-    if (const auto* text = std::get_if<std::string>(&value))
-        rc = sqlite3_bind_text64(_statement, index, text->data(), text->size(), SQLITE_TRANSIENT,
+    switch (value.kind) {
+    case SqlValue::Kind::text:
+        rc = sqlite3_bind_text64(_statement, index, value.text.data(), value.text.size(), SQLITE_TRANSIENT,
                                  SQLITE_UTF8);
-    else if (const auto* number = std::get_if<std::int64_t>(&value))
-        rc = sqlite3_bind_int64(_statement, index, *number);
-    else
+        break;
+    case SqlValue::Kind::integer:
+        rc = sqlite3_bind_int64(_statement, index, value.integer);
+        break;
+    case SqlValue::Kind::null:
         rc = sqlite3_bind_null(_statement, index);
+        break;
+    }
     if (rc != SQLITE_OK)
         fail(_db, rc);
 }
@@ -232,7 +238,9 @@ std::int64_t SqlConnection::userVersion()
 void SqlConnection::setUserVersion(std::int64_t version)
 {
     // PRAGMA takes no bound parameters; the value is our own integer.
-    execute("PRAGMA user_version = " + std::to_string(version));
+    std::string sql = "PRAGMA user_version = ";
+    sql += std::to_string(version);
+    execute(sql);
 }
 
 // ---- Tables ------------------------------------------------------------------------------------
@@ -330,10 +338,13 @@ int LocalDraftsTable::update(const std::string& id, const LocalDraftsCompanion& 
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (i)
             sql += ", ";
-        sql += quoted(columns[i].column) + " = ?" + std::to_string(i + 1);
+        sql += quoted(columns[i].column);
+        sql += " = ?";
+        sql += std::to_string(i + 1);
     }
     const int idIndex = static_cast<int>(columns.size() + 1);
-    sql += " WHERE \"id\" = ?" + std::to_string(idIndex);
+    sql += " WHERE \"id\" = ?";
+    sql += std::to_string(idIndex);
     SqlStatement s = _connection.prepare(sql);
     for (std::size_t i = 0; i < columns.size(); ++i)
         s.bind(static_cast<int>(i + 1), columns[i].value);

@@ -15,7 +15,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <variant>
 #include <vector>
 
 struct sqlite3;
@@ -74,8 +73,18 @@ struct LocalDraft {
 template <class T>
 using Slot = std::optional<T>;
 
-// A value bound to a statement parameter.
-using SqlValue = std::variant<std::monostate, std::int64_t, std::string>;
+// A value bound to a statement parameter: NULL, a 64-bit integer or a UTF-8 text.
+struct SqlValue {
+    enum class Kind { null, integer, text };
+
+    SqlValue() = default;
+    SqlValue(std::int64_t value) : kind(Kind::integer), integer(value) {}
+    SqlValue(std::string value) : kind(Kind::text), text(std::move(value)) {}
+
+    Kind kind = Kind::null;
+    std::int64_t integer = 0;
+    std::string text;
+};
 
 struct ColumnValue {
     const char* column; // a fixed SQL column name of the table, never outside input
