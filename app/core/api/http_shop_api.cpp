@@ -378,7 +378,7 @@ QCoro::Task<Json> HttpShopApi::_request(std::string method, std::string path, Re
         throw ApiException(status, readApiMessage(text));
     if (text.empty())
         co_return Json::object();
-    Json value = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    Json value = parseServiceJson(text);
     if (value.is_discarded())
         throw ApiException::unexpected();
     co_return value;

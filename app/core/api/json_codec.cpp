@@ -15,13 +15,53 @@ std::string jsonValueText(const Json& value)
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+namespace {
+
+// Whether no array or object in the text opens deeper than the limit; brackets inside texts do not
+// count. Only the nesting is looked at: whether the text is JSON at all is the parser's business.
+bool nestingWithinLimit(std::string_view text)
+{
+    int depth = 0;
+    bool inText = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inText) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inText = false;
+            continue;
+        }
+        if (c == '"') {
+            inText = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxJsonNesting)
+                return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+Json parseServiceJson(std::string_view text)
+{
+    if (!nestingWithinLimit(text))
+        return Json(Json::value_t::discarded);
+    return Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+}
+
 std::string readApiMessage(std::string_view body)
 {
     const std::string fallback = ApiException::unreachableText;
     if (trimText(body).empty())
         return fallback;
 
-    const Json value = Json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
+    const Json value = parseServiceJson(body);
     if (!value.is_object())
         return fallback; // also what a text that is not JSON parses to (discarded)
 

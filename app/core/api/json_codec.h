@@ -11,6 +11,12 @@ namespace kelbrook {
 // The one JSON type of the program: object members keep the order in which they were read.
 using Json = nlohmann::ordered_json;
 
+// The service's JSON text as a value; a discarded value (is_discarded()) when the text is not JSON or
+// nests arrays and objects deeper than maxJsonNesting, which the rest of the program (copies, text
+// output) could not handle without running out of stack.
+inline constexpr int maxJsonNesting = 512;
+Json parseServiceJson(std::string_view text);
+
 // The message to show for an error body (any text, any shape).
 std::string readApiMessage(std::string_view body);
 
