@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -155,10 +156,22 @@ void Control::type(const QString& text)
         return;
     QWidget* w = isItem() ? _view->viewport() : _widget.data();
     QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
-    if (text.isEmpty())
+    if (text.isEmpty()) {
         QTest::keyClick(w, Qt::Key_Delete);
-    else
-        QTest::keyClicks(w, text);
+        return;
+    }
+    // QTest types ASCII only; other characters go as key events that carry their text.
+    for (char32_t ch : text.toUcs4()) {
+        if (ch >= 0x20 && ch < 0x7F) {
+            QTest::keyClick(w, static_cast<char>(ch));
+            continue;
+        }
+        const QString chText = QString::fromUcs4(&ch, 1);
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, chText);
+        QCoreApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, chText);
+        QCoreApplication::sendEvent(w, &release);
+    }
 }
 
 void Control::press(int key, Qt::KeyboardModifiers modifiers)

@@ -1,0 +1,53 @@
+#include "features/shell/platform_shell.h"
+
+#include "core/session/gate_controller.h"
+#include "features/shell/shell_pages.h"
+
+#include <algorithm>
+
+namespace kelbrook {
+
+namespace {
+
+QString text(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+} // namespace
+
+PlatformShell::PlatformShell(ProviderContainer& container, QWidget* parent)
+    : ShellFrame(container, QStringLiteral("platform_title"), parent), _scope(container, [this] { _render(); })
+{
+    setTitle(tr("Platform"));
+    _scope.renderNow();
+}
+
+void PlatformShell::_render()
+{
+    const std::optional<PlatformSession> session = _scope.watch(platformSessionProvider);
+    const PlatformDestination selected = _scope.watch(platformDestinationProvider);
+
+    const auto visible = PlatformDestination::visible(session ? session->permissions : std::vector<std::string>{});
+    const PlatformDestination shown =
+        std::find(visible.begin(), visible.end(), selected) != visible.end() ? selected
+                                                                             : PlatformDestination::dashboard;
+    std::vector<Entry> list;
+    for (PlatformDestination d : visible)
+        list.push_back({text(d.name()), text(d.label()), text(d.icon())});
+    setDestinations(list, list);
+    setHighlight(text(shown.name()), text(shown.name()));
+    showPage(text(shown.name()), [&] { return makePlatformPage(container(), shown); });
+}
+
+void PlatformShell::navigate(const QString& name)
+{
+    for (PlatformDestination d : PlatformDestination::values()) {
+        if (text(d.name()) == name) {
+            container().notifier(platformDestinationProvider).setState(d);
+            return;
+        }
+    }
+}
+
+} // namespace kelbrook

@@ -1,0 +1,271 @@
+#include "features/shell/shell_frame.h"
+
+#include "core/panels/control_key.h"
+#include "core/session/gate_controller.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/material_icons.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kelbrook {
+
+namespace {
+
+QToolButton* titleAction(const QString& icon, const QString& text, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setIcon(materialIcon(icon.toStdString()));
+    button->setIconSize(QSize(24, 24));
+    button->setToolTip(text);
+    button->setAccessibleName(text);
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setAutoRaise(true);
+    return button;
+}
+
+void clearLayout(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+} // namespace
+
+ShellFrame::ShellFrame(ProviderContainer& container, const QString& titleKey, QWidget* parent)
+    : QWidget(parent), _container(container)
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // Title bar: back, title, sign-out.
+    auto* titleBar = new QWidget(this);
+    titleBar->setProperty(AppTheme::kKind, QStringLiteral("titleBar"));
+    titleBar->setAttribute(Qt::WA_StyledBackground);
+    titleBar->setFixedHeight(64);
+    auto* titleLayout = new QHBoxLayout(titleBar);
+    titleLayout->setContentsMargins(8, 0, 8, 0);
+    titleLayout->setSpacing(4);
+    _back = titleAction(QStringLiteral("arrow_back"), tr("Back"), titleBar);
+    _back->setObjectName(QStringLiteral("back"));
+    _back->hide();
+    _title = new QLabel(titleBar);
+    _title->setObjectName(titleKey);
+    _title->setProperty(AppTheme::kKind, QStringLiteral("title"));
+    _title->setTextFormat(Qt::PlainText);
+    _title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // long names do not widen the window
+    _signOutButton = titleAction(QStringLiteral("logout"), tr("Sign out"), titleBar);
+    _signOutButton->setObjectName(QStringLiteral("sign_out"));
+    titleLayout->addWidget(_back);
+    titleLayout->addSpacing(8);
+    titleLayout->addWidget(_title, 1);
+    titleLayout->addWidget(_signOutButton);
+    outer->addWidget(titleBar);
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    outer->addLayout(body, 1);
+
+    // Sidebar.
+    _sidebar = new QScrollArea(this);
+    _sidebar->setFixedWidth(sidebarWidth);
+    _sidebar->setWidgetResizable(true);
+    _sidebar->setFrameShape(QFrame::NoFrame);
+    _sidebar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _sidebar->setProperty(AppTheme::kKind, QStringLiteral("sidebar"));
+    _sidebar->setAttribute(Qt::WA_StyledBackground);
+    _sidebarRows = new QWidget;
+    _sidebarRows->setProperty(AppTheme::kKind, QStringLiteral("sidebar"));
+    _sidebarRows->setAttribute(Qt::WA_StyledBackground);
+    _sidebarLayout = new QVBoxLayout(_sidebarRows);
+    _sidebarLayout->setContentsMargins(12, 12, 12, 12);
+    _sidebarLayout->setSpacing(2);
+    _sidebar->setWidget(_sidebarRows);
+    _sidebar->viewport()->setAutoFillBackground(false);
+    body->addWidget(_sidebar);
+    _railGroup = new QButtonGroup(this);
+    _railGroup->setExclusive(true);
+
+    // Page.
+    auto* pageHost = new QWidget(this);
+    _pageArea = new QVBoxLayout(pageHost);
+    _pageArea->setContentsMargins(0, 0, 0, 0);
+    _pageArea->setSpacing(0);
+    body->addWidget(pageHost, 1);
+
+    // Bottom bar.
+    _bottomBar = new QScrollArea(this);
+    _bottomBar->setFixedHeight(bottomBarHeight);
+    _bottomBar->setWidgetResizable(true);
+    _bottomBar->setFrameShape(QFrame::NoFrame);
+    _bottomBar->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _bottomBar->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    _bottomBar->setProperty(AppTheme::kKind, QStringLiteral("navBar"));
+    _bottomBar->setAttribute(Qt::WA_StyledBackground);
+    _barItems = new QWidget;
+    _barItems->setProperty(AppTheme::kKind, QStringLiteral("navBar"));
+    _barItems->setAttribute(Qt::WA_StyledBackground);
+    _barLayout = new QHBoxLayout(_barItems);
+    _barLayout->setContentsMargins(8, 0, 8, 0);
+    _barLayout->setSpacing(navItemSpacing);
+    _bottomBar->setWidget(_barItems);
+    _bottomBar->viewport()->setAutoFillBackground(false);
+    outer->addWidget(_bottomBar);
+    _barGroup = new QButtonGroup(this);
+    _barGroup->setExclusive(true);
+
+    connect(_back, &QToolButton::clicked, this, [this] { back(); });
+    connect(_signOutButton, &QToolButton::clicked, this, [this] { _signOut(); });
+
+    _wide = width() >= wideWidth;
+    _applyWidth();
+}
+
+void ShellFrame::setTitle(const QString& title)
+{
+    _title->setText(title);
+    _title->setAccessibleName(title);
+}
+
+void ShellFrame::setBackVisible(bool visible)
+{
+    _back->setVisible(visible);
+}
+
+void ShellFrame::setDestinations(const std::vector<Entry>& rail, const std::vector<Entry>& bar)
+{
+    if (rail != _rail) {
+        _rail = rail;
+        for (QAbstractButton* b : _railGroup->buttons())
+            _railGroup->removeButton(b);
+        clearLayout(_sidebarLayout);
+        for (const Entry& entry : _rail) {
+            auto* row = new QPushButton(materialIcon(entry.icon.toStdString()), entry.label, _sidebarRows);
+            row->setProperty(AppTheme::kKind, QStringLiteral("railItem"));
+            setControlKey(row, QStringLiteral("rail_") + entry.name, entry.label);
+            row->setCheckable(true);
+            row->setAutoDefault(false);
+            row->setIconSize(QSize(24, 24));
+            row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            row->setMinimumHeight(48);
+            const QString name = entry.name;
+            connect(row, &QPushButton::clicked, this, [this, name] { navigate(name); });
+            _railGroup->addButton(row);
+            _sidebarLayout->addWidget(row);
+            row->show(); // at once, also when the frame is already on screen
+        }
+        _sidebarLayout->addStretch(1);
+    }
+    if (bar != _bar) {
+        _bar = bar;
+        for (QAbstractButton* b : _barGroup->buttons())
+            _barGroup->removeButton(b);
+        clearLayout(_barLayout);
+        _barLayout->addStretch(1);
+        for (const Entry& entry : _bar) {
+            auto* item = new QToolButton(_barItems);
+            item->setProperty(AppTheme::kKind, QStringLiteral("navItem"));
+            setControlKey(item, QStringLiteral("nav_") + entry.name, entry.label);
+            item->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+            item->setIcon(materialIcon(entry.icon.toStdString()));
+            item->setIconSize(QSize(20, 20));
+            item->setCheckable(true);
+            item->setFocusPolicy(Qt::StrongFocus);
+            item->setFixedSize(navItemWidth, 56);
+            QFont labelFont = item->font();
+            labelFont.setPixelSize(12);
+            item->setFont(labelFont);
+            // One line, cut with an ellipsis to the item's width less its padding.
+            item->setText(QFontMetrics(labelFont).elidedText(entry.label, Qt::ElideRight, navItemWidth - 8));
+            item->setToolTip(entry.label);
+            const QString name = entry.name;
+            connect(item, &QToolButton::clicked, this, [this, name] { navigate(name); });
+            _barGroup->addButton(item);
+            _barLayout->addWidget(item, 0, Qt::AlignVCenter);
+            item->show();
+        }
+        _barLayout->addStretch(1);
+    }
+}
+
+void ShellFrame::_check(QButtonGroup* group, const QString& name)
+{
+    for (QAbstractButton* button : group->buttons()) {
+        const bool on = button->objectName().section('_', 1, -1) == name;
+        if (on != button->isChecked()) {
+            // An exclusive group keeps one checked; let the new one go through.
+            group->setExclusive(false);
+            button->setChecked(on);
+            group->setExclusive(true);
+        }
+    }
+}
+
+void ShellFrame::setHighlight(const QString& railName, const QString& barName)
+{
+    _check(_railGroup, railName);
+    _check(_barGroup, barName);
+}
+
+void ShellFrame::showPage(const QString& name, const std::function<QWidget*()>& make)
+{
+    if (_page && _pageName == name)
+        return;
+    if (_page) {
+        QWidget* old = _page.data();
+        old->hide();
+        _pageArea->removeWidget(old);
+        old->deleteLater(); // later: this may run from a slot of the old page
+    }
+    _pageName = name;
+    QWidget* page = make();
+    page->setObjectName(QStringLiteral("page_") + name);
+    _pageArea->addWidget(page);
+    page->show();
+    _page = page;
+}
+
+void ShellFrame::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const bool wide = event->size().width() >= wideWidth;
+    if (wide != _wide) {
+        _wide = wide;
+        _applyWidth();
+        wideChanged();
+    }
+}
+
+void ShellFrame::_applyWidth()
+{
+    _sidebar->setVisible(_wide);
+    _bottomBar->setVisible(!_wide);
+}
+
+QCoro::Task<void> ShellFrame::_signOut()
+{
+    QPointer<ShellFrame> self(this);
+    try {
+        co_await _container.notifier(gateProvider).signOut();
+    } catch (...) {
+        // Signed out whatever the service said; the frame is being replaced by the sign-in screen.
+    }
+    if (!self)
+        co_return;
+}
+
+} // namespace kelbrook

@@ -1,0 +1,74 @@
+#include "features/shell/shop_shell.h"
+
+#include "core/session/gate_controller.h"
+#include "features/shell/shell_pages.h"
+
+#include <algorithm>
+
+namespace kelbrook {
+
+namespace {
+
+QString text(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+template <std::size_t N>
+std::vector<ShellFrame::Entry> entries(const std::array<ShopDestination, N>& list)
+{
+    std::vector<ShellFrame::Entry> out;
+    for (ShopDestination d : list)
+        out.push_back({text(d.name()), text(d.label()), text(d.icon())});
+    return out;
+}
+
+template <std::size_t N>
+bool contains(const std::array<ShopDestination, N>& list, ShopDestination d)
+{
+    return std::find(list.begin(), list.end(), d) != list.end();
+}
+
+} // namespace
+
+ShopShell::ShopShell(ProviderContainer& container, QWidget* parent)
+    : ShellFrame(container, QStringLiteral("shop_title"), parent), _scope(container, [this] { _render(); })
+{
+    setDestinations(entries(railDestinations), entries(navDestinations));
+    _scope.renderNow();
+}
+
+void ShopShell::_render()
+{
+    const ShopDestination selected = _scope.watch(destinationProvider);
+    const std::optional<ShopSession> session = _scope.watch(sessionProvider);
+
+    setTitle(session ? QString::fromStdString(session->companyName) : tr("Kelbrook Rental"));
+    const ShopDestination more = ShopDestination::more;
+    setHighlight(text((contains(railDestinations, selected) ? selected : more).name()),
+                 text((contains(navDestinations, selected) ? selected : more).name()));
+    setBackVisible(!isWide() && !contains(navDestinations, selected));
+    showPage(text(selected.name()), [&] { return makeShopPage(container(), selected); });
+}
+
+void ShopShell::navigate(const QString& name)
+{
+    for (ShopDestination d : ShopDestination::values()) {
+        if (text(d.name()) == name) {
+            container().notifier(destinationProvider).setState(d);
+            return;
+        }
+    }
+}
+
+void ShopShell::back()
+{
+    container().notifier(destinationProvider).setState(ShopDestination::more);
+}
+
+void ShopShell::wideChanged()
+{
+    _scope.renderNow();
+}
+
+} // namespace kelbrook
