@@ -114,16 +114,18 @@ bool KelbrookApp::systemPrefersDark()
 
 void KelbrookApp::render()
 {
+    // The theme first, so that a new home screen is built and laid out in it.
+    switch (_scope.watch(themeModeProvider)) {
+    case ThemeMode::light: applyTheme(false); break;
+    case ThemeMode::dark: applyTheme(true); break;
+    case ThemeMode::system: applyTheme(systemPrefersDark()); break;
+    }
+
     // One home screen per gate state; a new gate value replaces it (and drops pushed pages).
     const ShopGate gate = _scope.watch(gateProvider);
     if (!_gateShown || !(*_gateShown == gate)) {
         _gateShown = gate;
         _navigator->setHome(homeScreen(_container, gate));
-    }
-    switch (_scope.watch(themeModeProvider)) {
-    case ThemeMode::light: applyTheme(false); break;
-    case ThemeMode::dark: applyTheme(true); break;
-    case ThemeMode::system: applyTheme(systemPrefersDark()); break;
     }
 }
 

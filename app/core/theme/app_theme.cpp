@@ -170,13 +170,20 @@ QString AppTheme::styleSheet() const
                   css(s.onSecondaryContainer));
     q += QStringLiteral(
              "QScrollArea { background: transparent; border: none; }\n"
+             "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }\n"
+             "QScrollBar:horizontal { background: transparent; height: 8px; margin: 2px; }\n"
+             "QScrollBar::handle { background: %6; border-radius: 2px; }\n"
+             "QScrollBar::handle:vertical { min-height: 32px; }\n"
+             "QScrollBar::handle:horizontal { min-width: 32px; }\n"
+             "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }\n"
+             "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n"
              "QListView, QTreeView, QTableView { background: transparent; border: none; color: %1; }\n"
              "QToolTip { background: %2; color: %3; border: none; padding: 4px 8px; }\n"
              "QMenu { background: %4; color: %1; border: none; }\n"
              "QMenu::item { padding: 8px 16px; }\n"
              "QMenu::item:selected { background: %5; }\n")
              .arg(css(s.onSurface), css(s.inverseSurface), css(s.onInverseSurface), css(s.surfaceContainer),
-                  css(blend(s.surfaceContainer, s.onSurface, 0.08)));
+                  css(blend(s.surfaceContainer, s.onSurface, 0.08)), css(s.outline));
     return q;
 }
 

@@ -5,6 +5,8 @@
 //
 //   kelbrook_rental_smoke            exit 0 when the shop frame appeared, 1 otherwise
 //   kelbrook_rental_smoke --bench    also prints timings and resident memory (see bench/ui_startup.sh)
+//   kelbrook_rental_smoke --shots D  also saves pictures of the X screen in folder D (ImageMagick's
+//                                    import): sign-in at 1280 and 800 wide, then the shop frame
 
 #include "launcher.h"
 #include "x_input.h"
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
@@ -31,6 +34,15 @@ constexpr const char* kAccount = "counter@sharma-tools.in"; // the demo account 
 
 int g_result = 1;
 bool g_bench = false;
+QString g_shots;
+
+// A picture of the whole X screen (the window sits at its top-left corner).
+void shoot(const QString& name)
+{
+    if (g_shots.isEmpty()) return;
+    QTest::qWait(300); // let the frame settle
+    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), g_shots + QLatin1Char('/') + name});
+}
 
 long long realtimeNs()
 {
@@ -93,6 +105,14 @@ void drive(KelbrookViewControllerRef controller)
         }, 10000))
         return finish(view, 1, "FAIL: the sign-in screen did not show its fields");
 
+    if (!g_shots.isEmpty()) {
+        shoot(QStringLiteral("sign_in_1280.png"));
+        view->resize(800, 720);
+        shoot(QStringLiteral("sign_in_800.png"));
+        view->resize(1280, 720);
+        QTest::qWait(100);
+    }
+
     auto input = XInput::open();
     if (!input) return finish(view, 1, "FAIL: no XTEST input on this display");
     const std::string secret = demoPassword(kAccount);
@@ -113,10 +133,20 @@ void drive(KelbrookViewControllerRef controller)
     if (!waitFor([&] { return (title = visibleChild(view, "shop_title")) != nullptr; }, 20000)) {
         auto* error = visibleChild<QLabel>(view, "login_error");
         std::printf("login_error: %s\n", error ? qPrintable(error->text()) : "(none)");
+        QStringList shown;
+        for (QWidget* w : view->findChildren<QWidget*>())
+            if (w->isVisible() && !w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_")))
+                shown << w->objectName();
+        std::printf("shown: %s\n", qPrintable(shown.join(QLatin1Char(' '))));
         return finish(view, 1, "FAIL: the shop frame did not appear after signing in");
     }
     auto* label = qobject_cast<QLabel*>(title);
     std::printf("shop frame shown, title \"%s\"\n", label ? qPrintable(label->text()) : "");
+    shoot(QStringLiteral("shop_1280.png"));
+    if (!g_shots.isEmpty()) {
+        view->resize(800, 720);
+        shoot(QStringLiteral("shop_800.png"));
+    }
     if (g_bench) {
         std::printf("sign_in_to_shop_frame_ms=%.1f\n", (realtimeNs() - started) / 1e6);
         QTest::qWait(2000); // let the dashboard load and settle
@@ -129,8 +159,11 @@ void drive(KelbrookViewControllerRef controller)
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i)
-        if (std::string(argv[i]) == "--bench") g_bench = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--bench") g_bench = true;
+        else if (arg == "--shots" && i + 1 < argc) g_shots = QString::fromLocal8Bit(argv[++i]);
+    }
 
     LaunchOptions options;
     options.dataFolder = KELBROOK_RUNTIME_DATA;
