@@ -4,24 +4,10 @@
 #include "core/session/gate_controller.h"
 #include "core/theme/app_theme.h"
 
-// The four home screens; each builds from the container alone. Until a screen's unit exists, a plain
-// placeholder stands in for it.
-#if __has_include("features/auth/login_screen.h")
-#  include "features/auth/login_screen.h"
-#  define KELBROOK_HAVE_LOGIN_SCREEN 1
-#endif
-#if __has_include("features/auth/choose_shop_screen.h")
-#  include "features/auth/choose_shop_screen.h"
-#  define KELBROOK_HAVE_CHOOSE_SHOP_SCREEN 1
-#endif
-#if __has_include("features/shell/shop_shell.h")
-#  include "features/shell/shop_shell.h"
-#  define KELBROOK_HAVE_SHOP_SHELL 1
-#endif
-#if __has_include("features/shell/platform_shell.h")
-#  include "features/shell/platform_shell.h"
-#  define KELBROOK_HAVE_PLATFORM_SHELL 1
-#endif
+#include "features/auth/choose_shop_screen.h"
+#include "features/auth/login_screen.h"
+#include "features/shell/platform_shell.h"
+#include "features/shell/shop_shell.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -41,45 +27,13 @@ const QPalette& platformPalette()
     return palette;
 }
 
-[[maybe_unused]] QWidget* placeholder(const QString& text, const char* key)
-{
-    auto* label = new QLabel(text);
-    label->setObjectName(QString::fromLatin1(key));
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
-
 // The home screen for a gate state.
 QWidget* homeScreen(ProviderContainer& container, const ShopGate& gate)
 {
-    (void)container;
-    if (std::holds_alternative<ShopSignedOut>(gate)) {
-#ifdef KELBROOK_HAVE_LOGIN_SCREEN
-        return new LoginScreen(container);
-#else
-        return placeholder(QStringLiteral("Sign in"), "login_screen");
-#endif
-    }
-    if (const auto* choose = std::get_if<ShopChooseCompany>(&gate)) {
-#ifdef KELBROOK_HAVE_CHOOSE_SHOP_SCREEN
-        return new ChooseShopScreen(container, choose->login);
-#else
-        (void)choose;
-        return placeholder(QStringLiteral("Choose a shop"), "choose_shop_screen");
-#endif
-    }
-    if (std::holds_alternative<ShopSignedIn>(gate)) {
-#ifdef KELBROOK_HAVE_SHOP_SHELL
-        return new ShopShell(container);
-#else
-        return placeholder(QStringLiteral("Kelbrook Rental"), "shop_shell");
-#endif
-    }
-#ifdef KELBROOK_HAVE_PLATFORM_SHELL
+    if (std::holds_alternative<ShopSignedOut>(gate)) return new LoginScreen(container);
+    if (const auto* choose = std::get_if<ShopChooseCompany>(&gate)) return new ChooseShopScreen(container, choose->login);
+    if (std::holds_alternative<ShopSignedIn>(gate)) return new ShopShell(container);
     return new PlatformShell(container);
-#else
-    return placeholder(QStringLiteral("Platform"), "platform_shell");
-#endif
 }
 
 } // namespace

@@ -3,6 +3,10 @@
 #include "core/panels/page_navigator.h"
 #include "core/session/gate_controller.h"
 #include "core/theme/app_theme.h"
+#include "features/auth/choose_shop_screen.h"
+#include "features/auth/login_screen.h"
+#include "features/shell/platform_shell.h"
+#include "features/shell/shop_shell.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +47,7 @@ TEST_F(KelbrookAppTest, OneHomeScreenPerGateStateReplacedOnEveryChange)
     PageNavigator* nav = root.navigator();
     QPointer<QWidget> signedOut = nav->home();
     ASSERT_TRUE(signedOut);
+    EXPECT_NE(dynamic_cast<LoginScreen*>(signedOut.data()), nullptr);
 
     // A pushed page does not survive a change of the gate.
     QPointer<QWidget> pushed = new QLabel(QStringLiteral("pushed"));
@@ -54,6 +59,7 @@ TEST_F(KelbrookAppTest, OneHomeScreenPerGateStateReplacedOnEveryChange)
     settle();
     QPointer<QWidget> choose = nav->home();
     EXPECT_NE(choose, signedOut);
+    EXPECT_NE(dynamic_cast<ChooseShopScreen*>(choose.data()), nullptr);
     EXPECT_EQ(nav->depth(), 0);
     EXPECT_EQ(nav->currentPage(), choose);
 
@@ -61,15 +67,18 @@ TEST_F(KelbrookAppTest, OneHomeScreenPerGateStateReplacedOnEveryChange)
     settle();
     QPointer<QWidget> shop = nav->home();
     EXPECT_NE(shop, choose);
+    EXPECT_NE(dynamic_cast<ShopShell*>(shop.data()), nullptr);
 
     gate.open(loginWith({}, {"platform.audit.view"}));
     settle();
     QPointer<QWidget> platform = nav->home();
     EXPECT_NE(platform, shop);
+    EXPECT_NE(dynamic_cast<PlatformShell*>(platform.data()), nullptr);
 
     gate.setState(shopSignedOut);
     settle();
     EXPECT_NE(nav->home(), platform);
+    EXPECT_NE(dynamic_cast<LoginScreen*>(nav->home()), nullptr);
     // The replaced screens and the pushed page are gone once the event loop has run.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !signedOut && !choose && !shop && !platform && !pushed; }, 2000));
     EXPECT_FALSE(signedOut);

@@ -10,13 +10,10 @@ if(TARGET kelbrook_launcher AND TARGET kelbrook_sandbox)
     KELBROOK_RUNTIME_DATA="${KELBROOK_DATA_DIR}"
     KELBROOK_DEMO_SEED="${PROJECT_SOURCE_DIR}/sandbox/seed/demo.json")
   add_dependencies(kelbrook_rental_smoke kelbrook_rental kelbrook_sandbox app)
-  # It signs in through the sign-in screen, so it runs once that screen is part of the app.
-  if(EXISTS ${PROJECT_SOURCE_DIR}/app/features/auth/login_screen.h)
   add_test(NAME host_launcher_smoke
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/smoke.sh ${KELBROOK_RUNTIME_DIR} $<TARGET_FILE:kelbrook_rental_smoke>)
   set_tests_properties(host_launcher_smoke PROPERTIES
     SKIP_RETURN_CODE 77 TIMEOUT 120 RESOURCE_LOCK sandbox_port_8000)
-  endif()
 endif()
 
 if(TARGET test_host_launcher_launcher_test)
