@@ -198,7 +198,13 @@ KelbrookEngineRef KelbrookEngineCreate(const KelbrookEngineStartSettings* settin
         writeError("Failed to create the engine: no application library was given.");
         return nullptr;
     }
-    if (!QCoreApplication::instance()) engine->application = std::make_unique<QApplication>(g_argc, g_argv);
+    // The engine's data file is accepted for hosts that pass one; Qt brings its own text handling.
+    if (!QCoreApplication::instance()) {
+        engine->application = std::make_unique<QApplication>(g_argc, g_argv);
+    } else if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        writeError("Failed to create the engine: the process already has a non-widget application object.");
+        return nullptr;
+    }
 
     engine->library = std::make_unique<QLibrary>(QString::fromStdString(engine->appLibrary));
     if (!engine->library->load()) {

@@ -39,6 +39,7 @@ int delinearized(double linear)
 {
     const double n = linear / 100.0;
     const double v = n <= 0.0031308 ? n * 12.92 : 1.055 * std::pow(n, 1.0 / 2.4) - 0.055;
+    if (!std::isfinite(v)) return 0;
     return std::clamp(static_cast<int>(std::lround(v * 255.0)), 0, 255);
 }
 
