@@ -2,6 +2,10 @@
 
 #include "kelbrook_engine_app.h"
 
+#ifdef KELBROOK_HAVE_SQLITE_PLUGIN
+#  include "kelbrook_sqlite_plugin.h"
+#endif
+
 #include <memory>
 
 LauncherSettings::LauncherSettings(const std::string& dataFolder, std::vector<std::string> arguments)
@@ -41,6 +45,15 @@ void onFirstFrame(void* context)
 
 } // namespace
 
+void registerHostPlugins(KelbrookEngineRef engine)
+{
+#ifdef KELBROOK_HAVE_SQLITE_PLUGIN
+    if (engine) KelbrookSqlitePluginRegisterWithRegistrar(KelbrookEngineGetPluginRegistrar(engine, KELBROOK_SQLITE_PLUGIN_NAME));
+#else
+    (void)engine;
+#endif
+}
+
 int runLauncher(const LaunchOptions& options)
 {
     LauncherSettings settings(options.dataFolder, options.arguments);
@@ -55,6 +68,8 @@ int runLauncher(const LaunchOptions& options)
         KelbrookViewControllerDestroy(controller);
         return 1;
     }
+
+    registerHostPlugins(KelbrookViewControllerGetEngine(controller));
 
     auto first = std::make_unique<FirstFrame>(FirstFrame{controller, options.onFirstFrame});
     KelbrookEngineSetNextFrameCallback(KelbrookViewControllerGetEngine(controller), onFirstFrame, first.get());

@@ -35,6 +35,10 @@ inline constexpr const char* kWindowTitle = "Kelbrook Rental";
 inline constexpr int kWindowWidth = 1280; // logical pixels
 inline constexpr int kWindowHeight = 720;
 
+// Registers the native plug-ins the app needs with the engine: the one that supplies the SQLite
+// library.
+void registerHostPlugins(KelbrookEngineRef engine);
+
 // Starts the engine, shows its view top-level as "Kelbrook Rental", 1280 by 720 logical pixels, and
 // runs until the window is closed. Exit status 0 after a normal close, 1 when the engine or its view
 // cannot be made (the engine has then written why to standard error).

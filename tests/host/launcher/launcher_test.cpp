@@ -38,4 +38,16 @@ TEST(LauncherTest, MissingAppLibraryEndsWithStatusOne)
     EXPECT_NE(err.find("Failed to load the application library /nonexistent/data/app.so"), std::string::npos) << err;
 }
 
+TEST(LauncherTest, RegistersTheSqlitePluginWithTheEngine)
+{
+    // The launcher's plug-in registration, checked on an engine running a stand-in app library.
+    KelbrookEngineStartSettings settings{};
+    settings.appLibrary = KELBROOK_FAKE_APP;
+    KelbrookEngineRef engine = KelbrookEngineCreate(&settings);
+    ASSERT_NE(engine, nullptr);
+    registerHostPlugins(engine);
+    EXPECT_NE(KelbrookEngineFindPlugin(engine, "sqlite3"), nullptr);
+    KelbrookEngineDestroy(engine);
+}
+
 } // namespace

@@ -18,4 +18,7 @@ endif()
 
 if(TARGET test_host_launcher_launcher_test)
   target_link_libraries(test_host_launcher_launcher_test PRIVATE kelbrook_launcher)
+  target_compile_definitions(test_host_launcher_launcher_test PRIVATE
+    KELBROOK_FAKE_APP="$<TARGET_FILE:engine_fake_app>")
+  add_dependencies(test_host_launcher_launcher_test engine_fake_app)
 endif()
