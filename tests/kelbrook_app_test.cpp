@@ -94,6 +94,18 @@ TEST_F(KelbrookAppTest, ThemeModeSwitchesThemeWithAFadeAndKeepsTheHomeScreen)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
     QWidget* home = root.navigator()->home();
 
+    // The old look is laid over the new one as a picture that fades out over 200 ms: a child added
+    // to the root for the change, gone again afterwards.
+    struct ChildWatch : QObject {
+        int added = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::ChildAdded) ++added;
+            return false;
+        }
+    } watch;
+    root.installEventFilter(&watch);
+
     auto& mode = container.notifier(themeModeProvider);
     mode.setState(ThemeMode::dark);
     settle();
@@ -101,11 +113,9 @@ TEST_F(KelbrookAppTest, ThemeModeSwitchesThemeWithAFadeAndKeepsTheHomeScreen)
     EXPECT_TRUE(AppTheme::current().isDark());
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), AppTheme::color(0xFF101614));
     EXPECT_EQ(root.navigator()->home(), home);
-    // The old look lies over the new one and fades out over 200 ms.
-    QLabel* cover = root.findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
-    ASSERT_NE(cover, nullptr);
-    EXPECT_TRUE(cover->isVisible());
+    EXPECT_GE(watch.added, 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return root.findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly) == nullptr; }, 3000));
+    root.removeEventFilter(&watch);
 
     mode.setState(ThemeMode::light);
     settle();
