@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QKeyEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -155,7 +156,11 @@ ChooseShopScreen::ChooseShopScreen(ProviderContainer& container, ShopLogin login
     if (previous)
         setTabOrder(previous, other);
 
-    pageLayout->addWidget(column, 0, Qt::AlignHCenter | Qt::AlignTop);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(column, 100);
+    row->addStretch(1);
+    pageLayout->addLayout(row);
     pageLayout->addStretch(1);
 }
 

@@ -6,6 +6,7 @@
 #include "core/text/utf8_text.h"
 #include "core/theme/app_theme.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -99,8 +100,14 @@ LoginScreen::LoginScreen(ProviderContainer& container, QWidget* parent)
     layout->addSpacing(12);
     layout->addWidget(_button);
 
+    // Centred without an alignment flag, so that the form takes its full width (up to 420) and the
+    // height its wrapped lines need at that width.
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(form, 100);
+    row->addStretch(1);
     pageLayout->addStretch(1);
-    pageLayout->addWidget(form, 0, Qt::AlignHCenter);
+    pageLayout->addLayout(row);
     pageLayout->addStretch(1);
 
     setTabOrder(_identifier, _password);

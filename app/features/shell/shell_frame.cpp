@@ -31,6 +31,48 @@ QToolButton* titleAction(const QString& icon, const QString& text, QWidget* pare
     return button;
 }
 
+// A one-line label that cuts its text with an ellipsis when it does not fit.
+class ElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    void setFullText(const QString& text)
+    {
+        _full = text;
+        setToolTip(text);
+        refit();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        refit();
+    }
+
+private:
+    void refit() { setText(fontMetrics().elidedText(_full, Qt::ElideRight, qMax(0, contentsRect().width()))); }
+    QString _full;
+};
+
+// A bottom-bar item of a fixed size; the size is set again after the style sheet is applied,
+// whose minimum sizes for tool buttons would otherwise win.
+class NavItem : public QToolButton {
+public:
+    NavItem(QSize size, QWidget* parent) : QToolButton(parent), _size(size) { setFixedSize(size); }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        const bool handled = QToolButton::event(event);
+        if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)
+            setFixedSize(_size);
+        return handled;
+    }
+
+private:
+    QSize _size;
+};
+
 void clearLayout(QLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {
@@ -62,7 +104,7 @@ ShellFrame::ShellFrame(ProviderContainer& container, const QString& titleKey, QW
     _back = titleAction(QStringLiteral("arrow_back"), tr("Back"), titleBar);
     _back->setObjectName(QStringLiteral("back"));
     _back->hide();
-    _title = new QLabel(titleBar);
+    _title = new ElidedLabel(titleBar);
     _title->setObjectName(titleKey);
     _title->setProperty(AppTheme::kKind, QStringLiteral("title"));
     _title->setTextFormat(Qt::PlainText);
@@ -92,8 +134,8 @@ ShellFrame::ShellFrame(ProviderContainer& container, const QString& titleKey, QW
     _sidebarRows->setProperty(AppTheme::kKind, QStringLiteral("sidebar"));
     _sidebarRows->setAttribute(Qt::WA_StyledBackground);
     _sidebarLayout = new QVBoxLayout(_sidebarRows);
-    _sidebarLayout->setContentsMargins(12, 12, 12, 12);
-    _sidebarLayout->setSpacing(2);
+    _sidebarLayout->setContentsMargins(12, 8, 12, 8);
+    _sidebarLayout->setSpacing(0);
     _sidebar->setWidget(_sidebarRows);
     _sidebar->viewport()->setAutoFillBackground(false);
     body->addWidget(_sidebar);
@@ -137,7 +179,7 @@ ShellFrame::ShellFrame(ProviderContainer& container, const QString& titleKey, QW
 
 void ShellFrame::setTitle(const QString& title)
 {
-    _title->setText(title);
+    static_cast<ElidedLabel*>(_title)->setFullText(title);
     _title->setAccessibleName(title);
 }
 
@@ -177,7 +219,7 @@ void ShellFrame::setDestinations(const std::vector<Entry>& rail, const std::vect
         clearLayout(_barLayout);
         _barLayout->addStretch(1);
         for (const Entry& entry : _bar) {
-            auto* item = new QToolButton(_barItems);
+            auto* item = new NavItem(QSize(navItemWidth, 56), _barItems);
             item->setProperty(AppTheme::kKind, QStringLiteral("navItem"));
             setControlKey(item, QStringLiteral("nav_") + entry.name, entry.label);
             item->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -185,12 +227,11 @@ void ShellFrame::setDestinations(const std::vector<Entry>& rail, const std::vect
             item->setIconSize(QSize(20, 20));
             item->setCheckable(true);
             item->setFocusPolicy(Qt::StrongFocus);
-            item->setFixedSize(navItemWidth, 56);
             QFont labelFont = item->font();
             labelFont.setPixelSize(12);
             item->setFont(labelFont);
             // One line, cut with an ellipsis to the item's width less its padding.
-            item->setText(QFontMetrics(labelFont).elidedText(entry.label, Qt::ElideRight, navItemWidth - 8));
+            item->setText(QFontMetrics(labelFont).elidedText(entry.label, Qt::ElideRight, navItemWidth - 16));
             item->setToolTip(entry.label);
             const QString name = entry.name;
             connect(item, &QToolButton::clicked, this, [this, name] { navigate(name); });
