@@ -128,6 +128,9 @@ ShellFrame::ShellFrame(ProviderContainer& container, const QString& titleKey, QW
     _sidebar->setWidgetResizable(true);
     _sidebar->setFrameShape(QFrame::NoFrame);
     _sidebar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A low window still scrolls the rows (wheel, and focus moving to a row), without a bar that
+    // would narrow them.
+    _sidebar->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _sidebar->setProperty(AppTheme::kKind, QStringLiteral("sidebar"));
     _sidebar->setAttribute(Qt::WA_StyledBackground);
     _sidebarRows = new QWidget;
