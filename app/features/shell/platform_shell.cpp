@@ -37,7 +37,7 @@ void PlatformShell::_render()
         list.push_back({text(d.name()), text(d.label()), text(d.icon())});
     setDestinations(list, list);
     setHighlight(text(shown.name()), text(shown.name()));
-    showPage(text(shown.name()), [&] { return makePlatformPage(container(), shown); });
+    showPage(text(shown.name()), text(shown.label()), [&] { return makePlatformPage(container(), shown); });
 }
 
 void PlatformShell::navigate(const QString& name)

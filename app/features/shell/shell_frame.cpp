@@ -265,7 +265,7 @@ void ShellFrame::setHighlight(const QString& railName, const QString& barName)
     _check(_barGroup, barName);
 }
 
-void ShellFrame::showPage(const QString& name, const std::function<QWidget*()>& make)
+void ShellFrame::showPage(const QString& name, const QString& label, const std::function<QWidget*()>& make)
 {
     if (_page && _pageName == name)
         return;
@@ -278,6 +278,8 @@ void ShellFrame::showPage(const QString& name, const std::function<QWidget*()>& 
     _pageName = name;
     QWidget* page = make();
     page->setObjectName(QStringLiteral("page_") + name);
+    if (page->accessibleName().isEmpty())
+        page->setAccessibleName(label);
     _pageArea->addWidget(page);
     page->show();
     _page = page;

@@ -60,8 +60,9 @@ protected:
     // Highlights the named row of the sidebar and the named item of the bottom bar.
     void setHighlight(const QString& railName, const QString& barName);
     // Shows the page of the destination name; a new page (made by make) only when the name differs
-    // from the page shown, so every change of destination starts a fresh page.
-    void showPage(const QString& name, const std::function<QWidget*()>& make);
+    // from the page shown, so every change of destination starts a fresh page. label is the page's
+    // accessible name.
+    void showPage(const QString& name, const QString& label, const std::function<QWidget*()>& make);
 
     // A row or item was chosen.
     virtual void navigate(const QString& name) = 0;

@@ -48,7 +48,7 @@ void ShopShell::_render()
     setHighlight(text((contains(railDestinations, selected) ? selected : more).name()),
                  text((contains(navDestinations, selected) ? selected : more).name()));
     setBackVisible(!isWide() && !contains(navDestinations, selected));
-    showPage(text(selected.name()), [&] { return makeShopPage(container(), selected); });
+    showPage(text(selected.name()), text(selected.label()), [&] { return makeShopPage(container(), selected); });
 }
 
 void ShopShell::navigate(const QString& name)

@@ -163,6 +163,7 @@ TEST_F(ShellTest, EachChangeOfDestinationBuildsAFreshPage)
     EXPECT_EQ(selected(), ShopDestination::customers);
     EXPECT_TRUE(checked(shell, "nav_customers"));
     EXPECT_TRUE(control(shell, "page_customers").exists());
+    EXPECT_EQ(control(shell, "page_customers").accessibleName(), "Customers");
 }
 
 TEST_F(ShellTest, SignOutLeavesTheFrameAndResetsTheDestination)
