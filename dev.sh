@@ -11,7 +11,7 @@ PACKAGES=(
   nlohmann-json3-dev libsqlite3-dev sqlite3
   libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-material-design-icons-iconfont
+  fonts-material-design-icons-iconfont fonts-dejavu-core
   xvfb xauth x11-utils imagemagick
   g++-mingw-w64-x86-64-posix wine64
 )
