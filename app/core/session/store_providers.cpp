@@ -45,8 +45,11 @@ const AsyncFamily<ShopList> listProvider{[](Ref ref, std::string path) -> QCoro:
     std::optional<ApiException> failure;
     try {
         std::vector<Json> objects = co_await api->getList(*session, path);
-        co_await store->saveList(session->companyId, path, objects); // does nothing for other paths
-        co_return toShopList(objects, false);
+        ShopList list = toShopList(objects, false);
+        // The objects move to the store: a large list is not copied on the UI thread.
+        auto saving = store->saveList(session->companyId, path, std::move(objects)); // nothing for other paths
+        co_await saving;
+        co_return list;
     } catch (const ApiException& e) {
         failure = e; // anything else (the database failing to save) passes through
     }
