@@ -2,6 +2,7 @@
 
 #include "core/panels/control_key.h"
 #include "core/session/gate_controller.h"
+#include "features/auth/sign_out.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/material_icons.h"
 
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -150,7 +150,7 @@ ChooseShopScreen::ChooseShopScreen(ProviderContainer& container, ShopLogin login
     auto* other = new QPushButton(tr("Use a different account"), column);
     other->setProperty(AppTheme::kKind, QStringLiteral("text"));
     setControlKey(other, QStringLiteral("use_different_account"), other->text());
-    connect(other, &QPushButton::clicked, this, [this] { _signOut(); });
+    connect(other, &QPushButton::clicked, this, [this] { signOutFromScreen(_container); });
     layout->addSpacing(4);
     layout->addWidget(other, 0, Qt::AlignLeft);
     if (previous)
@@ -171,18 +171,6 @@ void ChooseShopScreen::showEvent(QShowEvent* event)
         _focused = true;
         _firstCard->setFocus(Qt::OtherFocusReason);
     }
-}
-
-QCoro::Task<void> ChooseShopScreen::_signOut()
-{
-    QPointer<ChooseShopScreen> self(this);
-    try {
-        co_await _container.notifier(gateProvider).signOut();
-    } catch (...) {
-        // The gate is signed out whatever the service said; this screen is gone by now.
-    }
-    if (!self)
-        co_return;
 }
 
 } // namespace kelbrook

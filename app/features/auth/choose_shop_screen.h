@@ -2,7 +2,6 @@
 
 #include "core/session/shop_session.h"
 
-#include <QCoro/QCoroTask>
 #include <QWidget>
 
 namespace kelbrook {
@@ -21,7 +20,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QCoro::Task<void> _signOut();
 
     ProviderContainer& _container;
     ShopLogin _login;

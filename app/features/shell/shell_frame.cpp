@@ -2,6 +2,7 @@
 
 #include "core/panels/control_key.h"
 #include "core/session/gate_controller.h"
+#include "features/auth/sign_out.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/material_icons.h"
 
@@ -174,7 +175,7 @@ ShellFrame::ShellFrame(ProviderContainer& container, const QString& titleKey, QW
     _barGroup->setExclusive(true);
 
     connect(_back, &QToolButton::clicked, this, [this] { back(); });
-    connect(_signOutButton, &QToolButton::clicked, this, [this] { _signOut(); });
+    connect(_signOutButton, &QToolButton::clicked, this, [this] { signOutFromScreen(_container); });
 
     _wide = width() >= wideWidth;
     _applyWidth();
@@ -300,18 +301,6 @@ void ShellFrame::_applyWidth()
 {
     _sidebar->setVisible(_wide);
     _bottomBar->setVisible(!_wide);
-}
-
-QCoro::Task<void> ShellFrame::_signOut()
-{
-    QPointer<ShellFrame> self(this);
-    try {
-        co_await _container.notifier(gateProvider).signOut();
-    } catch (...) {
-        // Signed out whatever the service said; the frame is being replaced by the sign-in screen.
-    }
-    if (!self)
-        co_return;
 }
 
 } // namespace kelbrook
