@@ -1,6 +1,8 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/material_icons.h"
 
+#include "colour_compare.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -20,20 +22,8 @@
 namespace kelbrook {
 namespace {
 
-std::string hex(Argb c)
-{
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%08X", static_cast<unsigned>(c));
-    return buf;
-}
-
-int channelDistance(Argb a, Argb b)
-{
-    int worst = 0;
-    for (int shift : {16, 8, 0})
-        worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
-    return worst;
-}
+using test::channelDistance;
+using test::hex;
 
 // The published baseline scheme of Material 3 was generated from the seed 0xFF6750A4; the generator
 // must reproduce it (within a step of the solver's rounding).

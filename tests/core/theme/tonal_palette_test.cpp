@@ -1,5 +1,7 @@
 #include "core/theme/tonal_palette.h"
 
+#include "colour_compare.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,23 +13,8 @@
 namespace kelbrook {
 namespace {
 
-std::string hex(Argb c)
-{
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%08X", static_cast<unsigned>(c));
-    return buf;
-}
-
-// Largest difference of one channel between two colours.
-int channelDistance(Argb a, Argb b)
-{
-    int worst = 0;
-    for (int shift : {16, 8, 0}) {
-        const int d = std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
-        worst = std::max(worst, d);
-    }
-    return worst;
-}
+using test::channelDistance;
+using test::hex;
 
 TEST(HctTest, CoordinatesOfKnownColours)
 {
