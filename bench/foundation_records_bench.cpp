@@ -5,7 +5,7 @@
 //
 // Run: build/<dir>/bench/foundation_records_bench   (a Release build for meaningful figures)
 #include "core/api/json_codec.h"
-#include "features/records/shop_record.h"
+#include "core/records/shop_record.h"
 
 #include "rental_envelope.h"
 

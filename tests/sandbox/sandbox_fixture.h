@@ -6,7 +6,7 @@
 #include "core/api/api_exception.h"
 #include "core/api/http_shop_api.h"
 #include "core/api/json_codec.h"
-#include "core/session/shop_session.h"
+#include "core/api/shop_session.h"
 #include "sandbox_service.h"
 #include "support/run_task.h"
 

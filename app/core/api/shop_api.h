@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/api/json_codec.h"
-#include "core/session/shop_session.h"
+#include "core/api/shop_session.h"
 
 #include <QCoro/QCoroTask>
 

@@ -17,10 +17,14 @@
 #include <type_traits>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
-
 namespace kelbrook {
+
+struct DatabaseSession; // database_tables.h: what a job is given
+class SqlConnection;   // detail/sql_connection.h
+
+namespace database_detail {
+class DatabaseWorker;
+}
 
 // Every stored time: whole seconds since 1970-01-01 00:00 UTC.
 using UnixTime = std::chrono::sys_seconds;
@@ -36,193 +40,6 @@ public:
 
 private:
     int _code;
-};
-
-// ---- Rows and change records -------------------------------------------------------------------
-
-// One row of "cached_lists".
-struct CachedList {
-    std::string companyId;
-    std::string path;
-    std::string payload;
-    UnixTime cachedAt;
-
-    bool operator==(const CachedList&) const = default;
-};
-
-// One row of "local_drafts".
-struct LocalDraft {
-    std::string id;
-    std::string companyId;
-    std::string kind;
-    std::string title;
-    std::string payload;
-    std::string status;
-    std::string operation;
-    std::int64_t retryCount = 0;
-    std::optional<std::string> lastError;
-    std::optional<UnixTime> lastAttempt;
-    UnixTime createdAt;
-
-    bool operator==(const LocalDraft&) const = default;
-};
-
-// A slot of a change record: absent (std::nullopt) or holding a value. For a nullable column the
-// value itself is optional, so Slot<std::optional<T>>{std::nullopt} is absent while
-// Slot<std::optional<T>>{std::optional<T>{}} sets the column to NULL.
-template <class T>
-using Slot = std::optional<T>;
-
-// A value bound to a statement parameter: NULL, a 64-bit integer or a UTF-8 text.
-struct SqlValue {
-    enum class Kind { null, integer, text };
-
-    SqlValue() = default;
-    SqlValue(std::int64_t value) : kind(Kind::integer), integer(value) {}
-    SqlValue(std::string value) : kind(Kind::text), text(std::move(value)) {}
-
-    Kind kind = Kind::null;
-    std::int64_t integer = 0;
-    std::string text;
-};
-
-struct ColumnValue {
-    const char* column; // a fixed SQL column name of the table, never outside input
-    SqlValue value;
-};
-
-// Changes to a "cached_lists" row. On insert an absent slot takes the column's default; on update
-// it leaves the column unchanged.
-struct CachedListsCompanion {
-    Slot<std::string> companyId;
-    Slot<std::string> path;
-    Slot<std::string> payload;
-    Slot<UnixTime> cachedAt;
-
-    // All four slots set.
-    static CachedListsCompanion insert(std::string companyId, std::string path, std::string payload,
-                                       std::chrono::system_clock::time_point cachedAt);
-    // The present slots in column order.
-    std::vector<ColumnValue> presentColumns() const;
-};
-
-// Changes to a "local_drafts" row.
-struct LocalDraftsCompanion {
-    Slot<std::string> id;
-    Slot<std::string> companyId;
-    Slot<std::string> kind;
-    Slot<std::string> title;
-    Slot<std::string> payload;
-    Slot<std::string> status;
-    Slot<std::string> operation;
-    Slot<std::int64_t> retryCount;
-    Slot<std::optional<std::string>> lastError;
-    Slot<std::optional<UnixTime>> lastAttempt;
-    Slot<UnixTime> createdAt;
-
-    // "id", "company_id", "kind", "title", "payload", "status" and "created_at" set; "operation",
-    // "retry_count", "last_error" and "last_attempt" absent (they take their defaults).
-    static LocalDraftsCompanion insert(std::string id, std::string companyId, std::string kind,
-                                       std::string title, std::string payload, std::string status,
-                                       std::chrono::system_clock::time_point createdAt);
-    std::vector<ColumnValue> presentColumns() const;
-};
-
-enum class InsertMode { plain, replace };
-enum class SortOrder { ascending, descending };
-
-// ---- Worker-side access ------------------------------------------------------------------------
-// Everything below until AppDatabase is used only on the database worker thread, inside a job
-// given to AppDatabase::run.
-
-class SqlStatement {
-public:
-    SqlStatement(sqlite3* db, std::string_view sql);
-    ~SqlStatement();
-    SqlStatement(const SqlStatement&) = delete;
-    SqlStatement& operator=(const SqlStatement&) = delete;
-
-    // Parameters are numbered from 1.
-    void bind(int index, const SqlValue& value);
-    // Steps once: true while a row is available.
-    bool step();
-    // Steps to the end (for statements that return no rows).
-    void run();
-
-    int columnCount() const;
-    bool isNull(int column) const;
-    std::int64_t integer(int column) const;
-    std::string text(int column) const;
-
-private:
-    sqlite3* _db;
-    sqlite3_stmt* _statement = nullptr;
-};
-
-// The one open connection, as a job sees it.
-class SqlConnection {
-public:
-    explicit SqlConnection(sqlite3* db) : _db(db) {}
-    sqlite3* handle() const { return _db; }
-
-    void execute(std::string_view sql);
-    SqlStatement prepare(std::string_view sql) { return SqlStatement(_db, sql); }
-    // Rows changed by the last INSERT, UPDATE or DELETE.
-    int changes() const;
-    std::int64_t userVersion();
-    void setUserVersion(std::int64_t version);
-
-private:
-    sqlite3* _db;
-};
-
-// Statements on "cached_lists".
-class CachedListsTable {
-public:
-    static constexpr const char* name = "cached_lists";
-    static const char* const createStatement;
-
-    explicit CachedListsTable(SqlConnection& connection) : _connection(connection) {}
-
-    std::optional<CachedList> selectByKey(const std::string& companyId, const std::string& path);
-    void insert(const CachedListsCompanion& row, InsertMode mode = InsertMode::plain);
-
-private:
-    SqlConnection& _connection;
-};
-
-// Statements on "local_drafts".
-class LocalDraftsTable {
-public:
-    static constexpr const char* name = "local_drafts";
-    static const char* const createStatement;
-    // The columns that version 2 added, each as it is added to a version 1 table.
-    static const std::vector<std::string> upgradeFromVersion1;
-
-    explicit LocalDraftsTable(SqlConnection& connection) : _connection(connection) {}
-
-    // The rows of a shop (optionally only those of one status) by "created_at" in the given
-    // order; rows saved within the same second keep the order in which they were inserted.
-    std::vector<LocalDraft> selectByCompany(const std::string& companyId,
-                                            const std::optional<std::string>& status,
-                                            SortOrder order);
-    std::vector<LocalDraft> selectById(const std::string& id);
-    void insert(const LocalDraftsCompanion& row, InsertMode mode = InsertMode::plain);
-    // Sets the present slots of the row with this id; yields the number of rows changed.
-    int update(const std::string& id, const LocalDraftsCompanion& changes);
-    // Deletes the row with this id; yields the number of rows deleted.
-    int remove(const std::string& id);
-
-private:
-    SqlConnection& _connection;
-};
-
-// What a job is given: the open connection and its two tables.
-struct DatabaseSession {
-    explicit DatabaseSession(SqlConnection& c) : connection(c), cachedLists(c), localDrafts(c) {}
-    SqlConnection& connection;
-    CachedListsTable cachedLists;
-    LocalDraftsTable localDrafts;
 };
 
 // ---- The database ------------------------------------------------------------------------------
@@ -267,13 +84,11 @@ public:
     // The path of the file for a documents folder (UTF-8).
     static std::string filePath(const std::string& documentsFolder);
 
-    struct Worker;
-
 private:
     using Job = std::function<void(DatabaseSession*, std::exception_ptr)>;
     void _enqueue(Job job);
 
-    std::unique_ptr<Worker> _worker;
+    std::unique_ptr<database_detail::DatabaseWorker> _worker;
 };
 
 template <class T>

@@ -2,7 +2,8 @@
 
 #include "core/api/json_codec.h"
 #include "core/database/app_database.h"
-#include "features/records/shop_record.h"
+#include "core/database/database_tables.h"
+#include "core/records/shop_record.h"
 
 #include <QCoro/QCoroTask>
 

@@ -80,4 +80,6 @@ std::vector<PlatformDestination> PlatformDestination::visible(const std::vector<
     return kept;
 }
 
+const NotifierProvider<PlatformDestinationController> platformDestinationProvider;
+
 } // namespace kelbrook

@@ -47,4 +47,7 @@ public:
     void reset() { setState(PlatformDestination::dashboard); }
 };
 
+// The platform frame's selected destination; signing out resets it.
+extern const NotifierProvider<PlatformDestinationController> platformDestinationProvider;
+
 } // namespace kelbrook

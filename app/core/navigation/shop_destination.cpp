@@ -53,4 +53,6 @@ const std::array<ShopDestination, ShopDestination::count>& ShopDestination::valu
     return all;
 }
 
+const NotifierProvider<DestinationController> destinationProvider;
+
 } // namespace kelbrook

@@ -80,4 +80,7 @@ public:
     void reset() { setState(ShopDestination::dashboard); }
 };
 
+// The shop frame's selected destination; signing out resets it.
+extern const NotifierProvider<DestinationController> destinationProvider;
+
 } // namespace kelbrook

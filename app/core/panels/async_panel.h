@@ -20,6 +20,8 @@ class ErrorState;
 
 // The part of AsyncPanel that does not depend on the value's type: which of the four views is shown.
 class AsyncPanelBase : public QWidget {
+    Q_OBJECT
+
 public:
     enum class Mode { loading, error, empty, content };
 

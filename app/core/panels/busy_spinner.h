@@ -9,6 +9,8 @@ namespace kelbrook {
 // A circular busy indicator: an arc in the theme's primary colour turning while the widget is shown.
 // It has a fixed size (the diameter plus the stroke) and no state worth keeping.
 class BusySpinner : public QWidget {
+    Q_OBJECT
+
 public:
     explicit BusySpinner(QWidget* parent = nullptr, int diameter = 40);
 

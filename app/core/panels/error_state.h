@@ -13,6 +13,8 @@ namespace kelbrook {
 // A failure: the message centred ("error_message") and under it a filled "Retry" button ("retry",
 // always enabled) that runs onRetry. Takes only the height of its content.
 class ErrorState : public QWidget {
+    Q_OBJECT
+
 public:
     ErrorState(const QString& message, std::function<void()> onRetry, QWidget* parent = nullptr);
 

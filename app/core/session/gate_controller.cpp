@@ -2,6 +2,8 @@
 
 #include "core/api/api_exception.h"
 #include "core/api/http_shop_api.h"
+#include "core/navigation/platform_destination.h"
+#include "core/navigation/shop_destination.h"
 
 #include <QPointer>
 
@@ -19,7 +21,8 @@ QCoro::Task<void> GateController::signIn(std::string identifier, std::string pas
     QPointer<GateController> self(this);
     // Held here: the client must outlive the call even if the container goes meanwhile.
     std::shared_ptr<ShopApi> api = ref().read(shopApiProvider);
-    ShopLogin login = co_await api->login(std::move(identifier), std::move(password));
+    auto loggingIn = api->login(std::move(identifier), std::move(password));
+    ShopLogin login = co_await loggingIn;
     if (!self)
         co_return;
     open(login);
@@ -55,7 +58,6 @@ void GateController::chooseCompany(const std::string& companyId)
 
 QCoro::Task<void> GateController::signOut()
 {
-    QPointer<GateController> self(this);
     std::optional<std::string> token = std::visit(
         [](const auto& gate) -> std::optional<std::string> {
             using G = std::decay_t<decltype(gate)>;
@@ -76,12 +78,11 @@ QCoro::Task<void> GateController::signOut()
         co_return;
     std::shared_ptr<ShopApi> api = ref().read(shopApiProvider);
     try {
-        co_await api->logout(std::move(*token));
+        auto loggingOut = api->logout(std::move(*token));
+        co_await loggingOut;
     } catch (const ApiException&) {
         // Signed out already; the service's refusal or absence changes nothing.
     }
-    if (!self)
-        co_return;
 }
 
 // ---- Providers ----
@@ -114,33 +115,5 @@ const Provider<std::shared_ptr<ShopApi>> shopApiProvider{[](Ref ref) -> std::sha
 }};
 
 const NotifierProvider<ThemeModeController> themeModeProvider;
-const NotifierProvider<DestinationController> destinationProvider;
-const NotifierProvider<PlatformDestinationController> platformDestinationProvider;
-
-const AsyncFamily<Json> platformObjectProvider{[](Ref ref, std::string path) -> QCoro::Task<Json> {
-    auto session = ref.watch(platformSessionProvider);
-    if (!session)
-        throw ApiException::signInFirst();
-    std::shared_ptr<ShopApi> api = ref.watch(shopApiProvider);
-    co_return co_await api->platformObject(session->accessToken, std::move(path));
-}};
-
-const AsyncFamily<std::vector<ShopRecord>> platformListProvider{
-    [](Ref ref, std::string path) -> QCoro::Task<std::vector<ShopRecord>> {
-        auto session = ref.watch(platformSessionProvider);
-        if (!session)
-            throw ApiException::signInFirst();
-        std::shared_ptr<ShopApi> api = ref.watch(shopApiProvider);
-        std::vector<Json> objects = co_await api->platformList(session->accessToken, std::move(path));
-        std::vector<ShopRecord> records;
-        records.reserve(objects.size());
-        for (const auto& object : objects)
-            records.push_back(ShopRecord::fromJson(object));
-        co_return records;
-    }};
-
-// ---- Database, list cache, drafts and sending ----
-// (Reserved: databaseProvider, shopStoreProvider, listProvider, objectProvider, draftsProvider and
-// draftSyncProvider are defined here.)
 
 } // namespace kelbrook

@@ -1,6 +1,7 @@
 #pragma once
 
-// The gate and every app-wide provider of the program. One ProviderContainer holds their values;
+// The gate and the app-wide providers of the session: who is signed in, the service client that
+// every call goes through, and the theme mode of the run. One ProviderContainer holds their values;
 // screens watch them through a WatchScope and change them only through the controllers.
 //
 //   gateProvider                 GateController: ShopSignedOut / ShopChooseCompany / ShopSignedIn /
@@ -11,21 +12,19 @@
 //   serviceHeadTimeoutProvider   the wait for a response head (default 20 s)
 //   shopApiProvider              one HttpShopApi for the container, typed as ShopApi
 //   themeModeProvider            ThemeModeController: system, light or dark
-//   destinationProvider          DestinationController: the selected ShopDestination
-//   platformDestinationProvider  PlatformDestinationController: the selected PlatformDestination
-//   platformObjectProvider(path) the object that platformObject gives for the path
-//   platformListProvider(path)   the records of the list that platformList gives for the path
+//
+// The other app-wide providers are declared beside what they provide:
+//   destinationProvider, platformDestinationProvider     core/navigation/*_destination.h
+//   platformObjectProvider, platformListProvider         core/session/platform_providers.h
+//   database, store, listProvider, objectProvider,
+//   draftsProvider, draftSyncProvider                    core/sync/store_providers.h
 //
 // Tests and the sandbox point a container at another service:
 //     ProviderContainer container({serviceBaseUrlProvider.overrideWithValue(server.baseUrl())});
 
 #include "core/api/shop_api.h"
-#include "core/navigation/platform_destination.h"
-#include "core/navigation/shop_destination.h"
-#include "core/session/shop_session.h"
-#include "core/session/store_providers.h"
+#include "core/api/shop_session.h"
 #include "core/state/provider_container.h"
-#include "features/records/shop_record.h"
 
 #include <QCoro/QCoroTask>
 
@@ -105,25 +104,5 @@ extern const Provider<std::string> serviceBaseUrlProvider;
 extern const Provider<std::chrono::milliseconds> serviceHeadTimeoutProvider;
 extern const Provider<std::shared_ptr<ShopApi>> shopApiProvider;
 extern const NotifierProvider<ThemeModeController> themeModeProvider;
-extern const NotifierProvider<DestinationController> destinationProvider;
-extern const NotifierProvider<PlatformDestinationController> platformDestinationProvider;
-
-// Need a platform session (ApiException 401 "Sign in first." without one); recomputed whenever the
-// platform session changes.
-extern const AsyncFamily<Json> platformObjectProvider;
-extern const AsyncFamily<std::vector<ShopRecord>> platformListProvider;
-
-// ---- Database, list cache, drafts and sending ----
-// databaseProvider, shopStoreProvider, listProvider, objectProvider, draftsProvider and
-// draftSyncProvider are declared here, with the providers above, by the offline store's unit.
-// (Reserved: add them below this line.)
-// They live in core/session/store_providers.h, included above:
-//   databaseFoldersProvider      Provider<DatabaseFolders>
-//   databaseProvider             Provider<std::shared_ptr<AppDatabase>>
-//   shopStoreProvider            Provider<std::shared_ptr<ShopStore>>
-//   listProvider(path)           AsyncFamily<ShopList>
-//   objectProvider(path)         AsyncFamily<Json>
-//   draftsProvider               AsyncProvider<std::vector<ShopDraft>>
-//   draftSyncProvider            Provider<std::shared_ptr<DraftSync>>
 
 } // namespace kelbrook

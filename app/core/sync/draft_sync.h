@@ -3,7 +3,7 @@
 #include "core/api/api_exception.h"
 #include "core/api/shop_api.h"
 #include "core/database/shop_store.h"
-#include "core/session/shop_session.h"
+#include "core/api/shop_session.h"
 
 #include <QCoro/QCoroTask>
 

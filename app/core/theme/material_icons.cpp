@@ -19,7 +19,7 @@ struct NamedCodePoint {
 };
 
 constexpr NamedCodePoint kCodePoints[] = {
-#include "core/theme/material_icon_codepoints.inc"
+#include "material_icon_codepoints.inc"
 };
 
 // The family of the loaded font file, or the family as installed on the system.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/session/shop_session.h"
+#include "core/api/shop_session.h"
 
 #include <QWidget>
 
@@ -13,6 +13,8 @@ class ProviderContainer;
 // Enter or Space chooses it), and "Use a different account" ("use_different_account"), which signs
 // out. The screen only calls GateController; the root follows the gate.
 class ChooseShopScreen : public QWidget {
+    Q_OBJECT
+
 public:
     ChooseShopScreen(ProviderContainer& container, ShopLogin login, QWidget* parent = nullptr);
 

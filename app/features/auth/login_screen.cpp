@@ -175,7 +175,8 @@ QCoro::Task<void> LoginScreen::_submit()
     GateController& gate = _container.notifier(gateProvider);
     std::optional<QString> failure;
     try {
-        co_await gate.signIn(identifier, password);
+        auto signingIn = gate.signIn(identifier, password);
+        co_await signingIn;
     } catch (const ApiException& e) {
         failure = QString::fromStdString(e.message());
     } catch (...) {

@@ -22,6 +22,8 @@ class ProviderContainer;
 // Keyboard: the identifier field has the focus when the screen appears; Enter there moves to the
 // password; Enter in the password submits; Tab goes identifier, password, button.
 class LoginScreen : public QWidget {
+    Q_OBJECT
+
 public:
     explicit LoginScreen(ProviderContainer& container, QWidget* parent = nullptr);
 

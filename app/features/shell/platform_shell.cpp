@@ -1,6 +1,7 @@
 #include "features/shell/platform_shell.h"
 
 #include "core/session/gate_controller.h"
+#include "core/navigation/platform_destination.h"
 #include "features/shell/shell_pages.h"
 
 #include <algorithm>

@@ -11,6 +11,8 @@ namespace kelbrook {
 // selected one when it is allowed, otherwise dashboard). No back button. Watches
 // platformSessionProvider and platformDestinationProvider.
 class PlatformShell : public ShellFrame {
+    Q_OBJECT
+
 public:
     explicit PlatformShell(ProviderContainer& container, QWidget* parent = nullptr);
 

@@ -29,6 +29,8 @@ class ProviderContainer;
 // line (cut with an ellipsis) under a 20-pixel icon ("nav_" + name). The highlighted row or item is
 // the checked one; the sign-out action ("sign_out") calls signOut of GateController.
 class ShellFrame : public QWidget {
+    Q_OBJECT
+
 public:
     static constexpr int wideWidth = 960;
     static constexpr int sidebarWidth = 232;

@@ -11,6 +11,8 @@ namespace kelbrook {
 // a back button (narrow window only, while the selected destination is not in the bottom bar) that
 // selects more. Watches destinationProvider and sessionProvider.
 class ShopShell : public ShellFrame {
+    Q_OBJECT
+
 public:
     explicit ShopShell(ProviderContainer& container, QWidget* parent = nullptr);
 

@@ -1,4 +1,5 @@
 #include "core/database/app_database.h"
+#include "core/database/database_tables.h"
 #include "core/database/database_test_support.h"
 
 #include <QFile>

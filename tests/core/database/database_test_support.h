@@ -3,6 +3,7 @@
 // Real database files in a temporary folder for the database and sync tests.
 
 #include "core/database/app_database.h"
+#include "core/database/database_tables.h"
 #include "support/run_task.h"
 
 #include <QTemporaryDir>

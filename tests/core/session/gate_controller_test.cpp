@@ -3,6 +3,9 @@
 
 #include "core/api/api_exception.h"
 #include "core/session/gate_controller.h"
+#include "core/navigation/platform_destination.h"
+#include "core/navigation/shop_destination.h"
+#include "core/session/platform_providers.h"
 #include "core/state/manual_scheduler.h"
 #include "support/loopback_server.h"
 #include "support/run_task.h"

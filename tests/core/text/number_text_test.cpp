@@ -9,6 +9,8 @@
 namespace kelbrook {
 namespace {
 
+using Json = nlohmann::ordered_json;
+
 constexpr auto kMost = std::numeric_limits<std::int64_t>::max();
 constexpr auto kLeast = std::numeric_limits<std::int64_t>::min();
 

@@ -1,8 +1,8 @@
 #pragma once
 
-// The app-wide providers of the local database, the list cache, the drafts and their sending.
-// Declared with the gate's providers (gate_controller.h includes this unit); they read the session
-// and the service client from there.
+// The app-wide providers of the local database, the list cache, the service's lists and objects,
+// the drafts and their sending. They read the session and the service client from the gate's
+// providers (core/session/gate_controller.h).
 //
 //   databaseFoldersProvider   where the database file goes (the user's documents folder); tests
 //                             point it at a temporary folder

@@ -1,4 +1,4 @@
-#include "core/session/shop_session.h"
+#include "core/api/shop_session.h"
 
 #include "core/api/api_exception.h"
 

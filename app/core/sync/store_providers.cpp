@@ -1,4 +1,4 @@
-#include "core/session/store_providers.h"
+#include "core/sync/store_providers.h"
 
 #include "core/api/api_exception.h"
 #include "core/session/gate_controller.h"
@@ -44,7 +44,8 @@ const AsyncFamily<ShopList> listProvider{[](Ref ref, std::string path) -> QCoro:
 
     std::optional<ApiException> failure;
     try {
-        std::vector<Json> objects = co_await api->getList(*session, path);
+        auto loading = api->getList(*session, path);
+        std::vector<Json> objects = co_await loading;
         ShopList list = toShopList(objects, false);
         // The objects move to the store: a large list is not copied on the UI thread.
         auto saving = store->saveList(session->companyId, path, std::move(objects)); // nothing for other paths
@@ -54,7 +55,8 @@ const AsyncFamily<ShopList> listProvider{[](Ref ref, std::string path) -> QCoro:
         failure = e; // anything else (the database failing to save) passes through
     }
     // The service failed: the shop's last good copy, if there is one.
-    std::optional<std::vector<Json>> copy = co_await store->readList(session->companyId, path);
+    auto reading = store->readList(session->companyId, path);
+    std::optional<std::vector<Json>> copy = co_await reading;
     if (!copy)
         throw *failure;
     co_return toShopList(*copy, true);
@@ -65,7 +67,9 @@ const AsyncFamily<Json> objectProvider{[](Ref ref, std::string path) -> QCoro::T
     if (!session)
         throw ApiException::signInFirst();
     const std::shared_ptr<ShopApi> api = ref.watch(shopApiProvider);
-    co_return co_await api->getObject(*session, std::move(path));
+    auto loading = api->getObject(*session, std::move(path));
+    Json object = co_await loading;
+    co_return object;
 }};
 
 const AsyncProvider<std::vector<ShopDraft>> draftsProvider{[](Ref ref) -> QCoro::Task<std::vector<ShopDraft>> {
@@ -73,7 +77,9 @@ const AsyncProvider<std::vector<ShopDraft>> draftsProvider{[](Ref ref) -> QCoro:
     if (!session)
         co_return std::vector<ShopDraft>{}; // signed out: the database is not touched
     const std::shared_ptr<ShopStore> store = ref.watch(shopStoreProvider);
-    co_return co_await store->drafts(session->companyId);
+    auto reading = store->drafts(session->companyId);
+    std::vector<ShopDraft> drafts = co_await reading;
+    co_return drafts;
 }};
 
 const Provider<std::shared_ptr<DraftSync>> draftSyncProvider{[](Ref ref) {

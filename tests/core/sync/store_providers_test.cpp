@@ -3,7 +3,7 @@
 
 #include "core/api/api_exception.h"
 #include "core/session/gate_controller.h"
-#include "core/session/store_providers.h"
+#include "core/sync/store_providers.h"
 #include "core/state/manual_scheduler.h"
 #include "support/loopback_server.h"
 #include "support/run_task.h"

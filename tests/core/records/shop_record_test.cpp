@@ -1,4 +1,4 @@
-#include "features/records/shop_record.h"
+#include "core/records/shop_record.h"
 
 #include <gtest/gtest.h>
 

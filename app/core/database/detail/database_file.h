@@ -1,0 +1,20 @@
+#pragma once
+
+// Opening the database file on the worker: SQLite's temporary folder (once per program), the file
+// in the documents folder, and its schema brought to the current version.
+
+struct sqlite3;
+
+namespace kelbrook {
+
+struct DatabaseFolders;
+
+namespace database_detail {
+
+// Opens (creating it when missing) the database file of the folders and brings it to the current
+// schema. Throws DatabaseError with SQLite's message, or std::runtime_error when there is no
+// documents folder; nothing stays open after a failure.
+sqlite3* openDatabaseFile(const DatabaseFolders& folders);
+
+} // namespace database_detail
+} // namespace kelbrook

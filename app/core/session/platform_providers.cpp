@@ -1,0 +1,38 @@
+#include "core/session/platform_providers.h"
+
+#include "core/api/api_exception.h"
+#include "core/session/gate_controller.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace kelbrook {
+
+const AsyncFamily<Json> platformObjectProvider{[](Ref ref, std::string path) -> QCoro::Task<Json> {
+    const std::optional<PlatformSession> session = ref.watch(platformSessionProvider);
+    if (!session)
+        throw ApiException::signInFirst();
+    const std::shared_ptr<ShopApi> api = ref.watch(shopApiProvider);
+    auto loading = api->platformObject(session->accessToken, std::move(path));
+    Json object = co_await loading;
+    co_return object;
+}};
+
+const AsyncFamily<std::vector<ShopRecord>> platformListProvider{
+    [](Ref ref, std::string path) -> QCoro::Task<std::vector<ShopRecord>> {
+        const std::optional<PlatformSession> session = ref.watch(platformSessionProvider);
+        if (!session)
+            throw ApiException::signInFirst();
+        const std::shared_ptr<ShopApi> api = ref.watch(shopApiProvider);
+        auto loading = api->platformList(session->accessToken, std::move(path));
+        std::vector<Json> objects = co_await loading;
+        std::vector<ShopRecord> records;
+        records.reserve(objects.size());
+        for (const auto& object : objects)
+            records.push_back(ShopRecord::fromJson(object));
+        co_return records;
+    }};
+
+} // namespace kelbrook
