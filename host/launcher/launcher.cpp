@@ -2,9 +2,7 @@
 
 #include "kelbrook_engine_app.h"
 
-#ifdef KELBROOK_HAVE_SQLITE_PLUGIN
-#  include "kelbrook_sqlite_plugin.h"
-#endif
+#include "kelbrook_sqlite_plugin.h"
 
 #include <memory>
 
@@ -47,11 +45,7 @@ void onFirstFrame(void* context)
 
 void registerHostPlugins(KelbrookEngineRef engine)
 {
-#ifdef KELBROOK_HAVE_SQLITE_PLUGIN
     if (engine) KelbrookSqlitePluginRegisterWithRegistrar(KelbrookEngineGetPluginRegistrar(engine, KELBROOK_SQLITE_PLUGIN_NAME));
-#else
-    (void)engine;
-#endif
 }
 
 int runLauncher(const LaunchOptions& options)
