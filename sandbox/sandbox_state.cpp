@@ -1,5 +1,7 @@
 #include "sandbox_state.h"
 
+#include "sandbox_helpers.h"
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -13,153 +15,20 @@
 
 namespace kelbrook {
 
+using namespace sandbox;
+
 namespace {
 
 const std::array<const char*, 4> rentOutConditions = {"NEW", "GOOD", "FAIR", "WORN"};
-const std::array<const char*, 5> returnConditions = {"NEW", "GOOD", "FAIR", "WORN", "DAMAGED"};
 const std::array<const char*, 7> paymentPurposes = {"ADVANCE", "DEPOSIT", "RENTAL", "BALANCE",
                                                     "LATE_FEE", "DAMAGE", "REFUND"};
 // What a draft may never decide: the service sets prices, amounts, states, the shop and the branch.
 const std::array<const char*, 11> serverDecisions = {"price", "amount", "amount_paise", "rate", "total",
                                                      "deposit", "deposit_paise", "approved_cost_paise",
                                                      "company_id", "branch_id", "status"};
-// Rentals whose machine is with the customer.
-const std::array<const char*, 4> outStatuses = {"ACTIVE", "EXTENSION_REQUESTED", "OVERDUE", "RETURN_REQUESTED"};
 
 constexpr std::int64_t damageFeePaise = 250000;
 constexpr std::size_t toolRowLimit = 25;
-
-template <std::size_t N>
-bool isOneOf(const std::string& text, const std::array<const char*, N>& list)
-{
-    return std::any_of(list.begin(), list.end(), [&](const char* item) { return text == item; });
-}
-
-// The text form of an identifier as the service writes it: a text unchanged, a whole number in digits.
-std::string idText(const Json& value)
-{
-    if (value.is_string())
-        return value.get<std::string>();
-    if (value.is_number_integer())
-        return std::to_string(value.get<std::int64_t>());
-    if (value.is_number_unsigned())
-        return std::to_string(value.get<std::uint64_t>());
-    if (value.is_null())
-        return {};
-    return value.dump();
-}
-
-std::string trimmed(const std::string& text)
-{
-    const char* blanks = " \t\r\n\v\f";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return {};
-    const auto last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
-
-std::string lowered(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-bool contains(const Json& value, const std::string& needleLower)
-{
-    return value.is_string() && lowered(value.get<std::string>()).find(needleLower) != std::string::npos;
-}
-
-std::string textOf(const Json& object, const char* key)
-{
-    if (!object.is_object())
-        return {};
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-std::int64_t numberOf(const Json& object, const char* key)
-{
-    if (!object.is_object())
-        return 0;
-    const auto it = object.find(key);
-    return it != object.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
-}
-
-std::string nowText()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return buffer;
-}
-
-std::string todayText() { return nowText().substr(0, 10); }
-
-// A calendar date written as year-month-day; nullopt for any other text.
-std::optional<std::chrono::sys_days> parseDate(const std::string& text)
-{
-    static const std::regex shape(R"(\d{4}-\d{2}-\d{2})");
-    if (!std::regex_match(text, shape))
-        return std::nullopt;
-    const std::chrono::year_month_day date{std::chrono::year{std::stoi(text.substr(0, 4))},
-                                           std::chrono::month{static_cast<unsigned>(std::stoi(text.substr(5, 2)))},
-                                           std::chrono::day{static_cast<unsigned>(std::stoi(text.substr(8, 2)))}};
-    if (!date.ok())
-        return std::nullopt;
-    return std::chrono::sys_days{date};
-}
-
-Json* findById(Json& list, const std::string& id)
-{
-    if (!list.is_array())
-        return nullptr;
-    for (Json& item : list)
-        if (item.is_object() && item.contains("id") && idText(item["id"]) == id)
-            return &item;
-    return nullptr;
-}
-
-bool constantTimeEquals(const std::string& a, const std::string& b)
-{
-    unsigned char difference = a.size() == b.size() ? 0 : 1;
-    const std::size_t n = std::max(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
-        const unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
-        difference |= static_cast<unsigned char>(x ^ y);
-    }
-    return difference == 0;
-}
-
-Json related(const Json& object, std::initializer_list<const char*> keys)
-{
-    Json out = Json::object();
-    for (const char* key : keys)
-        if (object.contains(key))
-            out[key] = object[key];
-    return out;
-}
-
-bool isOut(const Json& rental) { return isOneOf(textOf(rental, "status"), outStatuses); }
-
-// The required text member of a draft or request body; nullopt when missing, not a text or blank.
-std::optional<std::string> requiredText(const Json& body, const char* key)
-{
-    const auto it = body.find(key);
-    if (it == body.end())
-        return std::nullopt;
-    std::string text = it->is_string() ? trimmed(it->get<std::string>()) : std::string();
-    if (it->is_number_integer())
-        text = idText(*it);
-    if (text.empty())
-        return std::nullopt;
-    return text;
-}
 
 } // namespace
 
@@ -524,7 +393,7 @@ SandboxReply SandboxState::_transition(Json& shop, const Account& account, const
     const auto condition = body.find("condition");
     const std::string conditionText =
         condition != body.end() && condition->is_string() ? condition->get<std::string>() : std::string();
-    Json* machine = findById(shop["equipment"], idText(rental->value("equipment", Json::object()).value("id", Json())));
+    Json* machine = findById(shop["equipment"], machineIdOf(*rental));
 
     if (to == "ACTIVE") {
         if (body.value("agreement_accepted", Json()) != Json(true))
@@ -702,7 +571,7 @@ SandboxReply SandboxState::_rentalDraft(Json& shop, const Account& account, cons
     bool taken = machineStatus != "AVAILABLE";
     for (const Json& rental : shop["rentals"])
         taken = taken || ((isOut(rental) || textOf(rental, "status") == "READY_FOR_RENT") &&
-                          idText(rental.value("equipment", Json::object()).value("id", Json())) == *equipmentId);
+                          machineIdOf(rental) == *equipmentId);
     if (taken)
         return SandboxReply::fieldError(422, "equipment_id",
                                         textOf(*machine, "code") + " is already rented or not available.");
@@ -746,7 +615,7 @@ SandboxReply SandboxState::_returnDraft(Json& shop, const Account& account, cons
     (*rental)["returned_at"] = nowText();
     (*rental)["condition_in"] = condition;
     if (Json* machine =
-            findById(shop["equipment"], idText(rental->value("equipment", Json::object()).value("id", Json()))))
+            findById(shop["equipment"], machineIdOf(*rental)))
         (*machine)["status"] = condition == "DAMAGED" ? "MAINTENANCE" : "AVAILABLE";
     _audit(shop, account, "RETURN_ACCEPTED", "RENTAL", (*rental)["id"]);
     return SandboxReply::data(*rental);
