@@ -127,6 +127,14 @@ std::string machineIdOf(const Json& rental)
     return idText(rental.value("equipment", Json::object()).value("id", Json()));
 }
 
+std::optional<Json> parseObject(const std::string& text)
+{
+    Json value = Json::parse(text, nullptr, false);
+    if (value.is_discarded() || !value.is_object())
+        return std::nullopt;
+    return value;
+}
+
 std::optional<std::string> requiredText(const Json& body, const char* key)
 {
     const auto it = body.find(key);

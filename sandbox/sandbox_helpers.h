@@ -55,6 +55,9 @@ bool isOut(const Json& rental);
 // The text form of the id of the rental's machine; "" when it names none.
 std::string machineIdOf(const Json& rental);
 
+// A JSON text that holds an object; nullopt for any other text.
+std::optional<Json> parseObject(const std::string& text);
+
 // The required text member of a draft or request body; nullopt when missing, not a text or blank.
 std::optional<std::string> requiredText(const Json& body, const char* key);
 
