@@ -27,11 +27,9 @@ bool endsWith(const std::string& text, const std::string& ending)
 // Whether the draft names a member whose value only the service may set.
 bool decidesForServer(const Json& body)
 {
-    for (const auto& [name, value] : body.items()) {
-        (void)value;
-        if (isOneOf(name, serverDecisions) || endsWith(name, "_paise"))
+    for (const auto& member : body.items())
+        if (isOneOf(member.key(), serverDecisions) || endsWith(member.key(), "_paise"))
             return true;
-    }
     return false;
 }
 

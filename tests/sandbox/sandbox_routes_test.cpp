@@ -68,8 +68,10 @@ TEST_F(SandboxRoutesTest, RefusesByTokenThenShopOrPlatformThenMethodThenPathThen
          "Send a JSON object."},
         {"customer body not an object", "POST", "/customers", counter, shop, "not json", 422, "Send a JSON object."},
         {"tool body empty", "POST", "/ai/tools", counter, shop, "", 422, "Send a JSON object."},
-        {"draft body checked before its key", "POST", "/sync/drafts", counter, shop, "null", 422, "Send a JSON object."},
-        {"draft without a key", "POST", "/sync/drafts", counter, shop, "{}", 400, "Send every draft with an Idempotency-Key."},
+        {"draft body checked before its key", "POST", "/sync/drafts", counter, shop, "null", 422,
+         "Send a JSON object."},
+        {"draft without a key", "POST", "/sync/drafts", counter, shop, "{}", 400,
+         "Send every draft with an Idempotency-Key."},
         {"report without a code", "GET", "/reports/", counter, shop, "", 404, "There is no such report."},
     };
     for (const Case& c : cases) {
