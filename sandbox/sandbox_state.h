@@ -35,8 +35,37 @@ struct SandboxReply {
     static SandboxReply fieldError(int status, const std::string& field, std::string message);
 };
 
-// The data and rules of the demo shop service: accounts and their tokens, the shops' records,
-// rental transitions, customers, drafts and the assistant's tools. Not thread-safe: the HTTP layer
+// An account of the seed as the sandbox keeps it.
+struct SandboxAccount {
+    std::string identifier; // the email, in lower case
+    std::string mobile;
+    std::string password;
+    std::string name;
+    std::vector<std::string> shops; // shop ids as text
+    std::vector<std::string> permissions; // platform permissions
+    int id = 0;
+};
+
+// The records every handler works on: the seed, the shops' live data, the accounts and their tokens,
+// and the drafts already answered.
+struct SandboxData {
+    Json seed;
+    Json shops; // array of shop objects, the live data
+    std::vector<SandboxAccount> accounts;
+    std::unordered_map<std::string, int> tokens; // token -> account index
+    std::map<std::pair<std::string, std::string>, SandboxReply> drafts; // (shop, key) -> first answer
+    std::int64_t lastId = 100000; // ids of new records count up from here, across resets
+
+    Json* findShop(const std::string& id);
+    // A fresh id for a new record.
+    std::int64_t newId() { return ++lastId; }
+    // Puts an entry at the top of the shop's audit log.
+    void audit(Json& shop, const SandboxAccount& account, const std::string& action, const std::string& entityType,
+               const Json& entityId);
+};
+
+// The demo shop service without HTTP: accounts and their tokens, the shops' records, rental
+// transitions, customers, drafts and the assistant's tools. Not thread-safe: the HTTP layer
 // serialises every call.
 class SandboxState {
 public:
@@ -46,47 +75,17 @@ public:
     // Reads a seed file; std::runtime_error when it cannot be read or is not JSON.
     static Json loadSeedFile(const std::string& path);
 
+    // Answers one request through the route table (sandbox_routes.cpp).
     SandboxReply handle(const SandboxRequest& request);
 
     // Puts every record back as the seed has it and forgets the drafts applied; tokens stay valid.
     void reset();
 
     // How many tokens are currently valid (for tests of sign-out).
-    std::size_t tokenCount() const { return _tokens.size(); }
+    std::size_t tokenCount() const { return _data.tokens.size(); }
 
 private:
-    struct Account {
-        std::string identifier;
-        std::string mobile;
-        std::string password;
-        std::string name;
-        std::vector<std::string> shops; // shop ids as text
-        std::vector<std::string> permissions;
-        int id = 0;
-    };
-
-    SandboxReply _login(const SandboxRequest& request);
-    SandboxReply _platform(const Account& account, const std::string& path);
-    SandboxReply _shopGet(Json& shop, const SandboxRequest& request);
-    SandboxReply _shopPost(Json& shop, const Account& account, const SandboxRequest& request);
-    SandboxReply _transition(Json& shop, const Account& account, const std::string& rentalId, const Json& body);
-    SandboxReply _createCustomer(Json& shop, const Account& account, const Json& body);
-    SandboxReply _tools(Json& shop, const Json& body);
-    SandboxReply _draft(Json& shop, const Account& account, const SandboxRequest& request, const Json& body);
-    SandboxReply _rentalDraft(Json& shop, const Account& account, const Json& body);
-    SandboxReply _returnDraft(Json& shop, const Account& account, const Json& body);
-    SandboxReply _paymentDraft(Json& shop, const Account& account, const Json& body);
-    Json _dailyReport(const Json& shop) const;
-    void _audit(Json& shop, const Account& account, const std::string& action, const std::string& entityType,
-                const Json& entityId);
-    Json* _findShop(const std::string& id);
-
-    Json _seed;
-    Json _shops;    // array of shop objects, the live data
-    std::vector<Account> _accounts;
-    std::unordered_map<std::string, int> _tokens; // token -> account index
-    std::map<std::pair<std::string, std::string>, SandboxReply> _drafts; // (shop, key) -> first answer
-    std::int64_t _nextId = 100000;
+    SandboxData _data;
 };
 
 // The random text used for tokens: 64 hexadecimal digits from the system's random source.
