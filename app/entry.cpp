@@ -46,9 +46,8 @@ private:
 void registerPlatformLookups()
 {
     try {
-        corvane::registerDocumentsFolderLookup([] {
-            return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
-        });
+        corvane::registerDocumentsFolderLookup(
+            [] { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString(); });
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Failed to register the documents folder lookup: %s\n", e.what());
         std::fflush(stderr);
@@ -59,9 +58,9 @@ void registerPlatformLookups()
 } // namespace kelbrook
 
 #ifdef _WIN32
-#  define KELBROOK_APP_EXPORT __declspec(dllexport)
+#define KELBROOK_APP_EXPORT __declspec(dllexport)
 #else
-#  define KELBROOK_APP_EXPORT __attribute__((visibility("default")))
+#define KELBROOK_APP_EXPORT __attribute__((visibility("default")))
 #endif
 
 // The library's default entry point (corvane::kDefaultEntryPoint); takes no arguments.

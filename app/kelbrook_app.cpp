@@ -30,9 +30,12 @@ const QPalette& platformPalette()
 // The home screen for a gate state.
 QWidget* homeScreen(ProviderContainer& container, const ShopGate& gate)
 {
-    if (std::holds_alternative<ShopSignedOut>(gate)) return new LoginScreen(container);
-    if (const auto* choose = std::get_if<ShopChooseCompany>(&gate)) return new ChooseShopScreen(container, choose->login);
-    if (std::holds_alternative<ShopSignedIn>(gate)) return new ShopShell(container);
+    if (std::holds_alternative<ShopSignedOut>(gate))
+        return new LoginScreen(container);
+    if (const auto* choose = std::get_if<ShopChooseCompany>(&gate))
+        return new ChooseShopScreen(container, choose->login);
+    if (std::holds_alternative<ShopSignedIn>(gate))
+        return new ShopShell(container);
     return new PlatformShell(container);
 }
 
@@ -57,10 +60,12 @@ KelbrookApp::~KelbrookApp() = default;
 bool KelbrookApp::systemPrefersDark()
 {
 #ifdef _WIN32
-    QSettings personalize(QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize"),
-                          QSettings::NativeFormat);
+    QSettings personalize(
+        QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize"),
+        QSettings::NativeFormat);
     const QVariant value = personalize.value(QStringLiteral("AppsUseLightTheme"));
-    if (value.isValid()) return value.toInt() == 0;
+    if (value.isValid())
+        return value.toInt() == 0;
 #endif
     const QPalette& p = platformPalette();
     return p.color(QPalette::Window).lightness() < p.color(QPalette::WindowText).lightness();
@@ -70,9 +75,15 @@ void KelbrookApp::render()
 {
     // The theme first, so that a new home screen is built and laid out in it.
     switch (_scope.watch(themeModeProvider)) {
-    case ThemeMode::light: applyTheme(false); break;
-    case ThemeMode::dark: applyTheme(true); break;
-    case ThemeMode::system: applyTheme(systemPrefersDark()); break;
+    case ThemeMode::light:
+        applyTheme(false);
+        break;
+    case ThemeMode::dark:
+        applyTheme(true);
+        break;
+    case ThemeMode::system:
+        applyTheme(systemPrefersDark());
+        break;
     }
 
     // One home screen per gate state; a new gate value replaces it (and drops pushed pages).
@@ -85,9 +96,11 @@ void KelbrookApp::render()
 
 void KelbrookApp::applyTheme(bool dark)
 {
-    if (_dark == dark) return;
+    if (_dark == dark)
+        return;
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (!app) return;
+    if (!app)
+        return;
     const bool first = !_dark.has_value();
     _dark = dark;
     // Fade: the old look lies over the new one and fades out.

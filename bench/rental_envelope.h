@@ -15,9 +15,10 @@ inline std::string rentalEnvelope(int count)
     static const char* const machines[] = {"JCB 3DX Backhoe Loader", "Tata Hitachi EX 200 Excavator",
                                            "Ajax Fiori ARGO 4000 Mixer", "Kirloskar 62.5 kVA Generator",
                                            "Escorts Hydra 14 Crane"};
-    static const char* const customers[] = {"Ravi Kumar Patil", "Asha Deshmukh", "Mohammed Irfan Shaikh",
-                                            "\xE0\xA4\xB8\xE0\xA5\x81\xE0\xA4\xA8\xE0\xA5\x80\xE0\xA4\xB2 \xE0\xA4\x9C\xE0\xA4\xBE\xE0\xA4\xA7\xE0\xA4\xB5",
-                                            "Priya Nair"};
+    static const char* const customers[] = {
+        "Ravi Kumar Patil", "Asha Deshmukh", "Mohammed Irfan Shaikh",
+        "\xE0\xA4\xB8\xE0\xA5\x81\xE0\xA4\xA8\xE0\xA5\x80\xE0\xA4\xB2 \xE0\xA4\x9C\xE0\xA4\xBE\xE0\xA4\xA7\xE0\xA4\xB5",
+        "Priya Nair"};
     Json data = Json::array();
     for (int i = 0; i < count; ++i) {
         Json rental = Json::object();

@@ -18,9 +18,8 @@ public:
 };
 
 const NotifierProvider<Counter> counterProvider;
-const AsyncFamily<int> memberProvider{[](Ref ref, std::string) -> QCoro::Task<int> {
-    co_return ref.watch(counterProvider) + 1;
-}};
+const AsyncFamily<int> memberProvider{
+    [](Ref ref, std::string) -> QCoro::Task<int> { co_return ref.watch(counterProvider) + 1; }};
 
 void changeReachesMembers(benchmark::State& state)
 {

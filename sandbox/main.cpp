@@ -10,28 +10,27 @@
 
 namespace {
 
-const char* const usage =
-    "Usage: kelbrook_sandbox [options]\n"
-    "\n"
-    "Runs the demo shop service with the seeded accounts and shops, at\n"
-    "http://<host>:<port>/api/v1. Stop it with Ctrl+C.\n"
-    "\n"
-    "Options:\n"
-    "  --host ADDRESS   address to listen on (default 127.0.0.1; anything else\n"
-    "                   opens the demo accounts and the fault control to the network)\n"
-    "  --port N         port to listen on (default 8000; 0 picks a free port)\n"
-    "  --seed FILE      seed data (default: the sandbox's seed/demo.json)\n"
-    "  --refuse         start closing every connection without an answer\n"
-    "  --stall          start holding every request before its answer\n"
-    "  --fail           start answering every request with status 500\n"
-    "  --not-json       start answering every request with a body that is not JSON\n"
-    "  --delay-ms N     slow every answer by N milliseconds (0 to 60000)\n"
-    "  --help           show this text\n"
-    "\n"
-    "Faults apply to the paths under /api/v1 and can be changed while running:\n"
-    "  GET  /_sandbox/faults   the current faults\n"
-    "  POST /_sandbox/faults   change some, e.g. {\"stall\": true} or {\"delay_ms\": 0}\n"
-    "  POST /_sandbox/reset    put every record back as the seed has it\n";
+const char* const usage = "Usage: kelbrook_sandbox [options]\n"
+                          "\n"
+                          "Runs the demo shop service with the seeded accounts and shops, at\n"
+                          "http://<host>:<port>/api/v1. Stop it with Ctrl+C.\n"
+                          "\n"
+                          "Options:\n"
+                          "  --host ADDRESS   address to listen on (default 127.0.0.1; anything else\n"
+                          "                   opens the demo accounts and the fault control to the network)\n"
+                          "  --port N         port to listen on (default 8000; 0 picks a free port)\n"
+                          "  --seed FILE      seed data (default: the sandbox's seed/demo.json)\n"
+                          "  --refuse         start closing every connection without an answer\n"
+                          "  --stall          start holding every request before its answer\n"
+                          "  --fail           start answering every request with status 500\n"
+                          "  --not-json       start answering every request with a body that is not JSON\n"
+                          "  --delay-ms N     slow every answer by N milliseconds (0 to 60000)\n"
+                          "  --help           show this text\n"
+                          "\n"
+                          "Faults apply to the paths under /api/v1 and can be changed while running:\n"
+                          "  GET  /_sandbox/faults   the current faults\n"
+                          "  POST /_sandbox/faults   change some, e.g. {\"stall\": true} or {\"delay_ms\": 0}\n"
+                          "  POST /_sandbox/reset    put every record back as the seed has it\n";
 
 int fail(const std::string& message)
 {
@@ -113,8 +112,7 @@ int main(int argc, char** argv)
                   << "Press Ctrl+C to stop." << std::endl;
         if (host != "127.0.0.1" && host != "::1" && host != "localhost")
             std::cout << "Note: listening on " << host
-                      << ": the demo accounts and the fault control can be reached from the network."
-                      << std::endl;
+                      << ": the demo accounts and the fault control can be reached from the network." << std::endl;
         int received = 0;
         sigwait(&signals, &received);
         std::cout << "Stopping." << std::endl;

@@ -12,11 +12,11 @@ constexpr std::size_t longestIdempotencyKey = 200;
 constexpr std::size_t longestPaymentMethod = 40;
 constexpr std::int64_t damageFeePaise = 250000;
 
-const std::array<const char*, 7> paymentPurposes = {"ADVANCE", "DEPOSIT", "RENTAL", "BALANCE",
-                                                    "LATE_FEE", "DAMAGE", "REFUND"};
+const std::array<const char*, 7> paymentPurposes = {"ADVANCE",  "DEPOSIT", "RENTAL", "BALANCE",
+                                                    "LATE_FEE", "DAMAGE",  "REFUND"};
 // What a draft may never decide: the service sets prices, amounts, states, the shop and the branch.
-const std::array<const char*, 11> serverDecisions = {"price", "amount", "amount_paise", "rate", "total",
-                                                     "deposit", "deposit_paise", "approved_cost_paise",
+const std::array<const char*, 11> serverDecisions = {"price",      "amount",    "amount_paise",  "rate",
+                                                     "total",      "deposit",   "deposit_paise", "approved_cost_paise",
                                                      "company_id", "branch_id", "status"};
 
 bool endsWith(const std::string& text, const std::string& ending)
@@ -126,8 +126,9 @@ SandboxReply returnRental(SandboxCall& call, const Json& body)
     if (!isOneOf(condition, returnConditions))
         return SandboxReply::fieldError(422, "condition", "Record the machine's condition.");
     if (!isOut(*rental))
-        return SandboxReply::fieldError(422, "rental_id", "Rental " + textOf(*rental, "number") + " is " +
-                                                              textOf(*rental, "status") + ": it cannot be returned.");
+        return SandboxReply::fieldError(422, "rental_id",
+                                        "Rental " + textOf(*rental, "number") + " is " + textOf(*rental, "status")
+                                            + ": it cannot be returned.");
     acceptReturn(call, *rental, findById(shop["equipment"], machineIdOf(*rental)), condition);
     return SandboxReply::data(*rental);
 }

@@ -21,8 +21,8 @@ Json shopMember(const Json& shop, const std::string& key, Json missing)
 // Whether a machine's code, QR label text or name holds the lower-case search text.
 bool machineMatches(const Json& machine, const std::string& needle)
 {
-    return needle.empty() || contains(machine.value("code", Json()), needle) ||
-           contains(machine.value("qr_text", Json()), needle) || contains(machine.value("name", Json()), needle);
+    return needle.empty() || contains(machine.value("code", Json()), needle)
+           || contains(machine.value("qr_text", Json()), needle) || contains(machine.value("name", Json()), needle);
 }
 
 // A row of the daily report for a rental whose machine is out.

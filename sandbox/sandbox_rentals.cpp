@@ -85,8 +85,8 @@ SandboxReply moveRental(SandboxCall& call)
     const std::string to = target->get<std::string>();
     const std::string from = textOf(*rental, "status");
     if (!isAllowedMove(from, to))
-        return SandboxReply::fieldError(422, "status", "A rental in " + (from.empty() ? "no state" : from) +
-                                                          " cannot move to " + to + ".");
+        return SandboxReply::fieldError(
+            422, "status", "A rental in " + (from.empty() ? "no state" : from) + " cannot move to " + to + ".");
     Json* machine = findById(shop["equipment"], machineIdOf(*rental));
     if (to == "ACTIVE")
         return rentOut(call, *rental, machine, *body);

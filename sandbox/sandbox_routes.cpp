@@ -29,8 +29,8 @@ constexpr const char* anyMethod = "*";
 constexpr std::string_view bearerPrefix = "Bearer ";
 
 struct Route {
-    std::string method;     // "GET", "POST" or anyMethod
-    std::regex path;        // matched against the whole path; its groups go to the handler
+    std::string method; // "GET", "POST" or anyMethod
+    std::regex path;    // matched against the whole path; its groups go to the handler
     Access access;
     std::string permission; // on platform routes: the permission the page needs, empty when any will do
     SandboxHandler handler;

@@ -71,8 +71,8 @@ void shutDownConnections(int localPort, int remotePort = -1, const std::string& 
         sockaddr_storage peer{};
         socklen_t localSize = sizeof local;
         socklen_t peerSize = sizeof peer;
-        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
-            getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0)
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0
+            || getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0)
             continue;
         if (portOf(local) != localPort)
             continue;
@@ -159,9 +159,7 @@ void SandboxService::start(const std::string& host, int port)
     server.set_payload_max_length(1 << 20);
 
     const std::string apiPattern = std::string(prefix) + "(/.*)?";
-    auto api = [this](const httplib::Request& request, httplib::Response& response) {
-        _handleApi(request, response);
-    };
+    auto api = [this](const httplib::Request& request, httplib::Response& response) { _handleApi(request, response); };
     server.Get(apiPattern, api);
     server.Post(apiPattern, api);
     server.Put(apiPattern, api);
@@ -182,8 +180,9 @@ void SandboxService::start(const std::string& host, int port)
             return;
         const char* message = response.status == 404   ? "There is no such page."
                               : response.status == 413 ? "The request is too large."
-                              : response.status == 400 ? "The request could not be read. A POST without a body needs \"Content-Length: 0\"."
-                                                       : "The request could not be served.";
+                              : response.status == 400
+                                  ? "The request could not be read. A POST without a body needs \"Content-Length: 0\"."
+                                  : "The request could not be served.";
         sendJson(response, response.status, Json{{"message", message}});
     });
 

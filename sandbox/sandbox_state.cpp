@@ -96,8 +96,8 @@ SandboxState::SandboxState(Json seed)
 {
     _data.seed = std::move(seed);
     Json& source = _data.seed;
-    if (!source.is_object() || !source.contains("accounts") || !source["accounts"].is_array() ||
-        !source.contains("shops") || !source["shops"].is_array())
+    if (!source.is_object() || !source.contains("accounts") || !source["accounts"].is_array()
+        || !source.contains("shops") || !source["shops"].is_array())
         throw std::runtime_error("The seed must hold the arrays \"accounts\" and \"shops\".");
     int id = 0;
     for (const Json& item : source["accounts"])

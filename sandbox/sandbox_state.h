@@ -15,13 +15,13 @@ namespace kelbrook {
 // One request to the shop service as the sandbox sees it, with the path below the service prefix
 // ("/rentals", "/equipment", ...), its query already decoded.
 struct SandboxRequest {
-    std::string method;                            // "GET" or "POST"
-    std::string path;                              // without the prefix and without the query
-    std::map<std::string, std::string> query;      // decoded query parameters
-    std::string authorization;                     // the "Authorization" header, empty when absent
-    std::optional<std::string> companyId;          // "X-Company-Id"
-    std::optional<std::string> idempotencyKey;     // "Idempotency-Key"
-    std::string body;                              // the raw body text
+    std::string method;                        // "GET" or "POST"
+    std::string path;                          // without the prefix and without the query
+    std::map<std::string, std::string> query;  // decoded query parameters
+    std::string authorization;                 // the "Authorization" header, empty when absent
+    std::optional<std::string> companyId;      // "X-Company-Id"
+    std::optional<std::string> idempotencyKey; // "Idempotency-Key"
+    std::string body;                          // the raw body text
 };
 
 // The service's answer: a status and a JSON body (null for no body at all).
@@ -41,7 +41,7 @@ struct SandboxAccount {
     std::string mobile;
     std::string password;
     std::string name;
-    std::vector<std::string> shops; // shop ids as text
+    std::vector<std::string> shops;       // shop ids as text
     std::vector<std::string> permissions; // platform permissions
     int id = 0;
 };
@@ -52,7 +52,7 @@ struct SandboxData {
     Json seed;
     Json shops; // array of shop objects, the live data
     std::vector<SandboxAccount> accounts;
-    std::unordered_map<std::string, int> tokens; // token -> account index
+    std::unordered_map<std::string, int> tokens;                        // token -> account index
     std::map<std::pair<std::string, std::string>, SandboxReply> drafts; // (shop, key) -> first answer
     std::int64_t lastId = 100000; // ids of new records count up from here, across resets
 

@@ -32,11 +32,16 @@ class KelbrookAppTest : public testing::Test {
 protected:
     void TearDown() override
     {
-        if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) AppTheme::light().apply(*app);
+        if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+            AppTheme::light().apply(*app);
     }
 
     // Lets the queued render pass run.
-    static void settle() { QTest::qWait(1); QCoreApplication::processEvents(); }
+    static void settle()
+    {
+        QTest::qWait(1);
+        QCoreApplication::processEvents();
+    }
 
     ProviderContainer container;
 };
@@ -100,7 +105,8 @@ TEST_F(KelbrookAppTest, ThemeModeSwitchesThemeWithAFadeAndKeepsTheHomeScreen)
         int added = 0;
         bool eventFilter(QObject*, QEvent* e) override
         {
-            if (e->type() == QEvent::ChildAdded) ++added;
+            if (e->type() == QEvent::ChildAdded)
+                ++added;
             return false;
         }
     } watch;
@@ -114,7 +120,8 @@ TEST_F(KelbrookAppTest, ThemeModeSwitchesThemeWithAFadeAndKeepsTheHomeScreen)
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), AppTheme::color(0xFF101614));
     EXPECT_EQ(root.navigator()->home(), home);
     EXPECT_GE(watch.added, 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return root.findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly) == nullptr; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return root.findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly) == nullptr; }, 3000));
     root.removeEventFilter(&watch);
 
     mode.setState(ThemeMode::light);

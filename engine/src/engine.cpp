@@ -21,10 +21,10 @@
 #include <stdexcept>
 
 #ifdef _WIN32
-#  ifndef NOMINMAX
-#    define NOMINMAX
-#  endif
-#  include <windows.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 #endif
 
 struct KelbrookPluginRegistrarObject {
@@ -86,14 +86,17 @@ std::filesystem::path programFolder()
 // the Windows separator ("data\app.so"); elsewhere it is read as the native one.
 std::string resolvePath(const char* path)
 {
-    if (!path || !*path) return {};
+    if (!path || !*path)
+        return {};
     std::string p(path);
 #ifndef _WIN32
     for (char& c : p)
-        if (c == '\\') c = '/';
+        if (c == '\\')
+            c = '/';
 #endif
     std::filesystem::path fsPath{std::u8string(p.begin(), p.end())};
-    if (fsPath.is_relative()) fsPath = programFolder() / fsPath;
+    if (fsPath.is_relative())
+        fsPath = programFolder() / fsPath;
     const std::u8string text = fsPath.lexically_normal().u8string();
     return std::string(text.begin(), text.end());
 }
@@ -114,7 +117,8 @@ void writeError(const std::string& line)
 void EngineView::frameDrawn()
 {
     KelbrookEngineObject* engine = _engine;
-    if (!engine || !engine->nextFrame) return;
+    if (!engine || !engine->nextFrame)
+        return;
     const KelbrookNextFrameCallback callback = engine->nextFrame;
     void* context = engine->nextFrameContext;
     engine->nextFrame = nullptr;
@@ -124,21 +128,25 @@ void EngineView::frameDrawn()
 
 bool runApp(std::unique_ptr<QWidget> root)
 {
-    if (!g_running || !g_running->view) return false;
+    if (!g_running || !g_running->view)
+        return false;
     g_running->view->setRoot(std::move(root));
     return true;
 }
 
 void registerDocumentsFolderLookup(DocumentsFolderLookup lookup)
 {
-    if (!g_running) throw std::runtime_error("no engine is running to register the documents folder lookup with");
-    if (!lookup) throw std::runtime_error("the documents folder lookup is empty");
+    if (!g_running)
+        throw std::runtime_error("no engine is running to register the documents folder lookup with");
+    if (!lookup)
+        throw std::runtime_error("the documents folder lookup is empty");
     g_running->documentsFolderLookup = std::move(lookup);
 }
 
 std::string documentsFolder()
 {
-    if (!g_running || !g_running->documentsFolderLookup) return {};
+    if (!g_running || !g_running->documentsFolderLookup)
+        return {};
     try {
         return g_running->documentsFolderLookup();
     } catch (...) {
@@ -148,14 +156,12 @@ std::string documentsFolder()
 
 std::string assetFolder() { return g_running ? g_running->assetFolder : std::string(); }
 
-std::vector<std::string> entryPointArguments()
-{
-    return g_running ? g_running->arguments : std::vector<std::string>();
-}
+std::vector<std::string> entryPointArguments() { return g_running ? g_running->arguments : std::vector<std::string>(); }
 
 void showViewTopLevel(KelbrookViewRef view, const char* title, int width, int height)
 {
-    if (!view || !view->widget) return;
+    if (!view || !view->widget)
+        return;
     view->widget->setWindowTitle(QString::fromUtf8(title ? title : ""));
     view->widget->resize(std::max(1, width), std::max(1, height));
     view->widget->show();
@@ -169,7 +175,8 @@ int runEventLoop() { return QCoreApplication::instance() ? QApplication::exec() 
 
 KelbrookEngineObject::~KelbrookEngineObject()
 {
-    if (corvane::g_running == this) corvane::g_running = nullptr;
+    if (corvane::g_running == this)
+        corvane::g_running = nullptr;
     // The application library stays loaded: objects it made (metatypes, fonts, statics) may outlive
     // this point until the process ends.
     library.reset();
@@ -208,8 +215,8 @@ KelbrookEngineRef KelbrookEngineCreate(const KelbrookEngineStartSettings* settin
 
     engine->library = std::make_unique<QLibrary>(QString::fromStdString(engine->appLibrary));
     if (!engine->library->load()) {
-        writeError("Failed to load the application library " + engine->appLibrary + ": " +
-                   engine->library->errorString().toStdString());
+        writeError("Failed to load the application library " + engine->appLibrary + ": "
+                   + engine->library->errorString().toStdString());
         return nullptr;
     }
     g_running = engine.get();
@@ -226,7 +233,8 @@ KelbrookViewControllerRef KelbrookViewControllerCreate(int width, int height, Ke
         writeError("Failed to create view controller.");
         return nullptr;
     };
-    if (!engine || width <= 0 || height <= 0) return fail();
+    if (!engine || width <= 0 || height <= 0)
+        return fail();
 
     const std::string name = engine->entryPointName.empty() ? kDefaultEntryPoint : engine->entryPointName;
     const auto entry = reinterpret_cast<EntryPoint>(engine->library->resolve(name.c_str()));
@@ -242,7 +250,8 @@ KelbrookViewControllerRef KelbrookViewControllerCreate(int width, int height, Ke
     controller->widget->setWindowFlags(Qt::FramelessWindowHint);
 #endif
     const double ratio = std::max(1.0, controller->widget->devicePixelRatioF());
-    controller->widget->resize(std::max(1, static_cast<int>(width / ratio)), std::max(1, static_cast<int>(height / ratio)));
+    controller->widget->resize(std::max(1, static_cast<int>(width / ratio)),
+                               std::max(1, static_cast<int>(height / ratio)));
     controller->view.widget = controller->widget.get();
     engine->view = controller->widget.get();
     g_running = engine.get();
@@ -262,10 +271,12 @@ KelbrookViewControllerRef KelbrookViewControllerCreate(int width, int height, Ke
 
 void KelbrookViewControllerDestroy(KelbrookViewControllerRef controller)
 {
-    if (!controller) return;
+    if (!controller)
+        return;
     // The view (and the app's widgets in it) go before the engine and its application object.
     controller->view.widget = nullptr;
-    if (controller->engine) controller->engine->view = nullptr;
+    if (controller->engine)
+        controller->engine->view = nullptr;
     controller->widget.reset();
     controller->engine.reset();
     delete controller;
@@ -283,15 +294,18 @@ KelbrookViewRef KelbrookViewControllerGetView(KelbrookViewControllerRef controll
 
 void* KelbrookViewGetNativeWindow(KelbrookViewRef view)
 {
-    if (!view || !view->widget) return nullptr;
+    if (!view || !view->widget)
+        return nullptr;
     return reinterpret_cast<void*>(view->widget->winId());
 }
 
 void KelbrookViewControllerForceRedraw(KelbrookViewControllerRef controller)
 {
-    if (!controller || !controller->widget) return;
+    if (!controller || !controller->widget)
+        return;
     corvane::EngineView* view = controller->widget.get();
-    if (!view->isVisible()) view->show();
+    if (!view->isVisible())
+        view->show();
     view->update();
     view->repaint();
 }
@@ -306,16 +320,19 @@ bool KelbrookViewControllerHandleTopLevelWindowMessage(KelbrookViewControllerRef
     (void)message;
     (void)wparam;
     (void)lparam;
-    if (result) *result = 0;
+    if (result)
+        *result = 0;
     return false;
 }
 
 KelbrookPluginRegistrarRef KelbrookEngineGetPluginRegistrar(KelbrookEngineRef engine, const char* pluginName)
 {
-    if (!engine) return nullptr;
+    if (!engine)
+        return nullptr;
     const std::string name = pluginName ? pluginName : "";
     auto& slot = engine->registrars[name];
-    if (!slot) slot = std::make_unique<KelbrookPluginRegistrarObject>(KelbrookPluginRegistrarObject{engine, name});
+    if (!slot)
+        slot = std::make_unique<KelbrookPluginRegistrarObject>(KelbrookPluginRegistrarObject{engine, name});
     return slot.get();
 }
 
@@ -327,20 +344,23 @@ const char* KelbrookPluginRegistrarGetPluginName(KelbrookPluginRegistrarRef regi
 bool KelbrookPluginRegistrarRegisterPlugin(KelbrookPluginRegistrarRef registrar, const char* name,
                                            const void* pluginInterface)
 {
-    if (!registrar || !registrar->engine || !name || !*name) return false;
+    if (!registrar || !registrar->engine || !name || !*name)
+        return false;
     return registrar->engine->plugins.emplace(name, pluginInterface).second;
 }
 
 const void* KelbrookEngineFindPlugin(KelbrookEngineRef engine, const char* name)
 {
-    if (!engine || !name) return nullptr;
+    if (!engine || !name)
+        return nullptr;
     const auto it = engine->plugins.find(name);
     return it == engine->plugins.end() ? nullptr : it->second;
 }
 
 void KelbrookEngineSetNextFrameCallback(KelbrookEngineRef engine, KelbrookNextFrameCallback callback, void* context)
 {
-    if (!engine) return;
+    if (!engine)
+        return;
     engine->nextFrame = callback;
     engine->nextFrameContext = callback ? context : nullptr;
 }
@@ -349,7 +369,8 @@ void KelbrookEngineReloadSystemFonts(KelbrookEngineRef engine)
 {
     // Qt reads the system's font list itself; re-setting the application font makes every widget
     // lay its text out again with what is installed now.
-    if (!engine || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    if (!engine || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
     QApplication::setFont(QApplication::font());
 }
 
@@ -357,26 +378,29 @@ unsigned KelbrookEngineGetMonitorDpi(void* monitor)
 {
 #ifdef _WIN32
     using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
-    HMONITOR handle = monitor ? static_cast<HMONITOR>(monitor) : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    HMONITOR handle =
+        monitor ? static_cast<HMONITOR>(monitor) : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
     if (HMODULE shcore = LoadLibraryA("Shcore.dll")) {
-        const auto getDpi = reinterpret_cast<GetDpiForMonitorFn>(
-            reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")));
+        const auto getDpi =
+            reinterpret_cast<GetDpiForMonitorFn>(reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")));
         UINT x = 0, y = 0;
         const bool ok = getDpi && getDpi(handle, 0 /* MDT_EFFECTIVE_DPI */, &x, &y) == S_OK;
         FreeLibrary(shcore);
-        if (ok && x > 0) return x;
+        if (ok && x > 0)
+            return x;
     }
     HDC screen = GetDC(nullptr);
     const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
-    if (screen) ReleaseDC(nullptr, screen);
+    if (screen)
+        ReleaseDC(nullptr, screen);
     return dpi > 0 ? static_cast<unsigned>(dpi) : 96u;
 #else
     // One X screen: the scale of the primary screen.
     (void)monitor;
-    const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-                                ? QGuiApplication::primaryScreen()
-                                : nullptr;
-    if (!screen) return 96;
+    const QScreen* screen =
+        qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen() : nullptr;
+    if (!screen)
+        return 96;
     return static_cast<unsigned>(96.0 * screen->devicePixelRatio() + 0.5);
 #endif
 }

@@ -1,8 +1,8 @@
 #include "engine_view.h"
 
 #include <QApplication>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -45,7 +45,8 @@ bool EngineView::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Paint && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
-        if (widget == this || isAncestorOf(widget)) queueFrameDrawn();
+        if (widget == this || isAncestorOf(widget))
+            queueFrameDrawn();
     }
     return false;
 }
@@ -54,7 +55,8 @@ void EngineView::queueFrameDrawn()
 {
     // Widgets paint one after another in the same pass; the callback runs once the whole frame is
     // out, from the event loop.
-    if (_frameQueued) return;
+    if (_frameQueued)
+        return;
     _frameQueued = true;
     QTimer::singleShot(0, this, [this] {
         _frameQueued = false;

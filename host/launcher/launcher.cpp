@@ -9,13 +9,13 @@
 LauncherSettings::LauncherSettings(const std::string& dataFolder, std::vector<std::string> arguments)
     : _assetFolder(dataFolder + "/corvane_assets"), _dataFile(dataFolder + "/icudtl.dat"),
       _appLibrary(dataFolder + "/app.so"), _arguments(std::move(arguments))
-{
-}
+{}
 
 const KelbrookEngineStartSettings& LauncherSettings::settings()
 {
     _argumentPointers.clear();
-    for (const auto& a : _arguments) _argumentPointers.push_back(a.c_str());
+    for (const auto& a : _arguments)
+        _argumentPointers.push_back(a.c_str());
     _settings = KelbrookEngineStartSettings{};
     _settings.assetFolder = _assetFolder.c_str();
     _settings.dataFile = _dataFile.c_str();
@@ -38,25 +38,30 @@ struct FirstFrame {
 void onFirstFrame(void* context)
 {
     auto* first = static_cast<FirstFrame*>(context);
-    if (first->hook) first->hook(first->controller);
+    if (first->hook)
+        first->hook(first->controller);
 }
 
 } // namespace
 
 void registerHostPlugins(KelbrookEngineRef engine)
 {
-    if (engine) KelbrookSqlitePluginRegisterWithRegistrar(KelbrookEngineGetPluginRegistrar(engine, KELBROOK_SQLITE_PLUGIN_NAME));
+    if (engine)
+        KelbrookSqlitePluginRegisterWithRegistrar(
+            KelbrookEngineGetPluginRegistrar(engine, KELBROOK_SQLITE_PLUGIN_NAME));
 }
 
 int runLauncher(const LaunchOptions& options)
 {
     LauncherSettings settings(options.dataFolder, options.arguments);
     KelbrookEngineRef engine = KelbrookEngineCreate(&settings.settings());
-    if (!engine) return 1;
+    if (!engine)
+        return 1;
     const double scale = KelbrookEngineGetMonitorDpi(nullptr) / 96.0;
     KelbrookViewControllerRef controller = KelbrookViewControllerCreate(
         static_cast<int>(kWindowWidth * scale), static_cast<int>(kWindowHeight * scale), engine);
-    if (!controller) return 1;
+    if (!controller)
+        return 1;
     KelbrookViewRef view = KelbrookViewControllerGetView(controller);
     if (!view) {
         KelbrookViewControllerDestroy(controller);

@@ -25,8 +25,8 @@ private:
 };
 
 struct LaunchOptions {
-    std::string dataFolder = "data";     // relative paths are taken beside the program file
-    std::vector<std::string> arguments;  // the entry-point arguments
+    std::string dataFolder = "data";    // relative paths are taken beside the program file
+    std::vector<std::string> arguments; // the entry-point arguments
     // Runs once the view has drawn its first frame, with the view controller.
     std::function<void(KelbrookViewControllerRef)> onFirstFrame;
 };

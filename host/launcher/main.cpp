@@ -6,6 +6,7 @@
 int main(int argc, char** argv)
 {
     LaunchOptions options;
-    for (int i = 1; i < argc; ++i) options.arguments.emplace_back(argv[i]);
+    for (int i = 1; i < argc; ++i)
+        options.arguments.emplace_back(argv[i]);
     return runLauncher(options);
 }

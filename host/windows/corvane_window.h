@@ -10,28 +10,26 @@
 #include "win32_window.h"
 
 class CorvaneWindow : public Win32Window {
- public:
-  // Keeps its own copy of the engine start settings.
-  explicit CorvaneWindow(const EngineProject& project);
-  ~CorvaneWindow() override;
+public:
+    // Keeps its own copy of the engine start settings.
+    explicit CorvaneWindow(const EngineProject& project);
+    ~CorvaneWindow() override;
 
- protected:
-  LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
-  bool AfterCreate() override;
-  void BeforeDestroy() override;
+protected:
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
+    bool AfterCreate() override;
+    void BeforeDestroy() override;
 
- private:
-  struct ViewControllerRelease {
-    void operator()(KelbrookViewControllerObject* controller) const {
-      KelbrookViewControllerDestroy(controller);
-    }
-  };
-  using ViewControllerOwner = std::unique_ptr<KelbrookViewControllerObject, ViewControllerRelease>;
+private:
+    struct ViewControllerRelease {
+        void operator()(KelbrookViewControllerObject* controller) const { KelbrookViewControllerDestroy(controller); }
+    };
+    using ViewControllerOwner = std::unique_ptr<KelbrookViewControllerObject, ViewControllerRelease>;
 
-  static void ShowOnFirstFrame(void* context);
+    static void ShowOnFirstFrame(void* context);
 
-  EngineProject project;
-  ViewControllerOwner viewController;
+    EngineProject project;
+    ViewControllerOwner viewController;
 };
 
 #endif

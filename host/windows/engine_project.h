@@ -9,26 +9,26 @@
 #include "kelbrook_engine.h"
 
 class EngineProject {
- public:
-  // Settings for the files in dataFolder (relative to the program's folder).
-  explicit EngineProject(const std::wstring& dataFolder);
+public:
+    // Settings for the files in dataFolder (relative to the program's folder).
+    explicit EngineProject(const std::wstring& dataFolder);
 
-  void SetEntryPointArguments(std::vector<std::string> arguments);
+    void SetEntryPointArguments(std::vector<std::string> arguments);
 
-  const std::string& AssetFolder() const { return assetFolder; }
-  const std::string& DataFile() const { return dataFile; }
-  const std::string& AppLibrary() const { return appLibrary; }
-  const std::vector<std::string>& EntryPointArguments() const { return entryPointArguments; }
+    const std::string& AssetFolder() const { return assetFolder; }
+    const std::string& DataFile() const { return dataFile; }
+    const std::string& AppLibrary() const { return appLibrary; }
+    const std::vector<std::string>& EntryPointArguments() const { return entryPointArguments; }
 
-  // The settings as the engine takes them. They point into this object and into argumentTexts,
-  // which must both outlive the returned value and stay unchanged while it is used.
-  KelbrookEngineStartSettings StartSettings(std::vector<const char*>& argumentTexts) const;
+    // The settings as the engine takes them. They point into this object and into argumentTexts,
+    // which must both outlive the returned value and stay unchanged while it is used.
+    KelbrookEngineStartSettings StartSettings(std::vector<const char*>& argumentTexts) const;
 
- private:
-  std::string assetFolder;
-  std::string dataFile;
-  std::string appLibrary;
-  std::vector<std::string> entryPointArguments;
+private:
+    std::string assetFolder;
+    std::string dataFile;
+    std::string appLibrary;
+    std::vector<std::string> entryPointArguments;
 };
 
 #endif

@@ -2,7 +2,7 @@
 
 #include "kelbrook_sqlite_plugin.h"
 
-void RegisterHostPlugins(KelbrookEngineRef engine) {
-  KelbrookSqlitePluginRegisterWithRegistrar(
-      KelbrookEngineGetPluginRegistrar(engine, KELBROOK_SQLITE_PLUGIN_NAME));
+void RegisterHostPlugins(KelbrookEngineRef engine)
+{
+    KelbrookSqlitePluginRegisterWithRegistrar(KelbrookEngineGetPluginRegistrar(engine, KELBROOK_SQLITE_PLUGIN_NAME));
 }

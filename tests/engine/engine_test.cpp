@@ -24,7 +24,8 @@ struct Settings {
     const KelbrookEngineStartSettings* get()
     {
         pointers.clear();
-        for (const auto& a : arguments) pointers.push_back(a.c_str());
+        for (const auto& a : arguments)
+            pointers.push_back(a.c_str());
         s = {};
         s.assetFolder = "engine_data\\assets";
         s.dataFile = "engine_data\\icudtl.dat";
@@ -56,7 +57,11 @@ TEST(EngineTest, MissingLibraryGivesNoEngine)
 
 TEST(EngineTest, ViewControllerFailuresAreReported)
 {
-    struct Case { const char* entry; int width; const char* also; };
+    struct Case {
+        const char* entry;
+        int width;
+        const char* also;
+    };
     const Case cases[] = {
         {"no_such_entry", 800, "has no entry point no_such_entry"},
         {"failing_entry", 800, "the fake app cannot start"},
@@ -89,7 +94,8 @@ TEST(EngineTest, RunsTheAppInItsViewUntilDestroyed)
     EXPECT_EQ(corvane::entryPointArguments(), settings.arguments);
     const std::string assets = corvane::assetFolder();
     EXPECT_EQ(assets.front(), '/');
-    EXPECT_EQ(assets.substr(assets.size() - std::string("tests/engine_data/assets").size()), "tests/engine_data/assets");
+    EXPECT_EQ(assets.substr(assets.size() - std::string("tests/engine_data/assets").size()),
+              "tests/engine_data/assets");
 
     // Plug-ins register through the engine's registrar.
     KelbrookPluginRegistrarRef registrar = KelbrookEngineGetPluginRegistrar(engine, "kelbrook_sqlite");

@@ -76,8 +76,8 @@ TEST_F(SandboxFaultsTest, AStallHoldsTheHeadUntilSwitchedOff)
     httplib::Client client("127.0.0.1", service.port());
     client.set_read_timeout(10, 0);
     auto held = std::async(std::launch::async, [&] {
-        const auto result = client.Get("/api/v1/shop", {{"Authorization", "Bearer " + session.accessToken},
-                                                        {"X-Company-Id", session.companyId}});
+        const auto result = client.Get(
+            "/api/v1/shop", {{"Authorization", "Bearer " + session.accessToken}, {"X-Company-Id", session.companyId}});
         return result ? result->status : -1;
     });
     EXPECT_EQ(held.wait_for(100ms), std::future_status::timeout);

@@ -109,7 +109,10 @@ protected:
         return ShopSession::fromLogin(signedIn, signedIn.companies[companyIndex]);
     }
 
-    std::vector<Json> list(const ShopSession& session, const std::string& path) { return calls->getList(session, path); }
+    std::vector<Json> list(const ShopSession& session, const std::string& path)
+    {
+        return calls->getList(session, path);
+    }
     Json object(const ShopSession& session, const std::string& path) { return calls->getObject(session, path); }
     Json post(const ShopSession& session, const std::string& path, const Json& body,
               std::optional<std::string> key = std::nullopt)

@@ -39,7 +39,8 @@ TEST_F(SandboxServiceTest, EachKindOfAccountSignsInWithItsShopsAndPermissions)
     const std::vector<Case> cases = {
         {oneShopAccount, 1, {}},
         {twoShopAccount, 2, {}},
-        {fullOperatorAccount, 0,
+        {fullOperatorAccount,
+         0,
          {"platform.shops.manage", "platform.kyc.manage", "platform.risk.manage", "platform.users.manage",
           "platform.settings.manage", "platform.audit.view"}},
         {auditOperatorAccount, 1, {"platform.audit.view"}},
@@ -128,19 +129,23 @@ TEST_F(SandboxServiceTest, GuardsEveryPathByTokenShopAndPermission)
     const std::vector<Case> cases = {
         {"no token", failure([&] { calls->getList(noToken, "/rentals"); }), 401, "Sign in first."},
         {"made-up token", failure([&] { calls->getObject(madeUp, "/shop"); }), 401, "Sign in first."},
-        {"made-up token on a platform path", failure([&] { calls->platformObject(madeUp.accessToken, "/platform/dashboard"); }),
-         401, "Sign in first."},
+        {"made-up token on a platform path",
+         failure([&] { calls->platformObject(madeUp.accessToken, "/platform/dashboard"); }), 401, "Sign in first."},
         {"shop of another account", failure([&] { calls->getList(otherShop, "/customers"); }), 403,
          "This account is not on this shop."},
-        {"unknown shop", failure([&] { calls->getList(unknownShop, "/customers"); }), 403, "This account is not on this shop."},
+        {"unknown shop", failure([&] { calls->getList(unknownShop, "/customers"); }), 403,
+         "This account is not on this shop."},
         {"shop path without X-Company-Id", failure([&] { calls->platformList(counter.accessToken, "/rentals"); }), 403,
          "Choose a shop first."},
-        {"shop account on a platform path", failure([&] { calls->platformObject(counter.accessToken, "/platform/dashboard"); }),
-         403, "This account is not a platform operator."},
-        {"operator without the permission", failure([&] { calls->platformList(auditor.accessToken, "/platform/shops"); }), 403,
+        {"shop account on a platform path",
+         failure([&] { calls->platformObject(counter.accessToken, "/platform/dashboard"); }), 403,
+         "This account is not a platform operator."},
+        {"operator without the permission",
+         failure([&] { calls->platformList(auditor.accessToken, "/platform/shops"); }), 403,
          "This account may not open this platform page."},
         {"unknown path", failure([&] { calls->getList(counter, "/nowhere"); }), 404, "There is no such page."},
-        {"unknown report", failure([&] { calls->getObject(counter, "/reports/nothing"); }), 404, "There is no such report."},
+        {"unknown report", failure([&] { calls->getObject(counter, "/reports/nothing"); }), 404,
+         "There is no such report."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -156,9 +161,18 @@ TEST_F(SandboxServiceTest, GuardsEveryPathByTokenShopAndPermission)
 
 TEST_F(SandboxServiceTest, EveryShopListAnswersRecordsForEachShop)
 {
-    const std::vector<std::string> paths = {"/rentals", "/reservations", "/customers", "/equipment",
-                                            "/payments", "/staff", "/branches", "/audit-logs", "/reports",
-                                            "/maintenance-orders", "/maintenance-schedules", "/ledger/entries"};
+    const std::vector<std::string> paths = {"/rentals",
+                                            "/reservations",
+                                            "/customers",
+                                            "/equipment",
+                                            "/payments",
+                                            "/staff",
+                                            "/branches",
+                                            "/audit-logs",
+                                            "/reports",
+                                            "/maintenance-orders",
+                                            "/maintenance-schedules",
+                                            "/ledger/entries"};
     for (std::size_t shop = 0; shop < 2; ++shop) {
         const ShopSession session = shopSession(twoShopAccount, shop);
         for (const std::string& path : paths) {
@@ -251,13 +265,18 @@ TEST_F(SandboxServiceTest, RentsOutAndTakesBackAMachineThroughEveryStep)
     const auto outCount = [&] { return object(session, "/reports/daily")["figures"]["rental_count"].get<int>(); };
     const int outBefore = outCount();
 
-    const ApiException noDeposit = failure([&] { calls->post(
-        session, transitionPath(ready),
-        Json{{"status", "ACTIVE"}, {"agreement_accepted", true}, {"deposit_received", false}, {"condition", "GOOD"}}); });
+    const ApiException noDeposit = failure([&] {
+        calls->post(session, transitionPath(ready),
+                    Json{{"status", "ACTIVE"},
+                         {"agreement_accepted", true},
+                         {"deposit_received", false},
+                         {"condition", "GOOD"}});
+    });
     EXPECT_EQ(noDeposit.status(), 422);
     EXPECT_EQ(noDeposit.message(), "Confirm the deposit before renting out.");
-    const ApiException noAgreement =
-        failure([&] { calls->post(session, transitionPath(ready), Json{{"status", "ACTIVE"}, {"deposit_received", true}}); });
+    const ApiException noAgreement = failure([&] {
+        calls->post(session, transitionPath(ready), Json{{"status", "ACTIVE"}, {"deposit_received", true}});
+    });
     EXPECT_EQ(noAgreement.message(), "The customer must accept the agreement before renting out.");
 
     const Json active = post(
@@ -268,20 +287,26 @@ TEST_F(SandboxServiceTest, RentsOutAndTakesBackAMachineThroughEveryStep)
     EXPECT_EQ(machineStatus(), "RENTED");
     EXPECT_EQ(outCount(), outBefore + 1);
 
-    const ApiException skipped =
-        failure([&] { calls->post(session, transitionPath(ready), Json{{"status", "RETURNED"}, {"condition", "GOOD"}}); });
+    const ApiException skipped = failure([&] {
+        calls->post(session, transitionPath(ready), Json{{"status", "RETURNED"}, {"condition", "GOOD"}});
+    });
     EXPECT_EQ(skipped.status(), 422);
     EXPECT_EQ(skipped.message(), "A rental in ACTIVE cannot move to RETURNED.");
 
     EXPECT_EQ(post(session, transitionPath(ready), Json{{"status", "RETURN_REQUESTED"}})["status"], "RETURN_REQUESTED");
-    EXPECT_EQ(failure([&] { calls->post(session, transitionPath(ready), Json{{"status", "RETURNED"}}); }).message(),
+    EXPECT_EQ(failure([&] {
+                  calls->post(session, transitionPath(ready), Json{{"status", "RETURNED"}});
+              }).message(),
               "Record the machine's condition.");
     EXPECT_EQ(post(session, transitionPath(ready), Json{{"status", "RETURNED"}, {"condition", "DAMAGED"}})["status"],
               "RETURNED");
     EXPECT_EQ(machineStatus(), "MAINTENANCE");
     EXPECT_EQ((*findId(list(session, "/rentals"), ready["id"]))["status"], "RETURNED");
     EXPECT_EQ(outCount(), outBefore);
-    EXPECT_EQ(failure([&] { calls->post(session, transitionPath(ready), Json{{"status", "RETURN_REQUESTED"}}); }).status(), 422);
+    EXPECT_EQ(failure([&] {
+                  calls->post(session, transitionPath(ready), Json{{"status", "RETURN_REQUESTED"}});
+              }).status(),
+              422);
 }
 
 TEST_F(SandboxServiceTest, StartsReturnsFromEveryOutStateButRefusesOtherMoves)
@@ -304,15 +329,20 @@ TEST_F(SandboxServiceTest, StartsReturnsFromEveryOutStateButRefusesOtherMoves)
         {"READY_FOR_RENT", Json{{"status", "OVERDUE"}}},
         {"READY_FOR_RENT", Json{{"status", 7}}},
         {"READY_FOR_RENT",
-         Json{{"status", "ACTIVE"}, {"agreement_accepted", true}, {"deposit_received", true}, {"condition", "DAMAGED"}}},
+         Json{
+             {"status", "ACTIVE"}, {"agreement_accepted", true}, {"deposit_received", true}, {"condition", "DAMAGED"}}},
     };
     for (const Refused& r : refused) {
         SCOPED_TRACE(r.body.dump());
-        const ApiException error = failure([&] { calls->post(session, transitionPath(firstWithStatus(rentals, r.from)), r.body); });
+        const ApiException error =
+            failure([&] { calls->post(session, transitionPath(firstWithStatus(rentals, r.from)), r.body); });
         EXPECT_EQ(error.status(), 422);
         EXPECT_FALSE(error.message().empty());
     }
-    EXPECT_EQ(failure([&] { calls->post(session, "/rentals/424242/transition", Json{{"status", "ACTIVE"}}); }).status(), 404);
+    EXPECT_EQ(failure([&] {
+                  calls->post(session, "/rentals/424242/transition", Json{{"status", "ACTIVE"}});
+              }).status(),
+              404);
 }
 
 // ---- Customers and search -----------------------------------------------------------------------
@@ -321,7 +351,8 @@ TEST_F(SandboxServiceTest, CreatesACustomerOnceAndRefusesBadOrDuplicateDetails)
 {
     const ShopSession session = shopSession();
     const std::size_t before = list(session, "/customers").size();
-    const Json created = post(session, "/customers", Json{{"full_name", "  Savita Kamble "}, {"mobile", "+919876501234"}});
+    const Json created =
+        post(session, "/customers", Json{{"full_name", "  Savita Kamble "}, {"mobile", "+919876501234"}});
     EXPECT_EQ(created["full_name"], "Savita Kamble");
     EXPECT_EQ(created["mobile"], "+919876501234");
     EXPECT_EQ(created["kyc_status"], "PENDING");
@@ -341,7 +372,8 @@ TEST_F(SandboxServiceTest, CreatesACustomerOnceAndRefusesBadOrDuplicateDetails)
         {Json{{"full_name", "Ravi"}, {"mobile", "+915876501235"}}, "Mobile number must be an Indian mobile number."},
         {Json{{"full_name", "Ravi"}, {"mobile", "+9198765012"}}, "Mobile number must be an Indian mobile number."},
         {Json{{"full_name", "Ravi"}, {"mobile", 919876501235}}, "Mobile number must be an Indian mobile number."},
-        {Json{{"full_name", "Ravi"}, {"mobile", "+919876501234"}}, "A customer with this mobile number already exists."},
+        {Json{{"full_name", "Ravi"}, {"mobile", "+919876501234"}},
+         "A customer with this mobile number already exists."},
         {Json{{"full_name", "Ravi"}, {"mobile", seeded}}, "A customer with this mobile number already exists."},
     };
     for (const Case& c : cases) {
@@ -374,7 +406,8 @@ TEST_F(SandboxServiceTest, EquipmentSearchMatchesCodeQrTextAndName)
     };
     EXPECT_EQ(ids(encodedQr), std::vector<Json>{machine["id"]});
     std::string lowerCode = machine["code"].get<std::string>();
-    std::transform(lowerCode.begin(), lowerCode.end(), lowerCode.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lowerCode.begin(), lowerCode.end(), lowerCode.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     EXPECT_EQ(ids(lowerCode), std::vector<Json>{machine["id"]});
     const std::vector<Json> byName = ids("Impact+Drill");
     ASSERT_FALSE(byName.empty());
@@ -421,7 +454,8 @@ TEST_F(SandboxServiceTest, AppliesEachDraftOncePerIdempotencyKey)
 
     // A payment sent twice under one key is recorded once.
     const std::size_t paymentsBefore = list(session, "/payments").size();
-    const Json payment{{"kind", "payment"}, {"rental_id", first["id"].dump()}, {"purpose", "DEPOSIT"}, {"method", "UPI"}};
+    const Json payment{
+        {"kind", "payment"}, {"rental_id", first["id"].dump()}, {"purpose", "DEPOSIT"}, {"method", "UPI"}};
     const Json paid = post(session, "/sync/drafts", payment, "pay-1");
     EXPECT_EQ(post(session, "/sync/drafts", payment, "pay-1"), paid);
     EXPECT_EQ(paid["amount_paise"], available["deposit_paise"]);
@@ -444,16 +478,24 @@ TEST_F(SandboxServiceTest, RefusesDraftsThatCannotApply)
         std::string message;
     };
     const std::vector<Case> cases = {
-        {Json{{"kind", "return"}, {"rental_id", "987654"}, {"condition", "GOOD"}}, "There is no such rental in this shop."},
+        {Json{{"kind", "return"}, {"rental_id", "987654"}, {"condition", "GOOD"}},
+         "There is no such rental in this shop."},
         {Json{{"kind", "return"}, {"rental_id", returned}, {"condition", "GOOD"}}, ""},
         {Json{{"kind", "return"}, {"rental_id", active}, {"condition", "good"}}, "Record the machine's condition."},
         {Json{{"kind", "payment"}, {"rental_id", active}, {"purpose", "TIP"}, {"method", "CASH"}},
          "Choose what the payment is for."},
-        {Json{{"kind", "payment"}, {"rental_id", active}, {"purpose", "RENTAL"}, {"method", "CASH"}, {"amount_paise", 1}},
+        {Json{{"kind", "payment"},
+              {"rental_id", active},
+              {"purpose", "RENTAL"},
+              {"method", "CASH"},
+              {"amount_paise", 1}},
          "That decision stays on the server."},
         {Json{{"kind", "return"}, {"rental_id", active}, {"condition", "GOOD"}, {"status", "RETURNED"}},
          "That decision stays on the server."},
-        {Json{{"kind", "rental"}, {"customer_id", "1001"}, {"equipment_id", "2001"}, {"starts_at", "2026-12-20"},
+        {Json{{"kind", "rental"},
+              {"customer_id", "1001"},
+              {"equipment_id", "2001"},
+              {"starts_at", "2026-12-20"},
               {"ends_at", "2026-12-19"}},
          "The end is before the start."},
         {Json{{"kind", "swap"}}, "The shop does not take drafts of that kind."},
@@ -461,7 +503,8 @@ TEST_F(SandboxServiceTest, RefusesDraftsThatCannotApply)
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body.dump());
-        const ApiException error = failure([&] { calls->post(session, "/sync/drafts", c.body, "refused-" + std::to_string(++n)); });
+        const ApiException error =
+            failure([&] { calls->post(session, "/sync/drafts", c.body, "refused-" + std::to_string(++n)); });
         EXPECT_EQ(error.status(), 422);
         if (!c.message.empty()) {
             EXPECT_EQ(error.message(), c.message);
@@ -474,8 +517,8 @@ TEST_F(SandboxServiceTest, RefusesDraftsThatCannotApply)
     EXPECT_EQ(noKey.message(), "Send every draft with an Idempotency-Key.");
 
     // A good return draft takes the machine back.
-    const Json back = post(session, "/sync/drafts", Json{{"kind", "return"}, {"rental_id", active}, {"condition", "FAIR"}},
-                           "return-ok");
+    const Json back = post(session, "/sync/drafts",
+                           Json{{"kind", "return"}, {"rental_id", active}, {"condition", "FAIR"}}, "return-ok");
     EXPECT_EQ(back["status"], "RETURNED");
     EXPECT_EQ(back["condition_in"], "FAIR");
 }
@@ -486,8 +529,8 @@ TEST_F(SandboxServiceTest, RunsTheThreeToolsOverTheShopAndRefusesOthers)
 {
     const ShopSession session = shopSession();
     const Json customer = list(session, "/customers").at(2);
-    const std::string surname = customer["full_name"].get<std::string>().substr(
-        customer["full_name"].get<std::string>().find(' ') + 1);
+    const std::string surname =
+        customer["full_name"].get<std::string>().substr(customer["full_name"].get<std::string>().find(' ') + 1);
 
     const Json customers = post(session, "/ai/tools", Json{{"tool", "customers.search"}, {"q", surname}});
     ASSERT_FALSE(customers["rows"].empty());

@@ -123,7 +123,12 @@ LoopbackServer::LoopbackServer() : _state(std::make_shared<State>())
         out.body = std::move(response.body);
     };
     const std::string any = ".*";
-    _state->server.Get(any, serve).Post(any, serve).Put(any, serve).Patch(any, serve).Delete(any, serve).Options(any, serve);
+    _state->server.Get(any, serve)
+        .Post(any, serve)
+        .Put(any, serve)
+        .Patch(any, serve)
+        .Delete(any, serve)
+        .Options(any, serve);
     // One request per connection: the server closes after answering, so stopping never waits on an
     // idle keep-alive connection.
     _state->server.set_keep_alive_max_count(1);
@@ -237,7 +242,8 @@ struct RawSocketServer::State {
             case RawStep::Kind::send: {
                 std::size_t sent = 0;
                 while (sent < step.bytes.size()) {
-                    const ssize_t n = ::send(connection, step.bytes.data() + sent, step.bytes.size() - sent, MSG_NOSIGNAL);
+                    const ssize_t n =
+                        ::send(connection, step.bytes.data() + sent, step.bytes.size() - sent, MSG_NOSIGNAL);
                     if (n <= 0)
                         break;
                     sent += static_cast<std::size_t>(n);

@@ -50,8 +50,8 @@ struct RecordedRequest {
                                                               // LoopbackServer, wire order for raw)
     std::string body;
 
-    bool hasHeader(const std::string& name) const;       // name compared without regard to case
-    std::string header(const std::string& name) const;   // the first value, or "" when absent
+    bool hasHeader(const std::string& name) const;     // name compared without regard to case
+    std::string header(const std::string& name) const; // the first value, or "" when absent
     std::size_t headerCount(const std::string& name) const;
 };
 
@@ -85,7 +85,7 @@ public:
 
     std::vector<RecordedRequest> requests() const; // in arrival order
     std::size_t requestCount() const;
-    RecordedRequest lastRequest() const;           // fails the test (ADD_FAILURE) when there is none
+    RecordedRequest lastRequest() const; // fails the test (ADD_FAILURE) when there is none
     void clearRequests();
 
 private:
@@ -104,9 +104,9 @@ struct RawStep {
 
     static RawStep send(std::string bytes) { return {Kind::send, std::move(bytes), {}}; }
     static RawStep wait(std::chrono::milliseconds time) { return {Kind::wait, {}, time}; }
-    static RawStep close() { return {Kind::close, {}, {}}; }   // orderly close (FIN)
-    static RawStep reset() { return {Kind::reset, {}, {}}; }   // abortive close (RST)
-    static RawStep hold() { return {Kind::hold, {}, {}}; }     // keep open, say nothing, until destroyed
+    static RawStep close() { return {Kind::close, {}, {}}; } // orderly close (FIN)
+    static RawStep reset() { return {Kind::reset, {}, {}}; } // abortive close (RST)
+    static RawStep hold() { return {Kind::hold, {}, {}}; }   // keep open, say nothing, until destroyed
 };
 
 class RawSocketServer {

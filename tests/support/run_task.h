@@ -37,7 +37,7 @@ struct TaskTimedOut : std::runtime_error {
 
 namespace detail {
 
-template<typename T>
+template <typename T>
 struct TaskOutcome {
     bool done = false;
     std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
@@ -45,7 +45,7 @@ struct TaskOutcome {
     QEventLoop* loop = nullptr;
 };
 
-template<typename T>
+template <typename T>
 QCoro::Task<void> driveTask(std::shared_ptr<TaskOutcome<T>> outcome, QCoro::Task<T> task)
 {
     try {
@@ -65,7 +65,7 @@ QCoro::Task<void> driveTask(std::shared_ptr<TaskOutcome<T>> outcome, QCoro::Task
 
 } // namespace detail
 
-template<typename T>
+template <typename T>
 T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(10))
 {
     auto outcome = std::make_shared<detail::TaskOutcome<T>>();
@@ -91,7 +91,7 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::se
 }
 
 // Runs the event loop until the condition holds or the limit passes; whether it holds.
-template<typename Condition>
+template <typename Condition>
 bool waitUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(5))
 {
     return QTest::qWaitFor(condition, static_cast<int>(limit.count()));

@@ -39,8 +39,8 @@ std::string asciiLower(std::string_view text)
 }
 
 struct MediaType {
-    std::string type;    // lower case
-    std::string subtype; // lower case
+    std::string type;                   // lower case
+    std::string subtype;                // lower case
     std::optional<std::string> charset; // as written (quotes removed)
 };
 
@@ -133,26 +133,16 @@ enum class Charset { utf8, latin1, ascii };
 std::optional<Charset> charsetNamed(std::string_view name)
 {
     static constexpr std::array<std::pair<std::string_view, Charset>, 21> names{{
-        {"utf-8", Charset::utf8},
-        {"csutf8", Charset::utf8},
-        {"iso-8859-1", Charset::latin1},
-        {"iso_8859-1:1987", Charset::latin1},
-        {"iso-ir-100", Charset::latin1},
-        {"iso_8859-1", Charset::latin1},
-        {"latin1", Charset::latin1},
-        {"l1", Charset::latin1},
-        {"ibm819", Charset::latin1},
-        {"cp819", Charset::latin1},
-        {"csisolatin1", Charset::latin1},
-        {"us-ascii", Charset::ascii},
-        {"iso-ir-6", Charset::ascii},
-        {"ansi_x3.4-1968", Charset::ascii},
-        {"ansi_x3.4-1986", Charset::ascii},
-        {"iso_646.irv:1991", Charset::ascii},
-        {"iso646-us", Charset::ascii},
-        {"us", Charset::ascii},
-        {"ibm367", Charset::ascii},
-        {"cp367", Charset::ascii},
+        {"utf-8", Charset::utf8},           {"csutf8", Charset::utf8},
+        {"iso-8859-1", Charset::latin1},    {"iso_8859-1:1987", Charset::latin1},
+        {"iso-ir-100", Charset::latin1},    {"iso_8859-1", Charset::latin1},
+        {"latin1", Charset::latin1},        {"l1", Charset::latin1},
+        {"ibm819", Charset::latin1},        {"cp819", Charset::latin1},
+        {"csisolatin1", Charset::latin1},   {"us-ascii", Charset::ascii},
+        {"iso-ir-6", Charset::ascii},       {"ansi_x3.4-1968", Charset::ascii},
+        {"ansi_x3.4-1986", Charset::ascii}, {"iso_646.irv:1991", Charset::ascii},
+        {"iso646-us", Charset::ascii},      {"us", Charset::ascii},
+        {"ibm367", Charset::ascii},         {"cp367", Charset::ascii},
         {"csascii", Charset::ascii},
     }};
     const std::string lowered = asciiLower(name);
@@ -322,8 +312,8 @@ QCoro::Task<Json> HttpShopApi::_request(std::string method, std::string path, Re
     }
 
     const QByteArray verb = QByteArray::fromStdString(method);
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(
-        options.body ? _client->sendCustomRequest(request, verb, payload) : _client->sendCustomRequest(request, verb));
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(options.body ? _client->sendCustomRequest(request, verb, payload)
+                                                                   : _client->sendCustomRequest(request, verb));
 
     // The wait for the head is limited; the body that follows is not. The timer belongs to the reply,
     // so it is gone with it and never fires into a finished call.
@@ -338,10 +328,11 @@ QCoro::Task<Json> HttpShopApi::_request(std::string method, std::string path, Re
     // the counts are checked as well.
     qint64 received = 0;
     qint64 announced = -1;
-    QObject::connect(rawReply, &QNetworkReply::downloadProgress, headTimer, [&received, &announced](qint64 bytes, qint64 total) {
-        received = bytes;
-        announced = total;
-    });
+    QObject::connect(rawReply, &QNetworkReply::downloadProgress, headTimer,
+                     [&received, &announced](qint64 bytes, qint64 total) {
+                         received = bytes;
+                         announced = total;
+                     });
     headTimer->start(_headTimeout);
 
     co_await rawReply;
@@ -372,7 +363,8 @@ QCoro::Task<Json> HttpShopApi::_request(std::string method, std::string path, Re
     std::optional<std::string> contentType;
     if (rawReply->hasRawHeader("Content-Type"))
         contentType = rawReply->rawHeader("Content-Type").toStdString();
-    const std::string text = decodeResponseBody(contentType, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    const std::string text =
+        decodeResponseBody(contentType, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 
     if (status >= 400)
         throw ApiException(status, readApiMessage(text));

@@ -85,7 +85,7 @@ std::string readApiMessage(std::string_view body)
 namespace {
 
 // The "data" member of an envelope when it is of the wanted kind, else null.
-template<typename Value>
+template <typename Value>
 auto* dataMember(Value& envelope, Json::value_t kind)
 {
     decltype(&envelope) found = nullptr;

@@ -56,16 +56,12 @@ void AppDatabase::migration(SqlConnection& connection, std::int64_t from)
 
 AppDatabase::AppDatabase(DatabaseFolders folders)
     : _worker(std::make_unique<database_detail::DatabaseWorker>(std::move(folders)))
-{
-}
+{}
 
 // The worker's own destructor runs what is queued, closes the connection and joins the thread.
 AppDatabase::~AppDatabase() = default;
 
-void AppDatabase::_enqueue(Job job)
-{
-    _worker->enqueue(std::move(job));
-}
+void AppDatabase::_enqueue(Job job) { _worker->enqueue(std::move(job)); }
 
 QCoro::Task<void> AppDatabase::close()
 {

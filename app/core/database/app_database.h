@@ -20,7 +20,7 @@
 namespace kelbrook {
 
 struct DatabaseSession; // database_tables.h: what a job is given
-class SqlConnection;   // detail/sql_connection.h
+class SqlConnection;    // detail/sql_connection.h
 
 namespace database_detail {
 class DatabaseWorker;

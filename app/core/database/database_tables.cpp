@@ -24,8 +24,7 @@ void addTime(std::vector<ColumnValue>& out, const char* column, const Slot<UnixT
 std::string quoted(const char* name) { return std::string("\"") + name + "\""; }
 
 // INSERT [OR REPLACE] INTO "table" ("a", "b") VALUES (?1, ?2), values bound in order.
-void insertRow(SqlConnection& connection, const char* table, const std::vector<ColumnValue>& columns,
-               InsertMode mode)
+void insertRow(SqlConnection& connection, const char* table, const std::vector<ColumnValue>& columns, InsertMode mode)
 {
     std::string sql = mode == InsertMode::replace ? "INSERT OR REPLACE INTO " : "INSERT INTO ";
     sql += quoted(table);
@@ -77,8 +76,7 @@ LocalDraft readLocalDraft(const SqlStatement& s)
 
 // ---- Change records ----------------------------------------------------------------------------
 
-CachedListsCompanion CachedListsCompanion::insert(std::string companyId, std::string path,
-                                                  std::string payload,
+CachedListsCompanion CachedListsCompanion::insert(std::string companyId, std::string path, std::string payload,
                                                   std::chrono::system_clock::time_point cachedAt)
 {
     CachedListsCompanion c;
@@ -99,9 +97,8 @@ std::vector<ColumnValue> CachedListsCompanion::presentColumns() const
     return out;
 }
 
-LocalDraftsCompanion LocalDraftsCompanion::insert(std::string id, std::string companyId,
-                                                  std::string kind, std::string title,
-                                                  std::string payload, std::string status,
+LocalDraftsCompanion LocalDraftsCompanion::insert(std::string id, std::string companyId, std::string kind,
+                                                  std::string title, std::string payload, std::string status,
                                                   std::chrono::system_clock::time_point createdAt)
 {
     LocalDraftsCompanion c;
@@ -137,20 +134,18 @@ std::vector<ColumnValue> LocalDraftsCompanion::presentColumns() const
 
 // ---- Tables ------------------------------------------------------------------------------------
 
-const char* const CachedListsTable::createStatement =
-    "CREATE TABLE IF NOT EXISTS \"cached_lists\" ("
-    "\"company_id\" TEXT NOT NULL, "
-    "\"path\" TEXT NOT NULL, "
-    "\"payload\" TEXT NOT NULL, "
-    "\"cached_at\" INTEGER NOT NULL, "
-    "PRIMARY KEY (\"company_id\", \"path\"))";
+const char* const CachedListsTable::createStatement = "CREATE TABLE IF NOT EXISTS \"cached_lists\" ("
+                                                      "\"company_id\" TEXT NOT NULL, "
+                                                      "\"path\" TEXT NOT NULL, "
+                                                      "\"payload\" TEXT NOT NULL, "
+                                                      "\"cached_at\" INTEGER NOT NULL, "
+                                                      "PRIMARY KEY (\"company_id\", \"path\"))";
 
-std::optional<CachedList> CachedListsTable::selectByKey(const std::string& companyId,
-                                                        const std::string& path)
+std::optional<CachedList> CachedListsTable::selectByKey(const std::string& companyId, const std::string& path)
 {
-    SqlStatement s = _connection.prepare(
-        "SELECT \"company_id\", \"path\", \"payload\", \"cached_at\" FROM \"cached_lists\" "
-        "WHERE \"company_id\" = ?1 AND \"path\" = ?2");
+    SqlStatement s =
+        _connection.prepare("SELECT \"company_id\", \"path\", \"payload\", \"cached_at\" FROM \"cached_lists\" "
+                            "WHERE \"company_id\" = ?1 AND \"path\" = ?2");
     s.bind(1, companyId);
     s.bind(2, path);
     if (!s.step())
@@ -163,20 +158,19 @@ void CachedListsTable::insert(const CachedListsCompanion& row, InsertMode mode)
     insertRow(_connection, name, row.presentColumns(), mode);
 }
 
-const char* const LocalDraftsTable::createStatement =
-    "CREATE TABLE IF NOT EXISTS \"local_drafts\" ("
-    "\"id\" TEXT NOT NULL, "
-    "\"company_id\" TEXT NOT NULL, "
-    "\"kind\" TEXT NOT NULL, "
-    "\"title\" TEXT NOT NULL, "
-    "\"payload\" TEXT NOT NULL, "
-    "\"status\" TEXT NOT NULL, "
-    "\"operation\" TEXT NOT NULL DEFAULT 'create', "
-    "\"retry_count\" INTEGER NOT NULL DEFAULT 0, "
-    "\"last_error\" TEXT NULL, "
-    "\"last_attempt\" INTEGER NULL, "
-    "\"created_at\" INTEGER NOT NULL, "
-    "PRIMARY KEY (\"id\"))";
+const char* const LocalDraftsTable::createStatement = "CREATE TABLE IF NOT EXISTS \"local_drafts\" ("
+                                                      "\"id\" TEXT NOT NULL, "
+                                                      "\"company_id\" TEXT NOT NULL, "
+                                                      "\"kind\" TEXT NOT NULL, "
+                                                      "\"title\" TEXT NOT NULL, "
+                                                      "\"payload\" TEXT NOT NULL, "
+                                                      "\"status\" TEXT NOT NULL, "
+                                                      "\"operation\" TEXT NOT NULL DEFAULT 'create', "
+                                                      "\"retry_count\" INTEGER NOT NULL DEFAULT 0, "
+                                                      "\"last_error\" TEXT NULL, "
+                                                      "\"last_attempt\" INTEGER NULL, "
+                                                      "\"created_at\" INTEGER NOT NULL, "
+                                                      "PRIMARY KEY (\"id\"))";
 
 const std::vector<std::string> LocalDraftsTable::upgradeFromVersion1 = {
     "ALTER TABLE \"local_drafts\" ADD COLUMN \"operation\" TEXT NOT NULL DEFAULT 'create'",
@@ -186,12 +180,10 @@ const std::vector<std::string> LocalDraftsTable::upgradeFromVersion1 = {
 };
 
 std::vector<LocalDraft> LocalDraftsTable::selectByCompany(const std::string& companyId,
-                                                          const std::optional<std::string>& status,
-                                                          SortOrder order)
+                                                          const std::optional<std::string>& status, SortOrder order)
 {
     const char* direction = order == SortOrder::ascending ? "ASC" : "DESC";
-    std::string sql = std::string("SELECT ") + localDraftColumns +
-                      " FROM \"local_drafts\" WHERE \"company_id\" = ?1";
+    std::string sql = std::string("SELECT ") + localDraftColumns + " FROM \"local_drafts\" WHERE \"company_id\" = ?1";
     if (status)
         sql += " AND \"status\" = ?2";
     sql += std::string(" ORDER BY \"created_at\" ") + direction + ", rowid " + direction;
@@ -207,8 +199,8 @@ std::vector<LocalDraft> LocalDraftsTable::selectByCompany(const std::string& com
 
 std::vector<LocalDraft> LocalDraftsTable::selectById(const std::string& id)
 {
-    SqlStatement s = _connection.prepare(std::string("SELECT ") + localDraftColumns +
-                                         " FROM \"local_drafts\" WHERE \"id\" = ?1");
+    SqlStatement s =
+        _connection.prepare(std::string("SELECT ") + localDraftColumns + " FROM \"local_drafts\" WHERE \"id\" = ?1");
     s.bind(1, id);
     std::vector<LocalDraft> rows;
     while (s.step())

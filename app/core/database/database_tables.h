@@ -81,8 +81,8 @@ struct LocalDraftsCompanion {
 
     // "id", "company_id", "kind", "title", "payload", "status" and "created_at" set; "operation",
     // "retry_count", "last_error" and "last_attempt" absent (they take their defaults).
-    static LocalDraftsCompanion insert(std::string id, std::string companyId, std::string kind,
-                                       std::string title, std::string payload, std::string status,
+    static LocalDraftsCompanion insert(std::string id, std::string companyId, std::string kind, std::string title,
+                                       std::string payload, std::string status,
                                        std::chrono::system_clock::time_point createdAt);
     std::vector<ColumnValue> presentColumns() const;
 };
@@ -117,8 +117,7 @@ public:
 
     // The rows of a shop (optionally only those of one status) by "created_at" in the given
     // order; rows saved within the same second keep the order in which they were inserted.
-    std::vector<LocalDraft> selectByCompany(const std::string& companyId,
-                                            const std::optional<std::string>& status,
+    std::vector<LocalDraft> selectByCompany(const std::string& companyId, const std::optional<std::string>& status,
                                             SortOrder order);
     std::vector<LocalDraft> selectById(const std::string& id);
     void insert(const LocalDraftsCompanion& row, InsertMode mode = InsertMode::plain);

@@ -15,13 +15,13 @@ namespace {
 constexpr std::array<std::string_view, 3> cachedPaths = {"/customers", "/equipment", "/rentals"};
 
 constexpr std::array<std::string_view, 11> refusedKeys = {
-    "price",   "amount",        "amount_paise",        "rate",       "total",     "deposit",
-    "deposit_paise", "approved_cost_paise", "company_id", "branch_id", "status"};
+    "price",      "amount",    "amount_paise", "rate", "total", "deposit", "deposit_paise", "approved_cost_paise",
+    "company_id", "branch_id", "status"};
 
 constexpr std::array<std::string_view, 5> conditions = {"NEW", "GOOD", "FAIR", "WORN", "DAMAGED"};
 
-constexpr std::array<std::string_view, 7> purposes = {"ADVANCE", "DEPOSIT", "RENTAL",  "BALANCE",
-                                                      "LATE_FEE", "DAMAGE", "REFUND"};
+constexpr std::array<std::string_view, 7> purposes = {"ADVANCE",  "DEPOSIT", "RENTAL", "BALANCE",
+                                                      "LATE_FEE", "DAMAGE",  "REFUND"};
 
 template <std::size_t N>
 bool isOneOf(const std::array<std::string_view, N>& list, std::string_view value)
@@ -29,17 +29,11 @@ bool isOneOf(const std::array<std::string_view, N>& list, std::string_view value
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-bool isRefusedKey(std::string_view key)
-{
-    return isOneOf(refusedKeys, key) || key.ends_with("_paise");
-}
+bool isRefusedKey(std::string_view key) { return isOneOf(refusedKeys, key) || key.ends_with("_paise"); }
 
 // The payload as stored: compact, key order kept. Text that is not valid UTF-8 is refused by the
 // writer rather than stored in a form that could not be read back.
-std::string payloadText(const Json& value)
-{
-    return value.dump(-1, ' ', false, Json::error_handler_t::strict);
-}
+std::string payloadText(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::strict); }
 
 std::uint32_t randomWord()
 {
@@ -102,16 +96,14 @@ QCoro::Task<void> ShopStore::saveList(std::string companyId, std::string path, s
     const auto now = _clock();
     // Keep only the database from here: the store may be gone when the statement completes.
     const std::shared_ptr<AppDatabase> database = _database;
-    std::function<void(DatabaseSession&)> job =
-        [companyId = std::move(companyId), path = std::move(path), items = std::move(items),
-         now](DatabaseSession& session) mutable {
-            // Written on the worker: a long list never holds up the UI thread.
-            Json array = Json::array();
-            array.get_ref<Json::array_t&>() = std::move(items);
-            session.cachedLists.insert(
-                CachedListsCompanion::insert(companyId, path, payloadText(array), now),
-                InsertMode::replace);
-        };
+    std::function<void(DatabaseSession&)> job = [companyId = std::move(companyId), path = std::move(path),
+                                                 items = std::move(items), now](DatabaseSession& session) mutable {
+        // Written on the worker: a long list never holds up the UI thread.
+        Json array = Json::array();
+        array.get_ref<Json::array_t&>() = std::move(items);
+        session.cachedLists.insert(CachedListsCompanion::insert(companyId, path, payloadText(array), now),
+                                   InsertMode::replace);
+    };
     QCoro::Task<void> saved = database->run<void>(std::move(job));
     co_await saved;
 }
@@ -122,20 +114,21 @@ QCoro::Task<std::optional<std::vector<Json>>> ShopStore::readList(std::string co
     std::function<std::optional<std::vector<Json>>(DatabaseSession&)> job =
         [companyId = std::move(companyId),
          path = std::move(path)](DatabaseSession& session) -> std::optional<std::vector<Json>> {
-            std::optional<CachedList> row = session.cachedLists.selectByKey(companyId, path);
-            if (!row)
-                return std::nullopt;
-            Json value = Json::parse(row->payload);
-            if (!value.is_array())
-                return std::nullopt;
-            std::vector<Json> objects;
-            for (Json& element : value.get_ref<Json::array_t&>()) {
-                if (element.is_object())
-                    objects.push_back(std::move(element));
-            }
-            return objects;
-        };
-    QCoro::Task<std::optional<std::vector<Json>>> read = database->run<std::optional<std::vector<Json>>>(std::move(job));
+        std::optional<CachedList> row = session.cachedLists.selectByKey(companyId, path);
+        if (!row)
+            return std::nullopt;
+        Json value = Json::parse(row->payload);
+        if (!value.is_array())
+            return std::nullopt;
+        std::vector<Json> objects;
+        for (Json& element : value.get_ref<Json::array_t&>()) {
+            if (element.is_object())
+                objects.push_back(std::move(element));
+        }
+        return objects;
+    };
+    QCoro::Task<std::optional<std::vector<Json>>> read =
+        database->run<std::optional<std::vector<Json>>>(std::move(job));
     co_return co_await read;
 }
 
@@ -188,8 +181,7 @@ void ShopStore::_requireText(Json& result, const std::vector<const char*>& keys)
 
 // ---- Draft queue -------------------------------------------------------------------------------
 
-QCoro::Task<ShopDraft> ShopStore::saveDraft(std::string companyId, std::string kind, Json fields,
-                                            std::string title)
+QCoro::Task<ShopDraft> ShopStore::saveDraft(std::string companyId, std::string kind, Json fields, std::string title)
 {
     Json payload = draftPayload(kind, fields);
     std::string text = payloadText(payload);
@@ -208,9 +200,8 @@ QCoro::Task<ShopDraft> ShopStore::saveDraft(std::string companyId, std::string k
 
     const std::shared_ptr<AppDatabase> database = _database;
     std::function<void(DatabaseSession&)> job =
-        [row = LocalDraftsCompanion::insert(draft.id, draft.companyId, draft.kind, draft.title,
-                                            std::move(text), draft.status,
-                                            draft.createdAt)](DatabaseSession& session) {
+        [row = LocalDraftsCompanion::insert(draft.id, draft.companyId, draft.kind, draft.title, std::move(text),
+                                            draft.status, draft.createdAt)](DatabaseSession& session) {
             session.localDrafts.insert(row, InsertMode::plain);
         };
     QCoro::Task<void> stored = database->run<void>(std::move(job));
@@ -221,14 +212,14 @@ QCoro::Task<ShopDraft> ShopStore::saveDraft(std::string companyId, std::string k
 QCoro::Task<std::vector<ShopDraft>> ShopStore::drafts(std::string companyId)
 {
     const std::shared_ptr<AppDatabase> database = _database;
-    std::function<std::vector<ShopDraft>(DatabaseSession&)> job =
-        [companyId = std::move(companyId)](DatabaseSession& session) {
-            std::vector<ShopDraft> out;
-            for (const LocalDraft& row :
-                 session.localDrafts.selectByCompany(companyId, std::nullopt, SortOrder::descending))
-                out.push_back(_draft(row));
-            return out;
-        };
+    std::function<std::vector<ShopDraft>(DatabaseSession&)> job = [companyId =
+                                                                       std::move(companyId)](DatabaseSession& session) {
+        std::vector<ShopDraft> out;
+        for (const LocalDraft& row :
+             session.localDrafts.selectByCompany(companyId, std::nullopt, SortOrder::descending))
+            out.push_back(_draft(row));
+        return out;
+    };
     QCoro::Task<std::vector<ShopDraft>> read = database->run<std::vector<ShopDraft>>(std::move(job));
     co_return co_await read;
 }
@@ -236,14 +227,14 @@ QCoro::Task<std::vector<ShopDraft>> ShopStore::drafts(std::string companyId)
 QCoro::Task<std::vector<ShopDraft>> ShopStore::pending(std::string companyId)
 {
     const std::shared_ptr<AppDatabase> database = _database;
-    std::function<std::vector<ShopDraft>(DatabaseSession&)> job =
-        [companyId = std::move(companyId)](DatabaseSession& session) {
-            std::vector<ShopDraft> out;
-            for (const LocalDraft& row :
-                 session.localDrafts.selectByCompany(companyId, std::string(unsynced), SortOrder::ascending))
-                out.push_back(_draft(row));
-            return out;
-        };
+    std::function<std::vector<ShopDraft>(DatabaseSession&)> job = [companyId =
+                                                                       std::move(companyId)](DatabaseSession& session) {
+        std::vector<ShopDraft> out;
+        for (const LocalDraft& row :
+             session.localDrafts.selectByCompany(companyId, std::string(unsynced), SortOrder::ascending))
+            out.push_back(_draft(row));
+        return out;
+    };
     QCoro::Task<std::vector<ShopDraft>> read = database->run<std::vector<ShopDraft>>(std::move(job));
     co_return co_await read;
 }
@@ -283,8 +274,8 @@ QCoro::Task<void> ShopStore::noteResult(std::string id, std::optional<std::strin
 
 ShopDraft ShopStore::_draft(const LocalDraft& row)
 {
-    return ShopDraft{row.id,     row.companyId,           row.kind,     row.title,
-                     _object(row.payload), row.status, row.lastError, row.createdAt};
+    return ShopDraft{row.id,     row.companyId, row.kind,     row.title, _object(row.payload),
+                     row.status, row.lastError, row.createdAt};
 }
 
 Json ShopStore::_object(const std::string& payload)

@@ -37,14 +37,14 @@ private:
 
 // A stored draft as the rest of the program sees it.
 struct ShopDraft {
-    std::string id;        // version 7 UUID, also the Idempotency-Key of its sending
+    std::string id; // version 7 UUID, also the Idempotency-Key of its sending
     std::string companyId;
-    std::string kind;      // "rental", "return" or "payment"
+    std::string kind; // "rental", "return" or "payment"
     std::string title;
-    Json payload;          // the accepted fields
-    std::string status;    // "unsynced" or "conflict"
+    Json payload;       // the accepted fields
+    std::string status; // "unsynced" or "conflict"
     std::optional<std::string> lastError;
-    UnixTime createdAt;    // UTC
+    UnixTime createdAt; // UTC
 
     bool operator==(const ShopDraft&) const = default;
 };
@@ -82,8 +82,7 @@ public:
 
     // Checks and stores a new "unsynced" draft. Throws DraftRejected (nothing stored) or the
     // database's error.
-    QCoro::Task<ShopDraft> saveDraft(std::string companyId, std::string kind, Json fields,
-                                     std::string title);
+    QCoro::Task<ShopDraft> saveDraft(std::string companyId, std::string kind, Json fields, std::string title);
     // All drafts of the shop, newest first.
     QCoro::Task<std::vector<ShopDraft>> drafts(std::string companyId);
     // The shop's "unsynced" drafts, oldest first.

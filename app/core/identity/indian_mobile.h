@@ -10,7 +10,7 @@ namespace kelbrook {
 // Raised by indianMobile for a number that is refused; what() is the message shown to the user.
 class MobileFormatError : public std::runtime_error {
 public:
-  using std::runtime_error::runtime_error;
+    using std::runtime_error::runtime_error;
 };
 
 // The stored form "+91" and ten digits of a mobile number as typed (spaces, dashes, brackets and a

@@ -35,23 +35,29 @@ std::string_view PlatformDestination::label() const { return data[index()].label
 std::string_view PlatformDestination::icon() const
 {
     switch (_value) {
-    case dashboard: return ShopDestination(ShopDestination::dashboard).icon();
-    case shops: return ShopDestination(ShopDestination::branches).icon();
-    case customers: return ShopDestination(ShopDestination::customers).icon();
-    case kyc: return "verified_user";
-    case risk: return "gpp_maybe";
-    case reports: return ShopDestination(ShopDestination::reports).icon();
-    case users: return ShopDestination(ShopDestination::staff).icon();
-    case settings: return ShopDestination(ShopDestination::settings).icon();
-    case audit: return ShopDestination(ShopDestination::audit).icon();
+    case dashboard:
+        return ShopDestination(ShopDestination::dashboard).icon();
+    case shops:
+        return ShopDestination(ShopDestination::branches).icon();
+    case customers:
+        return ShopDestination(ShopDestination::customers).icon();
+    case kyc:
+        return "verified_user";
+    case risk:
+        return "gpp_maybe";
+    case reports:
+        return ShopDestination(ShopDestination::reports).icon();
+    case users:
+        return ShopDestination(ShopDestination::staff).icon();
+    case settings:
+        return ShopDestination(ShopDestination::settings).icon();
+    case audit:
+        return ShopDestination(ShopDestination::audit).icon();
     }
     return {};
 }
 
-std::optional<std::string_view> PlatformDestination::path() const
-{
-    return data[index()].path;
-}
+std::optional<std::string_view> PlatformDestination::path() const { return data[index()].path; }
 
 std::optional<std::string_view> PlatformDestination::permission() const
 {

@@ -47,8 +47,8 @@ std::optional<std::string_view> ShopDestination::path() const
 const std::array<ShopDestination, ShopDestination::count>& ShopDestination::values()
 {
     static const std::array<ShopDestination, count> all{
-        dashboard, rentals, bookings, customers, equipment, payments, reports, more,
-        maintenance, accounting, staff, branches, settings, audit, ask,
+        dashboard,   rentals,    bookings, customers, equipment, payments, reports, more,
+        maintenance, accounting, staff,    branches,  settings,  audit,    ask,
     };
     return all;
 }

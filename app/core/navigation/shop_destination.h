@@ -51,25 +51,22 @@ private:
 
 // The sidebar of the wide shop frame (audit and ask are reached through More).
 inline constexpr std::array<ShopDestination, 13> railDestinations{
-    ShopDestination::dashboard, ShopDestination::rentals,     ShopDestination::bookings,
-    ShopDestination::customers, ShopDestination::equipment,   ShopDestination::payments,
-    ShopDestination::reports,   ShopDestination::maintenance, ShopDestination::accounting,
-    ShopDestination::staff,     ShopDestination::branches,    ShopDestination::settings,
+    ShopDestination::dashboard,  ShopDestination::rentals,  ShopDestination::bookings, ShopDestination::customers,
+    ShopDestination::equipment,  ShopDestination::payments, ShopDestination::reports,  ShopDestination::maintenance,
+    ShopDestination::accounting, ShopDestination::staff,    ShopDestination::branches, ShopDestination::settings,
     ShopDestination::more,
 };
 
 // The bottom bar of the narrow shop frame.
 inline constexpr std::array<ShopDestination, 8> navDestinations{
-    ShopDestination::dashboard, ShopDestination::rentals,  ShopDestination::bookings,
-    ShopDestination::customers, ShopDestination::equipment, ShopDestination::payments,
-    ShopDestination::reports,   ShopDestination::more,
+    ShopDestination::dashboard, ShopDestination::rentals,  ShopDestination::bookings, ShopDestination::customers,
+    ShopDestination::equipment, ShopDestination::payments, ShopDestination::reports,  ShopDestination::more,
 };
 
 // The More screen.
 inline constexpr std::array<ShopDestination, 7> moreDestinations{
-    ShopDestination::maintenance, ShopDestination::accounting, ShopDestination::staff,
-    ShopDestination::branches,    ShopDestination::settings,   ShopDestination::audit,
-    ShopDestination::ask,
+    ShopDestination::maintenance, ShopDestination::accounting, ShopDestination::staff, ShopDestination::branches,
+    ShopDestination::settings,    ShopDestination::audit,      ShopDestination::ask,
 };
 
 // Holds the selected shop destination: dashboard at first and after reset(); the navigation

@@ -24,8 +24,7 @@ QString AsyncPanelBase::errorMessage(const std::exception_ptr& error)
             std::rethrow_exception(error);
         } catch (const ApiException& e) {
             return QString::fromStdString(e.message());
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     return QString::fromUtf8(ApiException::unreachableText);
 }
@@ -60,10 +59,7 @@ void AsyncPanelBase::showEmpty()
     replaceShown(new EmptyState(tr("Nothing here yet.")), Mode::empty, {});
 }
 
-void AsyncPanelBase::showContent(QWidget* content)
-{
-    replaceShown(content, Mode::content, {});
-}
+void AsyncPanelBase::showContent(QWidget* content) { replaceShown(content, Mode::content, {}); }
 
 void AsyncPanelBase::replaceShown(QWidget* widget, Mode mode, Qt::Alignment alignment)
 {

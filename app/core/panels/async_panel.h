@@ -78,8 +78,8 @@ public:
 
     AsyncPanel(AsyncValue<T> value, std::function<void()> onRetry, IsEmpty isEmpty, Builder builder,
                QWidget* parent = nullptr)
-        : AsyncPanelBase(parent), _value(std::move(value)), _onRetry(std::move(onRetry)),
-          _isEmpty(std::move(isEmpty)), _builder(std::move(builder))
+        : AsyncPanelBase(parent), _value(std::move(value)), _onRetry(std::move(onRetry)), _isEmpty(std::move(isEmpty)),
+          _builder(std::move(builder))
     {
         render(true);
     }

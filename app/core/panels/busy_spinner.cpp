@@ -7,8 +7,7 @@
 
 namespace kelbrook {
 
-BusySpinner::BusySpinner(QWidget* parent, int diameter)
-    : QWidget(parent), _timer(new QTimer(this)), _diameter(diameter)
+BusySpinner::BusySpinner(QWidget* parent, int diameter) : QWidget(parent), _timer(new QTimer(this)), _diameter(diameter)
 {
     setFixedSize(sizeHint());
     setAccessibleName(tr("Loading"));
@@ -19,10 +18,7 @@ BusySpinner::BusySpinner(QWidget* parent, int diameter)
     });
 }
 
-QSize BusySpinner::sizeHint() const
-{
-    return {_diameter, _diameter};
-}
+QSize BusySpinner::sizeHint() const { return {_diameter, _diameter}; }
 
 void BusySpinner::paintEvent(QPaintEvent*)
 {
@@ -32,7 +28,8 @@ void BusySpinner::paintEvent(QPaintEvent*)
     QPen pen(AppTheme::color(AppTheme::current().scheme().primary), stroke);
     pen.setCapStyle(Qt::RoundCap);
     painter.setPen(pen);
-    const QRectF box = QRectF(rect()).adjusted(stroke / 2.0 + 1, stroke / 2.0 + 1, -stroke / 2.0 - 1, -stroke / 2.0 - 1);
+    const QRectF box =
+        QRectF(rect()).adjusted(stroke / 2.0 + 1, stroke / 2.0 + 1, -stroke / 2.0 - 1, -stroke / 2.0 - 1);
     // The arc grows and shrinks while it turns, as the platform's own indicators do.
     const int sweep = 40 + (_angle * 2 % 360 < 180 ? _angle * 2 % 180 : 180 - _angle * 2 % 180) * 3 / 2;
     painter.drawArc(box, (90 - _angle * 2) * 16, -sweep * 16);

@@ -41,9 +41,6 @@ void ErrorState::setMessage(const QString& message)
     _message->setAccessibleName(message);
 }
 
-QString ErrorState::message() const
-{
-    return _message->text();
-}
+QString ErrorState::message() const { return _message->text(); }
 
 } // namespace kelbrook

@@ -27,10 +27,7 @@ void PageFrame::setTitle(const QString& title)
     _title->setAccessibleName(title);
 }
 
-QString PageFrame::title() const
-{
-    return _title->text();
-}
+QString PageFrame::title() const { return _title->text(); }
 
 void PageFrame::setChild(QWidget* child)
 {

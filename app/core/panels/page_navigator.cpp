@@ -21,7 +21,8 @@ PageNavigator::PageNavigator(QWidget* parent) : QWidget(parent), _stack(new QSta
 PageNavigator* PageNavigator::of(const QWidget* widget)
 {
     for (QWidget* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget()) {
-        if (auto* nav = qobject_cast<PageNavigator*>(w)) return nav;
+        if (auto* nav = qobject_cast<PageNavigator*>(w))
+            return nav;
     }
     return nullptr;
 }
@@ -47,7 +48,8 @@ void PageNavigator::setHome(QWidget* home)
 
 void PageNavigator::push(QWidget* page, const QString& title)
 {
-    if (!page) return;
+    if (!page)
+        return;
     auto* frame = new QWidget;
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(0, 0, 0, 0);
@@ -74,7 +76,8 @@ void PageNavigator::push(QWidget* page, const QString& title)
 
     connect(back, &QToolButton::clicked, this, [this, frame] {
         // Only the top page's back control closes anything.
-        if (!_routes.empty() && _routes.back().frame == frame) pop();
+        if (!_routes.empty() && _routes.back().frame == frame)
+            pop();
     });
     _routes.push_back({frame, page});
     _stack->addWidget(frame);
@@ -85,35 +88,41 @@ void PageNavigator::push(QWidget* page, const QString& title)
 
 bool PageNavigator::pop()
 {
-    if (_routes.empty()) return false;
+    if (_routes.empty())
+        return false;
     Route route = _routes.back();
     _routes.pop_back();
     dropRoute(route);
-    if (QWidget* top = _routes.empty() ? _home.data() : _routes.back().frame.data()) _stack->setCurrentWidget(top);
+    if (QWidget* top = _routes.empty() ? _home.data() : _routes.back().frame.data())
+        _stack->setCurrentWidget(top);
     emit changed();
     return true;
 }
 
 void PageNavigator::popToHome()
 {
-    if (_routes.empty()) return;
+    if (_routes.empty())
+        return;
     while (!_routes.empty()) {
         dropRoute(_routes.back());
         _routes.pop_back();
     }
-    if (_home) _stack->setCurrentWidget(_home);
+    if (_home)
+        _stack->setCurrentWidget(_home);
     emit changed();
 }
 
 QWidget* PageNavigator::currentPage() const
 {
-    if (!_routes.empty()) return _routes.back().page;
+    if (!_routes.empty())
+        return _routes.back().page;
     return _home;
 }
 
 void PageNavigator::dropRoute(Route& route)
 {
-    if (!route.frame) return;
+    if (!route.frame)
+        return;
     _stack->removeWidget(route.frame);
     route.frame->hide();
     route.frame->deleteLater();

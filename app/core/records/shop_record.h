@@ -10,8 +10,8 @@ namespace kelbrook {
 
 // One labelled line of a record's details. The value of a produced line is never empty.
 struct DetailLine {
-  std::string label;
-  std::string value;
+    std::string label;
+    std::string value;
 };
 
 // The title of a service object: the first name-like key ("full_name", "name", "number",
@@ -39,12 +39,12 @@ std::string scalarText(std::string_view key, const Json& value);
 
 // One service object ready for a list; title and subtitle are worked out once, when it is built.
 struct ShopRecord {
-  std::string id;       // the object's "id" in text form; empty when missing or null
-  std::string title;    // recordTitle(raw)
-  std::string subtitle; // recordSubtitle(raw)
-  Json raw;             // the object as received
+    std::string id;       // the object's "id" in text form; empty when missing or null
+    std::string title;    // recordTitle(raw)
+    std::string subtitle; // recordSubtitle(raw)
+    Json raw;             // the object as received
 
-  static ShopRecord fromJson(const Json& object);
+    static ShopRecord fromJson(const Json& object);
 };
 
 } // namespace kelbrook

@@ -11,10 +11,7 @@ namespace kelbrook {
 
 // ---- GateController ----
 
-ShopGate GateController::build()
-{
-    return shopSignedOut;
-}
+ShopGate GateController::build() { return shopSignedOut; }
 
 QCoro::Task<void> GateController::signIn(std::string identifier, std::string password)
 {
@@ -96,13 +93,12 @@ const Provider<std::optional<ShopSession>> sessionProvider{[](Ref ref) -> std::o
     return std::nullopt;
 }};
 
-const Provider<std::optional<PlatformSession>> platformSessionProvider{
-    [](Ref ref) -> std::optional<PlatformSession> {
-        auto gate = ref.watch(gateProvider);
-        if (const auto* signedIn = std::get_if<PlatformSignedIn>(&gate))
-            return signedIn->session;
-        return std::nullopt;
-    }};
+const Provider<std::optional<PlatformSession>> platformSessionProvider{[](Ref ref) -> std::optional<PlatformSession> {
+    auto gate = ref.watch(gateProvider);
+    if (const auto* signedIn = std::get_if<PlatformSignedIn>(&gate))
+        return signedIn->session;
+    return std::nullopt;
+}};
 
 const Provider<std::string> serviceBaseUrlProvider{[](Ref) { return std::string(defaultServiceBaseUrl); }};
 

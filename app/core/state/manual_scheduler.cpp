@@ -55,10 +55,7 @@ std::vector<std::chrono::milliseconds> ManualScheduler::pendingDelays() const
     return delays;
 }
 
-std::size_t ManualScheduler::pendingCount() const
-{
-    return waiting().size();
-}
+std::size_t ManualScheduler::pendingCount() const { return waiting().size(); }
 
 std::optional<std::chrono::milliseconds> ManualScheduler::runNext()
 {

@@ -20,8 +20,7 @@ ElementBase& Ref::live() const
 
 Subscription::Subscription(Subscription&& other) noexcept
     : _container(std::exchange(other._container, nullptr)), _listener(std::move(other._listener))
-{
-}
+{}
 
 Subscription& Subscription::operator=(Subscription&& other) noexcept
 {
@@ -33,10 +32,7 @@ Subscription& Subscription::operator=(Subscription&& other) noexcept
     return *this;
 }
 
-Subscription::~Subscription()
-{
-    cancel();
-}
+Subscription::~Subscription() { cancel(); }
 
 void Subscription::cancel()
 {
@@ -119,8 +115,8 @@ void ProviderContainer::changed(ElementBase& element)
 
 void ProviderContainer::maybeDispose(ElementBase& element)
 {
-    if (_destroying || element.disposed || !element.autoDispose() || element.building
-        || !element.listeners.empty() || !element.dependents.empty())
+    if (_destroying || element.disposed || !element.autoDispose() || element.building || !element.listeners.empty()
+        || !element.dependents.empty())
         return;
     auto it = _elements.find(element.key);
     if (it == _elements.end() || it->second.get() != &element)

@@ -93,8 +93,10 @@ namespace kelbrook {
 
 class ProviderContainer;
 class Ref;
-template <class S> class Notifier;
-template <class C> class NotifierProvider;
+template <class S>
+class Notifier;
+template <class C>
+class NotifierProvider;
 
 // The bookkeeping of every provider lives in detail/element_base.h.
 
@@ -103,19 +105,21 @@ template <class C> class NotifierProvider;
 class Ref {
 public:
     Ref() = default;
-    Ref(ProviderContainer* container, state_detail::ElementBase* element,
-        std::shared_ptr<state_detail::RunToken> run)
+    Ref(ProviderContainer* container, state_detail::ElementBase* element, std::shared_ptr<state_detail::RunToken> run)
         : _container(container), _element(element), _run(std::move(run))
-    {
-    }
+    {}
 
     // The provider's value; this provider is rebuilt when it changes.
-    template <class P> typename P::Value watch(const P& provider) const;
+    template <class P>
+    typename P::Value watch(const P& provider) const;
     // The provider's value, once, without a dependency.
-    template <class P> typename P::Value read(const P& provider) const;
+    template <class P>
+    typename P::Value read(const P& provider) const;
     // The controller of a notifier provider (no dependency).
-    template <class C> C& notifier(const NotifierProvider<C>& provider) const;
-    template <class P> void invalidate(const P& provider) const;
+    template <class C>
+    C& notifier(const NotifierProvider<C>& provider) const;
+    template <class P>
+    void invalidate(const P& provider) const;
     // Whether this run is still the provider's current one.
     bool mounted() const { return _run && _run->current; }
 
@@ -145,8 +149,7 @@ private:
     friend class ProviderContainer;
     Subscription(ProviderContainer* container, std::shared_ptr<state_detail::Listener> listener)
         : _container(container), _listener(std::move(listener))
-    {
-    }
+    {}
 
     ProviderContainer* _container = nullptr;
     std::shared_ptr<state_detail::Listener> _listener;
@@ -161,8 +164,7 @@ struct Override {
 
 class ProviderContainer {
 public:
-    explicit ProviderContainer(std::vector<Override> overrides = {},
-                               std::shared_ptr<Scheduler> scheduler = nullptr);
+    explicit ProviderContainer(std::vector<Override> overrides = {}, std::shared_ptr<Scheduler> scheduler = nullptr);
     ~ProviderContainer();
     ProviderContainer(const ProviderContainer&) = delete;
     ProviderContainer& operator=(const ProviderContainer&) = delete;
@@ -170,17 +172,22 @@ public:
     // The provider's current value, creating the provider if needed. A plain or notifier provider
     // whose build failed rethrows that failure. Reading an asynchronous provider that nothing
     // watches starts a load and discards it again: listen to it (or watch it) instead.
-    template <class P> typename P::Value read(const P& provider);
+    template <class P>
+    typename P::Value read(const P& provider);
     // The controller of a notifier provider.
-    template <class C> C& notifier(const NotifierProvider<C>& provider);
+    template <class C>
+    C& notifier(const NotifierProvider<C>& provider);
     // Calls onChange after each change of the provider's value while the subscription lives; keeps
     // an auto-disposed provider alive.
-    template <class P> [[nodiscard]] Subscription listen(const P& provider, std::function<void()> onChange);
+    template <class P>
+    [[nodiscard]] Subscription listen(const P& provider, std::function<void()> onChange);
     // Plain: recomputed. Notifier: build() runs again. Asynchronous: loads again as a refresh.
     // Does nothing for a provider that does not exist in this container.
-    template <class P> void invalidate(const P& provider);
+    template <class P>
+    void invalidate(const P& provider);
     // Whether the provider currently exists in this container (it may have been discarded).
-    template <class P> bool exists(const P& provider) const;
+    template <class P>
+    bool exists(const P& provider) const;
 
     Scheduler& scheduler() const { return *_scheduler; }
 
@@ -188,9 +195,12 @@ private:
     friend class Ref;
     friend class Subscription;
     friend class NotifierBase;
-    template <class> friend class state_detail::PlainElement;
-    template <class> friend class state_detail::NotifierElement;
-    template <class> friend class state_detail::AsyncElement;
+    template <class>
+    friend class state_detail::PlainElement;
+    template <class>
+    friend class state_detail::NotifierElement;
+    template <class>
+    friend class state_detail::AsyncElement;
 
     // Changes made while one is alive are propagated when the outermost one ends.
     class Batch {
@@ -208,11 +218,11 @@ private:
         ProviderContainer& _container;
     };
 
-    template <class P> typename P::Element& element(const P& provider);
+    template <class P>
+    typename P::Element& element(const P& provider);
     state_detail::ElementBase* find(const state_detail::ProviderKey& key) const;
     void addDependency(state_detail::ElementBase& dependent, state_detail::ElementBase& dependency);
-    void dropDependencies(state_detail::ElementBase& element,
-                          const std::set<state_detail::ElementBase*>& previous);
+    void dropDependencies(state_detail::ElementBase& element, const std::set<state_detail::ElementBase*>& previous);
     void changed(state_detail::ElementBase& element);
     void maybeDispose(state_detail::ElementBase& element);
     Subscription addListener(state_detail::ElementBase& element, std::function<void()> onChange);
@@ -242,7 +252,8 @@ protected:
     void notifyAssigned();
 
 private:
-    template <class> friend class state_detail::NotifierElement;
+    template <class>
+    friend class state_detail::NotifierElement;
     Ref _ref;
     state_detail::ElementBase* _element = nullptr;
 };
@@ -273,7 +284,8 @@ public:
     }
 
 private:
-    template <class> friend class state_detail::NotifierElement;
+    template <class>
+    friend class state_detail::NotifierElement;
     std::optional<S> _state;
 };
 
@@ -328,10 +340,7 @@ public:
     NotifierProvider(const NotifierProvider&) = delete;
     NotifierProvider& operator=(const NotifierProvider&) = delete;
 
-    Override overrideWith(Factory factory) const
-    {
-        return {this, std::make_shared<const Factory>(std::move(factory))};
-    }
+    Override overrideWith(Factory factory) const { return {this, std::make_shared<const Factory>(std::move(factory))}; }
 
     state_detail::ProviderKey key() const { return {this, {}}; }
     std::shared_ptr<Element> createElement(const std::shared_ptr<const void>& recipe) const

@@ -63,16 +63,14 @@ std::string causeText(const std::exception_ptr& cause)
             std::rethrow_exception(cause);
     } catch (const std::exception& e) {
         return std::string("a provider this one depends on failed: ") + e.what();
-    } catch (...) {
-    }
+    } catch (...) {}
     return "a provider this one depends on failed";
 }
 } // namespace
 
 DependencyFailure::DependencyFailure(std::exception_ptr cause)
     : std::runtime_error(causeText(cause)), _cause(std::move(cause))
-{
-}
+{}
 
 void throwToDependent(const std::exception_ptr& error)
 {

@@ -9,8 +9,7 @@ namespace kelbrook {
 
 WatchScope::WatchScope(ProviderContainer& container, std::function<void()> render)
     : _container(container), _render(std::move(render)), _queue(std::make_unique<QObject>())
-{
-}
+{}
 
 WatchScope::~WatchScope()
 {

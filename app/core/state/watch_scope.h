@@ -44,7 +44,8 @@ public:
     // Queues one render pass unless one is queued already.
     void scheduleRender();
     // The provider's value; keeps it subscribed through this pass (outside a pass: until the next).
-    template <class P> typename P::Value watch(const P& provider);
+    template <class P>
+    typename P::Value watch(const P& provider);
 
     ProviderContainer& container() const { return _container; }
     // How many providers are subscribed (for tests).

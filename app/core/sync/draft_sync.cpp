@@ -7,8 +7,7 @@ namespace kelbrook {
 
 DraftSync::DraftSync(std::shared_ptr<ShopApi> api, std::shared_ptr<ShopStore> store)
     : _api(std::move(api)), _store(std::move(store))
-{
-}
+{}
 
 std::string DraftSync::statusAfter(const ApiException& failure)
 {

@@ -2,8 +2,8 @@
 
 #include "core/api/api_exception.h"
 #include "core/api/shop_api.h"
-#include "core/database/shop_store.h"
 #include "core/api/shop_session.h"
+#include "core/database/shop_store.h"
 
 #include <QCoro/QCoroTask>
 

@@ -26,13 +26,11 @@ ShopList toShopList(const std::vector<Json>& objects, bool fromCache)
 const Provider<DatabaseFolders> databaseFoldersProvider{[](Ref) { return DatabaseFolders::system(); }};
 
 // Read, not watched: the database is made once for the container.
-const Provider<std::shared_ptr<AppDatabase>> databaseProvider{[](Ref ref) {
-    return std::make_shared<AppDatabase>(ref.read(databaseFoldersProvider));
-}};
+const Provider<std::shared_ptr<AppDatabase>> databaseProvider{
+    [](Ref ref) { return std::make_shared<AppDatabase>(ref.read(databaseFoldersProvider)); }};
 
-const Provider<std::shared_ptr<ShopStore>> shopStoreProvider{[](Ref ref) {
-    return std::make_shared<ShopStore>(ref.watch(databaseProvider));
-}};
+const Provider<std::shared_ptr<ShopStore>> shopStoreProvider{
+    [](Ref ref) { return std::make_shared<ShopStore>(ref.watch(databaseProvider)); }};
 
 const AsyncFamily<ShopList> listProvider{[](Ref ref, std::string path) -> QCoro::Task<ShopList> {
     const std::optional<ShopSession> session = ref.watch(sessionProvider);
@@ -82,8 +80,7 @@ const AsyncProvider<std::vector<ShopDraft>> draftsProvider{[](Ref ref) -> QCoro:
     co_return drafts;
 }};
 
-const Provider<std::shared_ptr<DraftSync>> draftSyncProvider{[](Ref ref) {
-    return std::make_shared<DraftSync>(ref.watch(shopApiProvider), ref.watch(shopStoreProvider));
-}};
+const Provider<std::shared_ptr<DraftSync>> draftSyncProvider{
+    [](Ref ref) { return std::make_shared<DraftSync>(ref.watch(shopApiProvider), ref.watch(shopStoreProvider)); }};
 
 } // namespace kelbrook

@@ -25,7 +25,8 @@ QColor blend(Argb base, Argb overlay, double opacity)
 
 QString css(const QColor& c)
 {
-    if (c.alpha() == 255) return c.name(QColor::HexRgb);
+    if (c.alpha() == 255)
+        return c.name(QColor::HexRgb);
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
 
@@ -56,7 +57,8 @@ QColor AppTheme::color(Argb argb) { return QColor::fromRgba(argb); }
 const AppTheme& AppTheme::current()
 {
     auto& theme = currentTheme();
-    if (!theme) theme = light();
+    if (!theme)
+        theme = light();
     return *theme;
 }
 
@@ -98,24 +100,22 @@ QString AppTheme::styleSheet() const
     const QString disabledText = css(blend(s.surface, s.onSurface, 0.38));
     const QString disabledFill = css(blend(s.surface, s.onSurface, 0.12));
     QString q;
-    q += QStringLiteral(
-             "QMainWindow, QDialog { background: %1; }\n"
-             "QWidget[kind=\"titleBar\"] { background: %1; border: none; }\n"
-             "QLabel[kind=\"title\"] { color: %2; font-size: 22px; }\n"
-             "QLabel[kind=\"headline\"] { color: %2; font-size: 24px; }\n"
-             "QLabel[kind=\"subtitle\"] { color: %3; }\n"
-             "QLabel[kind=\"caption\"] { color: %3; font-size: 12px; }\n"
-             "QLabel[kind=\"error\"] { color: %4; }\n")
+    q += QStringLiteral("QMainWindow, QDialog { background: %1; }\n"
+                        "QWidget[kind=\"titleBar\"] { background: %1; border: none; }\n"
+                        "QLabel[kind=\"title\"] { color: %2; font-size: 22px; }\n"
+                        "QLabel[kind=\"headline\"] { color: %2; font-size: 24px; }\n"
+                        "QLabel[kind=\"subtitle\"] { color: %3; }\n"
+                        "QLabel[kind=\"caption\"] { color: %3; font-size: 12px; }\n"
+                        "QLabel[kind=\"error\"] { color: %4; }\n")
              .arg(css(s.surface), css(s.onSurface), css(s.onSurfaceVariant), css(s.error));
     q += QStringLiteral("QFrame[kind=\"card\"] { background: %1; border: 1px solid %2; border-radius: 16px; }\n")
              .arg(css(_cardColor), css(s.outlineVariant));
     // Buttons: filled by default, then the other kinds.
-    q += QStringLiteral(
-             "QPushButton { min-width: 48px; min-height: 48px; padding: 0 24px; border: none;"
-             " border-radius: 24px; background: %1; color: %2; font-weight: 600; }\n"
-             "QPushButton:hover { background: %3; }\n"
-             "QPushButton:pressed { background: %4; }\n"
-             "QPushButton:disabled { background: %5; color: %6; }\n")
+    q += QStringLiteral("QPushButton { min-width: 48px; min-height: 48px; padding: 0 24px; border: none;"
+                        " border-radius: 24px; background: %1; color: %2; font-weight: 600; }\n"
+                        "QPushButton:hover { background: %3; }\n"
+                        "QPushButton:pressed { background: %4; }\n"
+                        "QPushButton:disabled { background: %5; color: %6; }\n")
              .arg(css(s.primary), css(s.onPrimary), css(blend(s.primary, s.onPrimary, 0.08)),
                   css(blend(s.primary, s.onPrimary, 0.12)), disabledFill, disabledText);
     q += QStringLiteral(
@@ -128,22 +128,20 @@ QString AppTheme::styleSheet() const
              "QPushButton[kind=\"tonal\"] { background: %7; color: %8; }\n"
              "QPushButton[kind=\"tonal\"]:hover { background: %9; }\n")
              .arg(css(s.primary), css(s.outline), css(blend(s.surface, s.primary, 0.08)),
-                  css(blend(s.surface, s.primary, 0.12)), disabledText, disabledFill,
-                  css(s.secondaryContainer), css(s.onSecondaryContainer),
-                  css(blend(s.secondaryContainer, s.onSecondaryContainer, 0.08)));
-    q += QStringLiteral(
-             "QToolButton { min-width: 48px; min-height: 48px; border: none; border-radius: 24px;"
-             " background: transparent; color: %1; }\n"
-             "QToolButton:hover { background: %2; }\n"
-             "QToolButton:pressed { background: %3; }\n"
-             "QToolButton:disabled { color: %4; }\n")
+                  css(blend(s.surface, s.primary, 0.12)), disabledText, disabledFill, css(s.secondaryContainer),
+                  css(s.onSecondaryContainer), css(blend(s.secondaryContainer, s.onSecondaryContainer, 0.08)));
+    q += QStringLiteral("QToolButton { min-width: 48px; min-height: 48px; border: none; border-radius: 24px;"
+                        " background: transparent; color: %1; }\n"
+                        "QToolButton:hover { background: %2; }\n"
+                        "QToolButton:pressed { background: %3; }\n"
+                        "QToolButton:disabled { color: %4; }\n")
              .arg(css(s.onSurfaceVariant), css(blend(s.surface, s.onSurface, 0.08)),
                   css(blend(s.surface, s.onSurface, 0.12)), disabledText);
     // Outlined text fields.
-    const QString fields = QStringLiteral("QLineEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit, QPlainTextEdit, QTextEdit");
-    q += QStringLiteral(
-             "%1 { border: 1px solid %2; border-radius: 4px; padding: 10px 12px; background: transparent;"
-             " color: %3; selection-background-color: %4; selection-color: %5; }\n")
+    const QString fields =
+        QStringLiteral("QLineEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit, QPlainTextEdit, QTextEdit");
+    q += QStringLiteral("%1 { border: 1px solid %2; border-radius: 4px; padding: 10px 12px; background: transparent;"
+                        " color: %3; selection-background-color: %4; selection-color: %5; }\n")
              .arg(fields, css(s.outline), css(s.onSurface), css(s.primary), css(s.onPrimary));
     q += QStringLiteral(
              "QLineEdit:focus, QComboBox:focus, QSpinBox:focus, QDoubleSpinBox:focus, QDateEdit:focus,"
@@ -191,7 +189,8 @@ void AppTheme::apply(QApplication& app) const
 {
     static bool styled = false;
     if (!styled) {
-        if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
+        if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+            app.setStyle(fusion);
         styled = true;
     }
     currentTheme() = *this;

@@ -37,8 +37,10 @@ public:
     {
         const ColorScheme& s = AppTheme::current().scheme();
         QColor c = _color.isValid() ? _color : AppTheme::color(s.onSurfaceVariant);
-        if (state == QIcon::On && !_color.isValid()) c = AppTheme::color(s.onSecondaryContainer);
-        if (mode == QIcon::Disabled) c.setAlphaF(0.38);
+        if (state == QIcon::On && !_color.isValid())
+            c = AppTheme::color(s.onSecondaryContainer);
+        if (mode == QIcon::Disabled)
+            c.setAlphaF(0.38);
         painter->save();
         painter->setRenderHint(QPainter::TextAntialiasing);
         painter->setPen(c);
@@ -70,9 +72,11 @@ private:
 bool loadIconFont(const QString& folder)
 {
     const int id = QFontDatabase::addApplicationFont(QDir(folder).filePath(QString::fromLatin1(kIconFontFile)));
-    if (id < 0) return false;
+    if (id < 0)
+        return false;
     const QStringList families = QFontDatabase::applicationFontFamilies(id);
-    if (families.isEmpty()) return false;
+    if (families.isEmpty())
+        return false;
     iconFamily() = families.front();
     return true;
 }
@@ -97,7 +101,8 @@ QString materialIconText(std::string_view name) { return materialIconText(materi
 
 QString materialIconText(char32_t codePoint)
 {
-    if (codePoint == 0 || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return {};
+    if (codePoint == 0 || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        return {};
     return QString::fromUcs4(&codePoint, 1);
 }
 
@@ -108,7 +113,8 @@ QIcon materialIcon(std::string_view name, const QColor& color)
 
 QIcon materialIcon(char32_t codePoint, const QColor& color)
 {
-    if (materialIconText(codePoint).isEmpty()) return QIcon();
+    if (materialIconText(codePoint).isEmpty())
+        return QIcon();
     return QIcon(new GlyphIconEngine(codePoint, color));
 }
 

@@ -21,7 +21,8 @@ Argb argbFromRgb(int r, int g, int b)
 double sanitizeDegrees(double degrees)
 {
     degrees = std::fmod(degrees, 360.0);
-    if (degrees < 0) degrees += 360.0;
+    if (degrees < 0)
+        degrees += 360.0;
     return degrees;
 }
 
@@ -39,7 +40,8 @@ int delinearized(double linear)
 {
     const double n = linear / 100.0;
     const double v = n <= 0.0031308 ? n * 12.92 : 1.055 * std::pow(n, 1.0 / 2.4) - 0.055;
-    if (!std::isfinite(v)) return 0;
+    if (!std::isfinite(v))
+        return 0;
     return std::clamp(static_cast<int>(std::lround(v * 255.0)), 0, 255);
 }
 
@@ -123,7 +125,8 @@ private:
                                    std::pow(v.fl * v.rgbD[1] * gW / 100.0, 0.42),
                                    std::pow(v.fl * v.rgbD[2] * bW / 100.0, 0.42)};
         double rgbA[3];
-        for (int i = 0; i < 3; ++i) rgbA[i] = 400.0 * factors[i] / (factors[i] + 27.13);
+        for (int i = 0; i < 3; ++i)
+            rgbA[i] = 400.0 * factors[i] / (factors[i] + 27.13);
         v.aw = (2.0 * rgbA[0] + rgbA[1] + 0.05 * rgbA[2]) * v.nbb;
         v.flRoot = std::pow(v.fl, 0.25);
         return v;
@@ -236,9 +239,12 @@ std::optional<Argb> findByLightness(double hue, double chroma, double tone)
                 best = clipped;
             }
         }
-        if (bestDl == 0.0 && bestDe == 0.0) break;
-        if (clippedLstar < tone) low = mid;
-        else high = mid;
+        if (bestDl == 0.0 && bestDe == 0.0)
+            break;
+        if (clippedLstar < tone)
+            low = mid;
+        else
+            high = mid;
     }
     return best;
 }
@@ -266,11 +272,15 @@ Hct Hct::fromArgb(Argb argb)
 
 Argb Hct::toArgb(double hue, double chroma, double tone)
 {
-    if (!std::isfinite(hue)) hue = 0.0;
-    if (!std::isfinite(chroma)) chroma = 0.0;
-    if (!std::isfinite(tone)) tone = 0.0;
+    if (!std::isfinite(hue))
+        hue = 0.0;
+    if (!std::isfinite(chroma))
+        chroma = 0.0;
+    if (!std::isfinite(tone))
+        tone = 0.0;
     tone = std::clamp(tone, 0.0, 100.0);
-    if (chroma < 1.0 || std::round(tone) <= 0.0 || std::round(tone) >= 100.0) return argbFromLstar(tone);
+    if (chroma < 1.0 || std::round(tone) <= 0.0 || std::round(tone) >= 100.0)
+        return argbFromLstar(tone);
     hue = sanitizeDegrees(hue);
 
     // Bisect the chroma: the highest chroma (up to the one asked for) that the gamut allows at this
@@ -281,7 +291,8 @@ Argb Hct::toArgb(double hue, double chroma, double tone)
     for (int i = 0; i < 64 && std::abs(low - high) >= 0.4; ++i) {
         const auto candidate = findByLightness(hue, mid, tone);
         if (firstLoop) {
-            if (candidate) return *candidate;
+            if (candidate)
+                return *candidate;
             firstLoop = false;
         } else if (candidate) {
             answer = candidate;

@@ -13,9 +13,9 @@ namespace kelbrook {
 using Argb = std::uint32_t;
 
 struct Hct {
-    double hue = 0;     // degrees, [0, 360)
-    double chroma = 0;  // CAM16 chroma, 0 for greys
-    double tone = 0;    // CIE L*, [0, 100]
+    double hue = 0;    // degrees, [0, 360)
+    double chroma = 0; // CAM16 chroma, 0 for greys
+    double tone = 0;   // CIE L*, [0, 100]
 
     // The HCT coordinates of a colour (its alpha is ignored).
     static Hct fromArgb(Argb argb);

@@ -2,13 +2,13 @@
 
 #include "core/panels/control_key.h"
 #include "core/session/gate_controller.h"
-#include "features/auth/sign_out.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/material_icons.h"
+#include "features/auth/sign_out.h"
 
 #include <QAbstractButton>
-#include <QKeyEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -33,10 +33,7 @@ public:
         setAttribute(Qt::WA_Hover);
     }
 
-    QSize sizeHint() const override
-    {
-        return {320, qMax(64, fontMetrics().height() + 40)};
-    }
+    QSize sizeHint() const override { return {320, qMax(64, fontMetrics().height() + 40)}; }
 
 protected:
     void paintEvent(QPaintEvent*) override

@@ -22,7 +22,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-
     ProviderContainer& _container;
     ShopLogin _login;
     QWidget* _firstCard = nullptr;

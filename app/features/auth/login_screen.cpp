@@ -28,8 +28,7 @@ QLabel* fieldLabel(const QString& text, QLineEdit* field, QWidget* parent)
 
 } // namespace
 
-LoginScreen::LoginScreen(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), _container(container)
+LoginScreen::LoginScreen(ProviderContainer& container, QWidget* parent) : QWidget(parent), _container(container)
 {
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);

@@ -1,7 +1,7 @@
 #include "features/shell/platform_shell.h"
 
-#include "core/session/gate_controller.h"
 #include "core/navigation/platform_destination.h"
+#include "core/session/gate_controller.h"
 #include "features/shell/shell_pages.h"
 
 #include <algorithm>
@@ -10,10 +10,7 @@ namespace kelbrook {
 
 namespace {
 
-QString text(std::string_view s)
-{
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
+QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 } // namespace
 
@@ -30,9 +27,9 @@ void PlatformShell::_render()
     const PlatformDestination selected = _scope.watch(platformDestinationProvider);
 
     const auto visible = PlatformDestination::visible(session ? session->permissions : std::vector<std::string>{});
-    const PlatformDestination shown =
-        std::find(visible.begin(), visible.end(), selected) != visible.end() ? selected
-                                                                             : PlatformDestination::dashboard;
+    const PlatformDestination shown = std::find(visible.begin(), visible.end(), selected) != visible.end()
+                                          ? selected
+                                          : PlatformDestination::dashboard;
     std::vector<Entry> list;
     for (PlatformDestination d : visible)
         list.push_back({text(d.name()), text(d.label()), text(d.icon())});

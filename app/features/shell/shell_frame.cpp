@@ -2,9 +2,9 @@
 
 #include "core/panels/control_key.h"
 #include "core/session/gate_controller.h"
-#include "features/auth/sign_out.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/material_icons.h"
+#include "features/auth/sign_out.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -187,10 +187,7 @@ void ShellFrame::setTitle(const QString& title)
     _title->setAccessibleName(title);
 }
 
-void ShellFrame::setBackVisible(bool visible)
-{
-    _back->setVisible(visible);
-}
+void ShellFrame::setBackVisible(bool visible) { _back->setVisible(visible); }
 
 void ShellFrame::setDestinations(const std::vector<Entry>& rail, const std::vector<Entry>& bar)
 {

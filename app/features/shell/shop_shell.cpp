@@ -1,7 +1,7 @@
 #include "features/shell/shop_shell.h"
 
-#include "core/session/gate_controller.h"
 #include "core/navigation/shop_destination.h"
+#include "core/session/gate_controller.h"
 #include "features/shell/shell_pages.h"
 
 #include <algorithm>
@@ -10,10 +10,7 @@ namespace kelbrook {
 
 namespace {
 
-QString text(std::string_view s)
-{
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
+QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 template <std::size_t N>
 std::vector<ShellFrame::Entry> entries(const std::array<ShopDestination, N>& list)
@@ -62,14 +59,8 @@ void ShopShell::navigate(const QString& name)
     }
 }
 
-void ShopShell::back()
-{
-    container().notifier(destinationProvider).setState(ShopDestination::more);
-}
+void ShopShell::back() { container().notifier(destinationProvider).setState(ShopDestination::more); }
 
-void ShopShell::wideChanged()
-{
-    _scope.renderNow();
-}
+void ShopShell::wideChanged() { _scope.renderNow(); }
 
 } // namespace kelbrook

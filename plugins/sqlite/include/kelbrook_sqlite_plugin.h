@@ -13,13 +13,13 @@
 #include "kelbrook_engine.h"
 
 #if defined(_WIN32)
-#  if defined(KELBROOK_SQLITE_PLUGIN_IMPLEMENTATION)
-#    define KELBROOK_SQLITE_PLUGIN_EXPORT __declspec(dllexport)
-#  else
-#    define KELBROOK_SQLITE_PLUGIN_EXPORT __declspec(dllimport)
-#  endif
+#if defined(KELBROOK_SQLITE_PLUGIN_IMPLEMENTATION)
+#define KELBROOK_SQLITE_PLUGIN_EXPORT __declspec(dllexport)
 #else
-#  define KELBROOK_SQLITE_PLUGIN_EXPORT __attribute__((visibility("default")))
+#define KELBROOK_SQLITE_PLUGIN_EXPORT __declspec(dllimport)
+#endif
+#else
+#define KELBROOK_SQLITE_PLUGIN_EXPORT __attribute__((visibility("default")))
 #endif
 
 /* The plug-in's own name, under which a host asks for its registrar. */
@@ -34,15 +34,14 @@ extern "C" {
 
 /* What the plug-in registers: the SQLite library's own version queries. */
 typedef struct KelbrookSqliteLibrary {
-  uint32_t structSize;                 /* sizeof(KelbrookSqliteLibrary) */
-  const char* (*libraryVersion)(void); /* sqlite3_libversion */
-  int (*libraryVersionNumber)(void);   /* sqlite3_libversion_number */
-  const char* (*sourceId)(void);       /* sqlite3_sourceid */
+    uint32_t structSize;                 /* sizeof(KelbrookSqliteLibrary) */
+    const char* (*libraryVersion)(void); /* sqlite3_libversion */
+    int (*libraryVersionNumber)(void);   /* sqlite3_libversion_number */
+    const char* (*sourceId)(void);       /* sqlite3_sourceid */
 } KelbrookSqliteLibrary;
 
 /* Registers the SQLite library with the engine through the registrar (NULL is ignored). */
-KELBROOK_SQLITE_PLUGIN_EXPORT void KelbrookSqlitePluginRegisterWithRegistrar(
-    KelbrookPluginRegistrarRef registrar);
+KELBROOK_SQLITE_PLUGIN_EXPORT void KelbrookSqlitePluginRegisterWithRegistrar(KelbrookPluginRegistrarRef registrar);
 
 #ifdef __cplusplus
 }

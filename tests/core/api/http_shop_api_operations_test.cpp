@@ -27,7 +27,7 @@ protected:
 
     void TearDown() override { api.reset(); }
 
-    template<typename T>
+    template <typename T>
     static void expectUnexpected(QCoro::Task<T> task)
     {
         try {

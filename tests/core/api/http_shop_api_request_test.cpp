@@ -86,15 +86,28 @@ TEST(HttpShopApiRequest, SendsTheHeadersOfTheTable)
         std::string body;
     };
     const Json body = Json::parse(R"({"status":"ACTIVE","note":"\u0928\u092f\u093e","amount_paise":1250})");
-    const std::string bodyText = "{\"status\":\"ACTIVE\",\"note\":\"\xE0\xA4\xA8\xE0\xA4\xAF\xE0\xA4\xBE\",\"amount_paise\":1250}";
+    const std::string bodyText =
+        "{\"status\":\"ACTIVE\",\"note\":\"\xE0\xA4\xA8\xE0\xA4\xAF\xE0\xA4\xBE\",\"amount_paise\":1250}";
     const Case cases[] = {
         {"GET, nothing", "GET", {}, "", "", "", "", ""},
         {"GET with the session", "GET", {.session = session}, "Bearer session-token", "company-7", "", "", ""},
         {"GET with a token", "GET", {.accessToken = "platform-token"}, "Bearer platform-token", "", "", "", ""},
-        {"token wins over the session's", "GET", {.accessToken = "explicit", .session = session}, "Bearer explicit",
-         "company-7", "", "", ""},
-        {"POST with body, session and key", "POST", {.body = body, .idempotencyKey = "0190f3a2-key", .session = session},
-         "Bearer session-token", "company-7", "application/json", "0190f3a2-key", bodyText},
+        {"token wins over the session's",
+         "GET",
+         {.accessToken = "explicit", .session = session},
+         "Bearer explicit",
+         "company-7",
+         "",
+         "",
+         ""},
+        {"POST with body, session and key",
+         "POST",
+         {.body = body, .idempotencyKey = "0190f3a2-key", .session = session},
+         "Bearer session-token",
+         "company-7",
+         "application/json",
+         "0190f3a2-key",
+         bodyText},
         {"POST with body only", "POST", {.body = body}, "", "", "application/json", "", bodyText},
         {"POST without body, with a token", "POST", {.accessToken = "t"}, "Bearer t", "", "", "", ""},
         {"POST of an empty object", "POST", {.body = Json::object()}, "", "", "application/json", "", "{}"},
@@ -109,9 +122,10 @@ TEST(HttpShopApiRequest, SendsTheHeadersOfTheTable)
         EXPECT_EQ(r.target, "/api/v1/rentals") << c.name;
         EXPECT_EQ(r.headerCount("Accept"), 1u) << c.name;
         EXPECT_EQ(r.header("Accept"), "application/json") << c.name;
-        const std::pair<const char*, const std::string&> expected[] = {
-            {"Authorization", c.authorization}, {"X-Company-Id", c.companyId},
-            {"Content-Type", c.contentType}, {"Idempotency-Key", c.idempotencyKey}};
+        const std::pair<const char*, const std::string&> expected[] = {{"Authorization", c.authorization},
+                                                                       {"X-Company-Id", c.companyId},
+                                                                       {"Content-Type", c.contentType},
+                                                                       {"Idempotency-Key", c.idempotencyKey}};
         for (const auto& [name, value] : expected) {
             EXPECT_EQ(r.headerCount(name), value.empty() ? 0u : 1u) << c.name << " " << name;
             EXPECT_EQ(r.header(name), value) << c.name << " " << name;
@@ -129,7 +143,8 @@ TEST(HttpShopApiRequest, FollowsNoRedirectAndKeepsNoCookies)
     LoopbackServer server;
     HttpShopApi api(server.baseUrl());
 
-    server.respond({302, "", std::nullopt, {{"Location", "http://127.0.0.1:9/elsewhere"}, {"Set-Cookie", "sid=abc; Path=/"}}});
+    server.respond(
+        {302, "", std::nullopt, {{"Location", "http://127.0.0.1:9/elsewhere"}, {"Set-Cookie", "sid=abc; Path=/"}}});
     const Outcome redirected = call(api, "GET", "/shop", {.session = session});
     ASSERT_TRUE(redirected.isValue()) << redirected;
     EXPECT_EQ(redirected.value(), Json::object()); // a 3xx is an answer like any other
@@ -155,7 +170,8 @@ TEST(HttpShopApiRequest, JoinsBaseAndPathWithOneSlash)
         {"http://127.0.0.1:8000", "/reports/daily", "http://127.0.0.1:8000/reports/daily"},
         {"http://127.0.0.1:8000/api/v1", "/equipment?q=JCB%20300%2B%26x%3D1%E0%A4%85",
          "http://127.0.0.1:8000/api/v1/equipment?q=JCB%20300%2B%26x%3D1%E0%A4%85"},
-        {"http://127.0.0.1:8000/api/v1", "/rentals/r-12/transition", "http://127.0.0.1:8000/api/v1/rentals/r-12/transition"},
+        {"http://127.0.0.1:8000/api/v1", "/rentals/r-12/transition",
+         "http://127.0.0.1:8000/api/v1/rentals/r-12/transition"},
     };
     for (const auto& c : cases) {
         HttpShopApi api(c.base);
@@ -190,8 +206,10 @@ TEST(HttpShopApiRequest, RefusesHeaderValuesThatCouldEndTheLine)
     HttpShopApi api(server.baseUrl());
     const ShopSession injected{"tok\r\nX-Evil: 1", "Asha", "company-7", "Shop"};
     const ShopSession badCompany{"tok", "Asha", "c\n7", "Shop"};
-    const ShopRequestOptions cases[] = {
-        {.session = injected}, {.session = badCompany}, {.accessToken = std::string("a\0b", 3)}, {.idempotencyKey = "k\r"}};
+    const ShopRequestOptions cases[] = {{.session = injected},
+                                        {.session = badCompany},
+                                        {.accessToken = std::string("a\0b", 3)},
+                                        {.idempotencyKey = "k\r"}};
     for (const auto& options : cases) {
         const Outcome outcome = call(api, "GET", "/rentals", options);
         ASSERT_TRUE(outcome.isOtherFailure()) << outcome;
@@ -204,7 +222,8 @@ TEST(HttpShopApiRequest, ABodyThatIsNotJsonTextFailsBeforeSending)
 {
     LoopbackServer server;
     HttpShopApi api(server.baseUrl());
-    const Outcome outcome = call(api, "POST", "/customers", {.body = Json{{"full_name", "\xFF\xFE"}}, .session = session});
+    const Outcome outcome =
+        call(api, "POST", "/customers", {.body = Json{{"full_name", "\xFF\xFE"}}, .session = session});
     EXPECT_TRUE(outcome.isOtherFailure()) << outcome;
     EXPECT_EQ(server.requestCount(), 0u);
 }
@@ -235,9 +254,15 @@ TEST(HttpShopApiRequest, TurnsStatusAndBodyIntoAValueOrApiException)
         {"truncated json", {200, R"({"data":)"}, std::nullopt, 500, unexpected},
         {"number beyond double", {200, "1e400"}, std::nullopt, 500, unexpected},
         {"404 empty", {404, "", std::nullopt}, std::nullopt, 404, unreachable},
-        {"422 with errors", {422, R"({"message":"Invalid.","errors":{"mobile":["Mobile is taken."]}})"}, std::nullopt, 422,
+        {"422 with errors",
+         {422, R"({"message":"Invalid.","errors":{"mobile":["Mobile is taken."]}})"},
+         std::nullopt,
+         422,
          "Mobile is taken."},
-        {"409 with message", {409, R"({"message":"Rental already returned."})"}, std::nullopt, 409,
+        {"409 with message",
+         {409, R"({"message":"Rental already returned."})"},
+         std::nullopt,
+         409,
          "Rental already returned."},
         {"401", {401, R"({"message":"Token expired."})"}, std::nullopt, 401, "Token expired."},
         {"403 html", {403, "<h1>Forbidden</h1>", "text/html"}, std::nullopt, 403, unreachable},
@@ -275,7 +300,7 @@ TEST(HttpShopApiRequest, Status204IsAnEmptyObjectWhateverTheBody)
 
 TEST(DecodeResponseBody, PicksTheCharsetFromTheContentType)
 {
-    const std::string utf8Bytes = "\xC3\xA9";   // "é" in UTF-8
+    const std::string utf8Bytes = "\xC3\xA9";        // "é" in UTF-8
     const std::string asLatin1 = "\xC3\x83\xC2\xA9"; // the same two bytes read as Latin-1: "Ã©"
     const struct {
         std::optional<std::string> contentType;
@@ -327,9 +352,10 @@ TEST(DecodeResponseBody, IsStrictAboutBadBytesAndBadMediaTypes)
         EXPECT_THROW(decodeResponseBody(std::string("application/json"), bad), ResponseDecodeError);
     EXPECT_EQ(decodeResponseBody(std::string("text/plain"), "\xFF"), "\xC3\xBF"); // Latin-1 reads every byte
 
-    for (const char* notMediaType : {"", "json", "application/", "/json", "application json", "application/json; charset",
-                                     "application/json; charset=", "application/json; charset=\"utf-8",
-                                     "application/json, text/plain", "application/json x"})
+    for (const char* notMediaType :
+         {"", "json", "application/", "/json", "application json", "application/json; charset",
+          "application/json; charset=", "application/json; charset=\"utf-8", "application/json, text/plain",
+          "application/json x"})
         EXPECT_THROW(decodeResponseBody(std::string(notMediaType), "{}"), ResponseDecodeError) << notMediaType;
 }
 
@@ -389,9 +415,11 @@ TEST(HttpShopApiRequest, ReadsACompressedBodyWhole)
     const std::string gzipped("\x1F\x8B\x08\x00\x00\x00\x00\x00\x02\x03\xAB\x56\x4A\x49\x2C\x49\x54\xB2\xAA\x56"
                               "\xCA\x4C\x51\xB2\x32\xAC\xAD\x05\x00\xE2\xB4\xB0\xC8\x11\x00\x00\x00",
                               37);
-    RawSocketServer server({RawStep::send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: gzip\r\n"
-                                          "Content-Length: 37\r\nConnection: close\r\n\r\n" + gzipped),
-                            RawStep::close()});
+    RawSocketServer server(
+        {RawStep::send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: gzip\r\n"
+                       "Content-Length: 37\r\nConnection: close\r\n\r\n"
+                       + gzipped),
+         RawStep::close()});
     HttpShopApi api(server.baseUrl());
     const Outcome outcome = call(api, "GET", "/shop", {.session = session});
     ASSERT_TRUE(outcome.isValue()) << outcome;
@@ -407,7 +435,7 @@ TEST(HttpShopApiRequest, GivesUpWhenTheHeadDoesNotComeInTime)
     const auto started = std::chrono::steady_clock::now();
     expectApiException(call(api, "GET", "/rentals", {.session = session}), 0, unreachable);
     EXPECT_GE(std::chrono::steady_clock::now() - started, 150ms); // waited, not failed at once
-    EXPECT_EQ(server.requests().size(), 1u); // one attempt, no retry
+    EXPECT_EQ(server.requests().size(), 1u);                      // one attempt, no retry
 }
 
 TEST(HttpShopApiRequest, WaitsForTheBodyOnceTheHeadHasCome)
@@ -435,7 +463,8 @@ TEST(HttpShopApiRequest, ConnectionFailuresMeanTheShopCouldNotBeReached)
          {RawStep::send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"da"),
           RawStep::close()}},
         {"error status reset mid-body",
-         {RawStep::send("HTTP/1.1 422 Unprocessable\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"me"),
+         {RawStep::send(
+              "HTTP/1.1 422 Unprocessable\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"me"),
           RawStep::wait(50ms), RawStep::reset()}},
         {"reset before answering", {RawStep::reset()}},
         {"closed before answering", {RawStep::close()}},

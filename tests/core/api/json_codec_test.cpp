@@ -35,14 +35,18 @@ TEST(ReadApiMessage, PicksTheMessageOfAnErrorBody)
         {"message only", R"({"message":"Rental not found."})", "Rental not found."},
         {"empty message", R"({"message":""})", unreachable},
         {"message not a text", R"({"message":{"text":"x"}})", unreachable},
-        {"first error wins", R"({"errors":{"mobile":["Mobile is taken.","second"],"name":["Name is required."]},"message":"Invalid."})",
+        {"first error wins",
+         R"({"errors":{"mobile":["Mobile is taken.","second"],"name":["Name is required."]},"message":"Invalid."})",
          "Mobile is taken."},
-        {"errors before message", R"({"message":"Invalid.","errors":{"mobile":["Mobile is taken."]}})", "Mobile is taken."},
-        {"empty array then text", R"({"errors":{"a":[],"b":"Deposit is required."},"message":"Invalid."})", "Deposit is required."},
+        {"errors before message", R"({"message":"Invalid.","errors":{"mobile":["Mobile is taken."]}})",
+         "Mobile is taken."},
+        {"empty array then text", R"({"errors":{"a":[],"b":"Deposit is required."},"message":"Invalid."})",
+         "Deposit is required."},
         {"empty text then array", R"({"errors":{"a":"","b":["Second."]}})", "Second."},
         {"number in array", R"({"errors":{"code":[409]}})", "409"},
         {"object in array", R"({"errors":{"code":[{"k":1}]}})", R"({"k":1})"},
-        {"only unusable errors fall to message", R"({"errors":{"a":[],"b":"","c":7,"d":null},"message":"Invalid."})", "Invalid."},
+        {"only unusable errors fall to message", R"({"errors":{"a":[],"b":"","c":7,"d":null},"message":"Invalid."})",
+         "Invalid."},
         {"errors as array ignored", R"({"errors":["Mobile is taken."],"message":"Invalid."})", "Invalid."},
         {"errors as text ignored", R"({"errors":"Mobile is taken.","message":"Invalid."})", "Invalid."},
         {"nothing usable", R"({"errors":{"a":[]},"message":null})", unreachable},
@@ -85,8 +89,10 @@ TEST(ReadDataObject, RejectsEverythingButAnObjectInData)
 
 TEST(ReadDataList, KeepsOnlyTheObjectsInTheirOrder)
 {
-    const Json envelope = Json::parse(R"({"data":[{"id":1},2,"three",null,[{"id":"nested"}],{"id":4,"b":true},{},false]})");
-    const std::vector<Json> expected = {Json::parse(R"({"id":1})"), Json::parse(R"({"id":4,"b":true})"), Json::object()};
+    const Json envelope =
+        Json::parse(R"({"data":[{"id":1},2,"three",null,[{"id":"nested"}],{"id":4,"b":true},{},false]})");
+    const std::vector<Json> expected = {Json::parse(R"({"id":1})"), Json::parse(R"({"id":4,"b":true})"),
+                                        Json::object()};
     EXPECT_EQ(readDataList(envelope), expected);
     EXPECT_EQ(readDataList(Json(envelope)), expected);
     EXPECT_TRUE(readDataList(Json::parse(R"({"data":[]})")).empty());
@@ -128,8 +134,7 @@ TEST(ParseServiceJson, RefusesNestingDeeperThanTheLimit)
     EXPECT_TRUE(parseServiceJson(nested(maxJsonNesting + 1)).is_discarded());
     // Far too deep to copy or write out: refused before it is parsed.
     EXPECT_TRUE(parseServiceJson(nested(200'000)).is_discarded());
-    EXPECT_EQ(readApiMessage("{\"message\":\"x\",\"deep\":" + nested(200'000) + "}"),
-              "The shop could not be reached.");
+    EXPECT_EQ(readApiMessage("{\"message\":\"x\",\"deep\":" + nested(200'000) + "}"), "The shop could not be reached.");
     // Brackets inside texts are not nesting.
     const Json value = parseServiceJson("{\"message\":\"" + std::string(2'000, '[') + "\"}");
     ASSERT_TRUE(value.is_object());

@@ -97,8 +97,8 @@ TEST(ShopLoginParse, KeepsCompaniesWithIdAndName)
         {"id": 9007199254740993, "name": 10},
         {"id": 1.5, "name": false}
     ])"));
-    EXPECT_EQ(login.companies, (std::vector<ShopCompany>{
-                                   {"1", "One"}, {"8", "Eight"}, {"9007199254740993", "10"}, {"1.5", "false"}}));
+    EXPECT_EQ(login.companies,
+              (std::vector<ShopCompany>{{"1", "One"}, {"8", "Eight"}, {"9007199254740993", "10"}, {"1.5", "false"}}));
 
     for (const char* other : {R"(,"companies":{"id":1,"name":"One"})", R"(,"companies":"One")", R"(,"companies":null)"})
         EXPECT_TRUE(ShopLogin::parse(loginWith(other)).companies.empty()) << other;
@@ -109,7 +109,8 @@ TEST(ShopLoginParse, PlatformPermissionsDecidePlatformLogins)
     const ShopLogin platform = ShopLogin::parse(loginWith(R"(,"companies":[{"id":1,"name":"One"}],
         "platform_permissions":["platform.shops", "shops.read", 5, null, "Platform.users", "platform.", "xplatform.kyc",
                                 {"p":"platform.x"}, "platform.audit"])"));
-    EXPECT_EQ(platform.platformPermissions, (std::vector<std::string>{"platform.shops", "platform.", "platform.audit"}));
+    EXPECT_EQ(platform.platformPermissions,
+              (std::vector<std::string>{"platform.shops", "platform.", "platform.audit"}));
     EXPECT_TRUE(platform.isPlatform());
     EXPECT_EQ(platform.companies.size(), 1u); // companies are still read
 

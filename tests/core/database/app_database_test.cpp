@@ -39,12 +39,10 @@ std::optional<CachedList> selectList(AppDatabase& db, std::string company, std::
         [=](DatabaseSession& s) { return s.cachedLists.selectByKey(company, path); }));
 }
 
-std::vector<LocalDraft> selectDrafts(AppDatabase& db, std::string company,
-                                     SortOrder order = SortOrder::ascending)
+std::vector<LocalDraft> selectDrafts(AppDatabase& db, std::string company, SortOrder order = SortOrder::ascending)
 {
-    return runTask(db.run<std::vector<LocalDraft>>([=](DatabaseSession& s) {
-        return s.localDrafts.selectByCompany(company, std::nullopt, order);
-    }));
+    return runTask(db.run<std::vector<LocalDraft>>(
+        [=](DatabaseSession& s) { return s.localDrafts.selectByCompany(company, std::nullopt, order); }));
 }
 
 void insertDraft(AppDatabase& db, LocalDraftsCompanion row)
@@ -80,34 +78,41 @@ TEST(AppDatabase, Version1FileIsUpgradedInPlace)
 {
     QTemporaryDir dir;
     const std::string file = dir.path().toStdString() + "/kelbrook_rental.sqlite";
-    execOnFile(file, cachedListsSql + ";" +
-                         R"(CREATE TABLE "local_drafts" ("id" TEXT NOT NULL, "company_id" TEXT NOT NULL, )"
-                         R"("kind" TEXT NOT NULL, "title" TEXT NOT NULL, "payload" TEXT NOT NULL, )"
-                         R"("status" TEXT NOT NULL, "created_at" INTEGER NOT NULL, PRIMARY KEY ("id"));)"
-                         R"(INSERT INTO "local_drafts" VALUES ('d1','c1','rental','Drill','{"a":"1"}','unsynced',1700000000);)"
-                         R"(INSERT INTO "local_drafts" VALUES ('d2','c1','return','Mixer','{}','conflict',1700000100);)"
-                         R"(INSERT INTO "cached_lists" VALUES ('c1','/rentals','[{"id":1}]',1600000000);)"
-                         "PRAGMA user_version = 1;");
+    execOnFile(
+        file,
+        cachedListsSql + ";"
+            + R"(CREATE TABLE "local_drafts" ("id" TEXT NOT NULL, "company_id" TEXT NOT NULL, )"
+              R"("kind" TEXT NOT NULL, "title" TEXT NOT NULL, "payload" TEXT NOT NULL, )"
+              R"("status" TEXT NOT NULL, "created_at" INTEGER NOT NULL, PRIMARY KEY ("id"));)"
+              R"(INSERT INTO "local_drafts" VALUES ('d1','c1','rental','Drill','{"a":"1"}','unsynced',1700000000);)"
+              R"(INSERT INTO "local_drafts" VALUES ('d2','c1','return','Mixer','{}','conflict',1700000100);)"
+              R"(INSERT INTO "cached_lists" VALUES ('c1','/rentals','[{"id":1}]',1600000000);)"
+              "PRAGMA user_version = 1;");
 
     AppDatabase db(foldersAt(dir.path().toStdString()));
     const std::vector<LocalDraft> rows = selectDrafts(db, "c1");
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0], (LocalDraft{"d1", "c1", "rental", "Drill", R"({"a":"1"})", "unsynced", "create", 0,
-                                   std::nullopt, std::nullopt, UnixTime(1700000000s)}));
-    EXPECT_EQ(rows[1], (LocalDraft{"d2", "c1", "return", "Mixer", "{}", "conflict", "create", 0,
-                                   std::nullopt, std::nullopt, UnixTime(1700000100s)}));
-    EXPECT_EQ(selectList(db, "c1", "/rentals"),
-              (CachedList{"c1", "/rentals", R"([{"id":1}])", UnixTime(1600000000s)}));
+    EXPECT_EQ(rows[0], (LocalDraft{"d1", "c1", "rental", "Drill", R"({"a":"1"})", "unsynced", "create", 0, std::nullopt,
+                                   std::nullopt, UnixTime(1700000000s)}));
+    EXPECT_EQ(rows[1], (LocalDraft{"d2", "c1", "return", "Mixer", "{}", "conflict", "create", 0, std::nullopt,
+                                   std::nullopt, UnixTime(1700000100s)}));
+    EXPECT_EQ(selectList(db, "c1", "/rentals"), (CachedList{"c1", "/rentals", R"([{"id":1}])", UnixTime(1600000000s)}));
     EXPECT_EQ(query(db, "PRAGMA user_version"), std::vector<SqlRow>{{"2"}});
 
     // name, type, not null, default, primary key position
-    const auto columns = query(db, R"(SELECT name, type, "notnull", dflt_value, pk FROM pragma_table_info('local_drafts'))");
+    const auto columns =
+        query(db, R"(SELECT name, type, "notnull", dflt_value, pk FROM pragma_table_info('local_drafts'))");
     const std::vector<SqlRow> expected = {
-        {"id", "TEXT", "1", std::nullopt, "1"},         {"company_id", "TEXT", "1", std::nullopt, "0"},
-        {"kind", "TEXT", "1", std::nullopt, "0"},       {"title", "TEXT", "1", std::nullopt, "0"},
-        {"payload", "TEXT", "1", std::nullopt, "0"},    {"status", "TEXT", "1", std::nullopt, "0"},
-        {"created_at", "INTEGER", "1", std::nullopt, "0"}, {"operation", "TEXT", "1", "'create'", "0"},
-        {"retry_count", "INTEGER", "1", "0", "0"},      {"last_error", "TEXT", "0", std::nullopt, "0"},
+        {"id", "TEXT", "1", std::nullopt, "1"},
+        {"company_id", "TEXT", "1", std::nullopt, "0"},
+        {"kind", "TEXT", "1", std::nullopt, "0"},
+        {"title", "TEXT", "1", std::nullopt, "0"},
+        {"payload", "TEXT", "1", std::nullopt, "0"},
+        {"status", "TEXT", "1", std::nullopt, "0"},
+        {"created_at", "INTEGER", "1", std::nullopt, "0"},
+        {"operation", "TEXT", "1", "'create'", "0"},
+        {"retry_count", "INTEGER", "1", "0", "0"},
+        {"last_error", "TEXT", "0", std::nullopt, "0"},
         {"last_attempt", "INTEGER", "0", std::nullopt, "0"},
     };
     EXPECT_EQ(columns, expected);
@@ -175,9 +180,8 @@ TEST(AppDatabase, CompanionSlotsTakeDefaultsOnInsertAndLeaveColumnsOnUpdate)
 {
     TempDatabase t;
     insertDraft(*t.db, LocalDraftsCompanion::insert("d1", "c1", "payment", "Pay", "{}", "unsynced", at(50, 999999)));
-    EXPECT_EQ(selectDrafts(*t.db, "c1").at(0),
-              (LocalDraft{"d1", "c1", "payment", "Pay", "{}", "unsynced", "create", 0, std::nullopt,
-                          std::nullopt, UnixTime(50s)}));
+    EXPECT_EQ(selectDrafts(*t.db, "c1").at(0), (LocalDraft{"d1", "c1", "payment", "Pay", "{}", "unsynced", "create", 0,
+                                                           std::nullopt, std::nullopt, UnixTime(50s)}));
 
     LocalDraftsCompanion set;
     set.retryCount = 3;
@@ -281,8 +285,8 @@ TEST(AppDatabase, StatementsIssuedBeforeTheDatabaseGoesAwayStillRun)
     } // joins the worker after the queue is empty
     for (auto& task : tasks)
         runTask(std::move(task));
-    const auto rows = queryFile(dir.path().toStdString() + "/kelbrook_rental.sqlite",
-                                "SELECT count(*) FROM local_drafts");
+    const auto rows =
+        queryFile(dir.path().toStdString() + "/kelbrook_rental.sqlite", "SELECT count(*) FROM local_drafts");
     EXPECT_EQ(rows, std::vector<SqlRow>{{"20"}});
 }
 
@@ -412,11 +416,11 @@ TEST(AppDatabase, FailedUpgradeLeavesVersion1ForTheNextOpening)
     QTemporaryDir dir;
     const std::string file = dir.path().toStdString() + "/kelbrook_rental.sqlite";
     // A version 1 table that already holds "retry_count" makes the second step fail.
-    execOnFile(file, cachedListsSql + ";" +
-                         R"(CREATE TABLE "local_drafts" ("id" TEXT NOT NULL, "company_id" TEXT NOT NULL, )"
-                         R"("kind" TEXT NOT NULL, "title" TEXT NOT NULL, "payload" TEXT NOT NULL, )"
-                         R"("status" TEXT NOT NULL, "created_at" INTEGER NOT NULL, "retry_count" INTEGER, )"
-                         R"(PRIMARY KEY ("id")); PRAGMA user_version = 1;)");
+    execOnFile(file, cachedListsSql + ";"
+                         + R"(CREATE TABLE "local_drafts" ("id" TEXT NOT NULL, "company_id" TEXT NOT NULL, )"
+                           R"("kind" TEXT NOT NULL, "title" TEXT NOT NULL, "payload" TEXT NOT NULL, )"
+                           R"("status" TEXT NOT NULL, "created_at" INTEGER NOT NULL, "retry_count" INTEGER, )"
+                           R"(PRIMARY KEY ("id")); PRAGMA user_version = 1;)");
     {
         AppDatabase db(foldersAt(dir.path().toStdString()));
         try {

@@ -36,7 +36,8 @@ QCoro::Task<void> saveDrafts(std::shared_ptr<ShopStore> store, int count)
         items.push_back({{"id", "r" + std::to_string(i)}, {"customer_name", "Customer " + std::to_string(i)}});
     for (int i = 0; i < count; ++i) {
         Json fields = {{"rental_id", "r" + std::to_string(i)}, {"purpose", "RENTAL"}, {"method", "CASH"}};
-        QCoro::Task<ShopDraft> saving = store->saveDraft("c1", "payment", std::move(fields), "Payment " + std::to_string(i));
+        QCoro::Task<ShopDraft> saving =
+            store->saveDraft("c1", "payment", std::move(fields), "Payment " + std::to_string(i));
         const ShopDraft draft = co_await saving;
         printLine(draft.id);
         if (i % 5 == 0) {
@@ -58,8 +59,9 @@ int main(int argc, char** argv)
     }
     const std::string folder = argv[1];
     const int count = std::stoi(argv[2]);
-    auto database = std::make_shared<AppDatabase>(DatabaseFolders{
-        [folder] { return std::optional<std::string>(folder); }, [folder] { return std::optional<std::string>(folder); }});
+    auto database =
+        std::make_shared<AppDatabase>(DatabaseFolders{[folder] { return std::optional<std::string>(folder); },
+                                                      [folder] { return std::optional<std::string>(folder); }});
     auto store = std::make_shared<ShopStore>(database);
     QCoro::Task<void> run = saveDrafts(store, count);
     return app.exec();

@@ -1,5 +1,5 @@
-#include "core/database/shop_store.h"
 #include "core/database/database_test_support.h"
+#include "core/database/shop_store.h"
 
 #include <gtest/gtest.h>
 
@@ -34,9 +34,10 @@ struct StoreFixture : ::testing::Test {
     }
     ShopDraft rental(std::string company = "c1", std::string title = "t")
     {
-        return save(std::move(company), "rental",
-                    {{"customer_id", "cu1"}, {"equipment_id", "eq1"}, {"starts_at", "2026-01-02"}, {"ends_at", "2026-01-05"}},
-                    std::move(title));
+        return save(
+            std::move(company), "rental",
+            {{"customer_id", "cu1"}, {"equipment_id", "eq1"}, {"starts_at", "2026-01-02"}, {"ends_at", "2026-01-05"}},
+            std::move(title));
     }
     std::vector<std::string> ids(const std::vector<ShopDraft>& drafts)
     {
@@ -66,7 +67,8 @@ const PayloadCase payloadCases[] = {
     {"kind compared exactly", "Rental", R"({})", nullptr, "That decision stays on the server."},
     {"empty kind", "", R"({})", nullptr, "That decision stays on the server."},
     // Refused keys, whatever their value.
-    {"amount_paise null", "payment", R"({"rental_id":"r1","purpose":"RENTAL","method":"UPI","amount_paise":null})", nullptr, priceOrStatus},
+    {"amount_paise null", "payment", R"({"rental_id":"r1","purpose":"RENTAL","method":"UPI","amount_paise":null})",
+     nullptr, priceOrStatus},
     {"any _paise ending", "rental", R"({"late_fee_paise":5})", nullptr, priceOrStatus},
     {"the key _paise", "rental", R"({"_paise":"x"})", nullptr, priceOrStatus},
     {"status", "return", R"({"rental_id":"r1","condition":"GOOD","status":"RETURNED"})", nullptr, priceOrStatus},
@@ -82,24 +84,28 @@ const PayloadCase payloadCases[] = {
     {"number is not a text", "return", R"({"rental_id":12,"condition":"GOOD"})", nullptr, missing},
     {"blank text", "return", R"({"rental_id":" \t ","condition":"GOOD"})", nullptr, missing},
     {"null counts as absent", "return", R"({"rental_id":null,"condition":"GOOD"})", nullptr, missing},
-    {"rental without an end", "rental", R"({"customer_id":"c","equipment_id":"e","starts_at":"2026-01-01"})", nullptr, missing},
+    {"rental without an end", "rental", R"({"customer_id":"c","equipment_id":"e","starts_at":"2026-01-01"})", nullptr,
+     missing},
     {"missing field before the date rule", "rental",
      R"({"equipment_id":"e","starts_at":"2026-01-05","ends_at":"2026-01-01"})", nullptr, missing},
     {"payment without a method", "payment", R"({"rental_id":"r","purpose":"RENTAL"})", nullptr, missing},
-    {"object is not a text", "payment", R"({"rental_id":{"id":"r"},"purpose":"RENTAL","method":"UPI"})", nullptr, missing},
+    {"object is not a text", "payment", R"({"rental_id":{"id":"r"},"purpose":"RENTAL","method":"UPI"})", nullptr,
+     missing},
     // Kind rules.
     {"end before start", "rental",
      R"({"customer_id":"c","equipment_id":"e","starts_at":"2026-01-05","ends_at":"2026-01-04"})", nullptr,
      "The end is before the start."},
-    {"same day", "rental",
-     R"({"customer_id":"c","equipment_id":"e","starts_at":"2026-01-05","ends_at":"2026-01-05"})",
+    {"same day", "rental", R"({"customer_id":"c","equipment_id":"e","starts_at":"2026-01-05","ends_at":"2026-01-05"})",
      R"({"customer_id":"c","equipment_id":"e","starts_at":"2026-01-05","ends_at":"2026-01-05"})", nullptr},
     {"dates compared after trimming", "rental",
      R"({"customer_id":"c","equipment_id":"e","starts_at":" 2026-01-05","ends_at":"2026-01-05 "})",
      R"({"customer_id":"c","equipment_id":"e","starts_at":"2026-01-05","ends_at":"2026-01-05"})", nullptr},
-    {"condition in lower case", "return", R"({"rental_id":"r","condition":"good"})", nullptr, "Record the machine's condition."},
-    {"condition trimmed", "return", R"({"rental_id":" r1 ","condition":"  GOOD "})", R"({"rental_id":"r1","condition":"GOOD"})", nullptr},
-    {"unknown purpose", "payment", R"({"rental_id":"r","purpose":"TIP","method":"UPI"})", nullptr, "Choose what the payment is for."},
+    {"condition in lower case", "return", R"({"rental_id":"r","condition":"good"})", nullptr,
+     "Record the machine's condition."},
+    {"condition trimmed", "return", R"({"rental_id":" r1 ","condition":"  GOOD "})",
+     R"({"rental_id":"r1","condition":"GOOD"})", nullptr},
+    {"unknown purpose", "payment", R"({"rental_id":"r","purpose":"TIP","method":"UPI"})", nullptr,
+     "Choose what the payment is for."},
     {"any method", "payment", R"({"rental_id":"r","purpose":"LATE_FEE","method":"CHEQUE"})",
      R"({"rental_id":"r","purpose":"LATE_FEE","method":"CHEQUE"})", nullptr},
     // What is kept.
@@ -130,14 +136,13 @@ TEST_P(DraftPayload, AcceptsOrRefusesWithTheFirstFault)
     EXPECT_EQ(fields, before); // the caller's object is never changed
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DraftPayload, ::testing::ValuesIn(payloadCases),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             for (char& ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, DraftPayload, ::testing::ValuesIn(payloadCases), [](const auto& info) {
+    std::string name = info.param.name;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
+});
 
 // ---- Draft identifiers ---------------------------------------------------------------------------
 
@@ -163,8 +168,9 @@ TEST(DraftId, IsAVersion7UuidOfTheCurrentMillisecond)
 TEST_F(StoreFixture, SaveDraftStoresTheAcceptedFieldsAsAnUnsyncedRow)
 {
     clock.set(1765793730900ms); // 10:15:30.9
-    const ShopDraft draft = save("c1", "payment", {{"rental_id", " r1 "}, {"purpose", "DEPOSIT"}, {"method", "UPI"}, {"note", nullptr}},
-                                 "  Deposit for the drill  ");
+    const ShopDraft draft =
+        save("c1", "payment", {{"rental_id", " r1 "}, {"purpose", "DEPOSIT"}, {"method", "UPI"}, {"note", nullptr}},
+             "  Deposit for the drill  ");
     EXPECT_EQ(draft.companyId, "c1");
     EXPECT_EQ(draft.kind, "payment");
     EXPECT_EQ(draft.title, "Deposit for the drill");
@@ -175,8 +181,8 @@ TEST_F(StoreFixture, SaveDraftStoresTheAcceptedFieldsAsAnUnsyncedRow)
     EXPECT_EQ(std::stoull(draft.id.substr(0, 8) + draft.id.substr(9, 4), nullptr, 16), 1765793730900ULL);
 
     const std::vector<SqlRow> expected = {{draft.id, "c1", "payment", "Deposit for the drill",
-                                           R"({"rental_id":"r1","purpose":"DEPOSIT","method":"UPI"})",
-                                           "unsynced", "create", "0", std::nullopt, std::nullopt, "1765793730"}};
+                                           R"({"rental_id":"r1","purpose":"DEPOSIT","method":"UPI"})", "unsynced",
+                                           "create", "0", std::nullopt, std::nullopt, "1765793730"}};
     EXPECT_EQ(t.rows("SELECT * FROM local_drafts"), expected);
     EXPECT_EQ(runTask(store.drafts("c1")), std::vector<ShopDraft>{draft});
 }
@@ -296,8 +302,8 @@ TEST_F(StoreFixture, SavedListIsCompactOrderedJsonAndTheLastSaveWins)
                                      Json::parse(R"({"id":"r2"})")};
     runTask(store.saveList("c1", "/rentals", first));
     EXPECT_EQ(t.rows("SELECT company_id, path, payload, cached_at FROM cached_lists"),
-              (std::vector<SqlRow>{{"c1", "/rentals", R"([{"z":1,"a":{"y":"₹","b":null},"id":"r1"},{"id":"r2"}])",
-                                    "1765793730"}}));
+              (std::vector<SqlRow>{
+                  {"c1", "/rentals", R"([{"z":1,"a":{"y":"₹","b":null},"id":"r1"},{"id":"r2"}])", "1765793730"}}));
     const auto read = runTask(store.readList("c1", "/rentals"));
     ASSERT_TRUE(read);
     EXPECT_EQ(Json(*read).dump(), R"([{"z":1,"a":{"y":"₹","b":null},"id":"r1"},{"id":"r2"}])");

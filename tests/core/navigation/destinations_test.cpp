@@ -28,13 +28,20 @@ TEST(ShopDestination, NamesLabelsAndPathsInDeclarationOrder)
         const char* path; // nullptr: none
     };
     const Row rows[] = {
-        {"dashboard", "Dashboard", nullptr},     {"rentals", "Rentals", "/rentals"},
-        {"bookings", "Bookings", "/reservations"}, {"customers", "Customers", "/customers"},
-        {"equipment", "Equipment", "/equipment"}, {"payments", "Payments", "/payments"},
-        {"reports", "Reports", "/reports"},       {"more", "More", nullptr},
-        {"maintenance", "Maintenance", "/maintenance-orders"}, {"accounting", "Accounting", "/ledger"},
-        {"staff", "Staff", "/staff"},             {"branches", "Branches", "/branches"},
-        {"settings", "Settings", "/shop"},        {"audit", "Audit log", "/audit-logs"},
+        {"dashboard", "Dashboard", nullptr},
+        {"rentals", "Rentals", "/rentals"},
+        {"bookings", "Bookings", "/reservations"},
+        {"customers", "Customers", "/customers"},
+        {"equipment", "Equipment", "/equipment"},
+        {"payments", "Payments", "/payments"},
+        {"reports", "Reports", "/reports"},
+        {"more", "More", nullptr},
+        {"maintenance", "Maintenance", "/maintenance-orders"},
+        {"accounting", "Accounting", "/ledger"},
+        {"staff", "Staff", "/staff"},
+        {"branches", "Branches", "/branches"},
+        {"settings", "Settings", "/shop"},
+        {"audit", "Audit log", "/audit-logs"},
         {"ask", "Ask", nullptr},
     };
     const auto& all = ShopDestination::values();
@@ -56,16 +63,14 @@ TEST(ShopDestination, NamesLabelsAndPathsInDeclarationOrder)
 
 TEST(ShopDestination, TheThreeOrderings)
 {
-    EXPECT_EQ(names(railDestinations),
-              (std::vector<std::string>{"dashboard", "rentals", "bookings", "customers", "equipment",
-                                        "payments", "reports", "maintenance", "accounting", "staff",
-                                        "branches", "settings", "more"}));
-    EXPECT_EQ(names(navDestinations),
-              (std::vector<std::string>{"dashboard", "rentals", "bookings", "customers", "equipment",
-                                        "payments", "reports", "more"}));
+    EXPECT_EQ(
+        names(railDestinations),
+        (std::vector<std::string>{"dashboard", "rentals", "bookings", "customers", "equipment", "payments", "reports",
+                                  "maintenance", "accounting", "staff", "branches", "settings", "more"}));
+    EXPECT_EQ(names(navDestinations), (std::vector<std::string>{"dashboard", "rentals", "bookings", "customers",
+                                                                "equipment", "payments", "reports", "more"}));
     EXPECT_EQ(names(moreDestinations),
-              (std::vector<std::string>{"maintenance", "accounting", "staff", "branches", "settings",
-                                        "audit", "ask"}));
+              (std::vector<std::string>{"maintenance", "accounting", "staff", "branches", "settings", "audit", "ask"}));
 }
 
 TEST(PlatformDestination, TableAndIconSharing)

@@ -141,7 +141,7 @@ TEST_F(AsyncPanelTest, FirstLoadFailureKeepsTheSpinnerThroughTheRetriesThenShows
     test::showWindow(*page, {600, 400});
     EXPECT_TRUE(spinnerShown());
 
-    const std::vector<std::chrono::milliseconds> expected{200ms, 400ms, 800ms, 1600ms, 3200ms,
+    const std::vector<std::chrono::milliseconds> expected{200ms,  400ms,  800ms,  1600ms, 3200ms,
                                                           6400ms, 6400ms, 6400ms, 6400ms, 6400ms};
     for (std::size_t k = 0; k < expected.size(); ++k) {
         ASSERT_EQ(scheduler->pendingDelays(), std::vector<std::chrono::milliseconds>{expected[k]}) << k;
@@ -232,7 +232,8 @@ TEST_F(AsyncPanelTest, FailuresOtherThanTheServicesReadAsTheShopCouldNotBeReache
     const std::vector<Case> cases{
         {"runtime error", std::make_exception_ptr(std::runtime_error("connection reset by peer (fd 12)"))},
         {"logic error", std::make_exception_ptr(std::logic_error("index 7 out of range"))},
-        {"json type error", [] {
+        {"json type error",
+         [] {
              try {
                  (void)Json::parse(R"({"id": true})")["id"].get<std::string>();
              } catch (...) {
@@ -279,9 +280,9 @@ TEST_F(AsyncPanelTest, EmptyDataShowsNothingHereYetInsteadOfTheContent)
 
 TEST(AsyncPanelLayout, TakesOnlyTheHeightOfItsContentCentredAcrossTheWidth)
 {
-    auto* panel = new AsyncPanel<Items>(AsyncValue<Items>::error(std::make_exception_ptr(ApiException::signInFirst())),
-                                        [] {}, [](const Items&) { return false; },
-                                        [](const Items&) { return new QLabel; });
+    auto* panel = new AsyncPanel<Items>(
+        AsyncValue<Items>::error(std::make_exception_ptr(ApiException::signInFirst())), [] {},
+        [](const Items&) { return false; }, [](const Items&) { return new QLabel; });
     PageFrame frame("Rentals", panel);
     test::showWindow(frame, {800, 700});
     auto retry = test::control(frame, "retry");

@@ -45,15 +45,18 @@ TEST(PageNavigatorTest, PushPopAndBackShowTheRightPage)
     ASSERT_EQ(backs.size(), 2);
     const auto titles = nav.findChildren<QLabel*>(QStringLiteral("page_title"));
     QStringList texts;
-    for (auto* t : titles) texts << t->text();
+    for (auto* t : titles)
+        texts << t->text();
     EXPECT_TRUE(texts.contains(QStringLiteral("Second page")));
 
     // The back control of the lower page does nothing while it is covered; the top one pops.
     for (QToolButton* b : backs)
-        if (first->isAncestorOf(b) || b->parentWidget()->parentWidget()->isAncestorOf(first)) b->click();
+        if (first->isAncestorOf(b) || b->parentWidget()->parentWidget()->isAncestorOf(first))
+            b->click();
     EXPECT_EQ(nav.depth(), 2);
     for (QToolButton* b : backs)
-        if (b->parentWidget()->parentWidget()->isAncestorOf(second)) b->click();
+        if (b->parentWidget()->parentWidget()->isAncestorOf(second))
+            b->click();
     EXPECT_EQ(nav.depth(), 1);
     EXPECT_EQ(nav.currentPage(), first);
     flushDeletes();

@@ -2,9 +2,9 @@
 // providers that follow the gate.
 
 #include "core/api/api_exception.h"
-#include "core/session/gate_controller.h"
 #include "core/navigation/platform_destination.h"
 #include "core/navigation/shop_destination.h"
+#include "core/session/gate_controller.h"
 #include "core/session/platform_providers.h"
 #include "core/state/manual_scheduler.h"
 #include "support/loopback_server.h"
@@ -27,8 +27,11 @@ Json loginData(std::vector<std::pair<std::string, std::string>> companies, std::
     Json list = Json::array();
     for (auto& [id, name] : companies)
         list.push_back({{"id", id}, {"name", name}});
-    Json data = {{"access_token", token}, {"refresh_token", "ref-1"}, {"user", {{"name", "Asha"}}},
-                 {"companies", list}, {"platform_permissions", permissions}};
+    Json data = {{"access_token", token},
+                 {"refresh_token", "ref-1"},
+                 {"user", {{"name", "Asha"}}},
+                 {"companies", list},
+                 {"platform_permissions", permissions}};
     return Json{{"data", data}};
 }
 
@@ -316,8 +319,7 @@ TEST_F(GateTest, PlatformFamiliesNeedAPlatformSession)
     auto s1 = container.listen(platformObjectProvider("/platform/dashboard"), [] {});
     auto s2 = container.listen(platformListProvider("/platform/shops"), [] {});
     // Signed out: 401, re-run by the retry rule until the failure stands; nothing is sent.
-    while (scheduler->runNext()) {
-    }
+    while (scheduler->runNext()) {}
     for (auto value : {container.read(platformObjectProvider("/platform/dashboard")).error(),
                        container.read(platformListProvider("/platform/shops")).error()}) {
         ASSERT_TRUE(value);

@@ -152,8 +152,7 @@ TEST(ProviderContainer, OverridesReplaceRecipesInOneContainerOnly)
 {
     Graph g;
     ProviderContainer plain;
-    ProviderContainer overridden({g.doubled.overrideWithValue(40),
-                                  g.counter.overrideWith([] {
+    ProviderContainer overridden({g.doubled.overrideWithValue(40), g.counter.overrideWith([] {
                                       struct Ten : CounterController {
                                           int build() override { return 10; }
                                       };

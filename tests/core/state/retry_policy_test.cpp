@@ -49,7 +49,8 @@ TEST(RetryPolicy, ProgrammingErrorsAreNotRetried)
         {"json invalid_iterator", thrownBy([] {
              nlohmann::ordered_json a = nlohmann::ordered_json::array(), b = nlohmann::ordered_json::array();
              a.erase(b.begin());
-         }), false},
+         }),
+         false},
         {"bad_cast", std::make_exception_ptr(std::bad_cast()), false},
         {"bad_any_cast", thrownBy([] { (void)std::any_cast<int>(std::any(std::string("x"))); }), false},
         {"bad_variant_access", thrownBy([] { (void)std::get<int>(std::variant<int, double>(1.0)); }), false},
@@ -57,10 +58,15 @@ TEST(RetryPolicy, ProgrammingErrorsAreNotRetried)
         {"bad_function_call", thrownBy([] { std::function<void()>()(); }), false},
         {"bad_weak_ptr", thrownBy([] { std::shared_ptr<int>(std::weak_ptr<int>()); }), false},
         {"bad_alloc", std::make_exception_ptr(std::bad_alloc()), false},
-        {"DependencyFailure", std::make_exception_ptr(DependencyFailure(std::make_exception_ptr(std::runtime_error("x")))), false},
+        {"DependencyFailure",
+         std::make_exception_ptr(DependencyFailure(std::make_exception_ptr(std::runtime_error("x")))), false},
         {"runtime_error", std::make_exception_ptr(std::runtime_error("x")), true},
         {"system_error", std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::io_error))), true},
-        {"json parse_error", thrownBy([] { auto j = nlohmann::ordered_json::parse("{"); (void)j; }), true},
+        {"json parse_error", thrownBy([] {
+             auto j = nlohmann::ordered_json::parse("{");
+             (void)j;
+         }),
+         true},
         {"plain exception", std::make_exception_ptr(std::exception()), true},
         {"not a std exception", std::make_exception_ptr(NotAStdException{}), true},
     };

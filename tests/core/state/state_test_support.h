@@ -81,7 +81,11 @@ public:
     Deferred<T>& at(std::size_t i) { return _runs.at(i); }
     Deferred<T>& last() { return _runs.back(); }
     void succeedLast(T value) { last().succeed(std::move(value)); }
-    template <class E> void failLast(E error) { last().fail(std::make_exception_ptr(std::move(error))); }
+    template <class E>
+    void failLast(E error)
+    {
+        last().fail(std::make_exception_ptr(std::move(error)));
+    }
 
 private:
     std::vector<Deferred<T>> _runs;

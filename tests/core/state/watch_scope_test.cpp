@@ -32,10 +32,7 @@ struct Screen {
     }
 };
 
-void processQueued()
-{
-    QCoreApplication::processEvents();
-}
+void processQueued() { QCoreApplication::processEvents(); }
 
 TEST(WatchScope, ChangesQueueOneCoalescedRender)
 {

@@ -48,7 +48,8 @@ struct SyncFixture : ::testing::Test {
     std::vector<SqlRow> rows(const std::string& company)
     {
         return t.rows("SELECT id, status, retry_count, last_error, last_attempt FROM local_drafts "
-                      "WHERE company_id = '" + company + "' ORDER BY created_at");
+                      "WHERE company_id = '"
+                      + company + "' ORDER BY created_at");
     }
 };
 
@@ -95,8 +96,8 @@ TEST_F(SyncFixture, AcceptedRefusedAndUnreachableDraftsInOneRun)
         EXPECT_EQ(r.header("Authorization"), "Bearer token-1");
         EXPECT_EQ(r.header("X-Company-Id"), "c1");
         EXPECT_EQ(r.header("Content-Type"), "application/json");
-        EXPECT_EQ(r.body, R"({"kind":"rental","customer_id":")" + sent[i]->payload["customer_id"].get<std::string>() +
-                              R"(","equipment_id":"eq-7","starts_at":"2026-01-02","ends_at":"2026-01-04"})");
+        EXPECT_EQ(r.body, R"({"kind":"rental","customer_id":")" + sent[i]->payload["customer_id"].get<std::string>()
+                              + R"(","equipment_id":"eq-7","starts_at":"2026-01-02","ends_at":"2026-01-04"})");
     }
 
     const std::vector<SqlRow> expected = {
@@ -115,9 +116,9 @@ struct StatusCase {
 // the next run under the same Idempotency-Key.
 TEST_F(SyncFixture, FailureStatusDecidesWhetherTheDraftIsSentAgain)
 {
-    const StatusCase cases[] = {{400, "unsynced"}, {401, "unsynced"}, {409, "unsynced"}, {429, "unsynced"},
-                                {500, "unsynced"}, {503, "unsynced"}, {403, "conflict"}, {404, "conflict"},
-                                {422, "conflict"}};
+    const StatusCase cases[] = {{400, "unsynced"}, {401, "unsynced"}, {409, "unsynced"},
+                                {429, "unsynced"}, {500, "unsynced"}, {503, "unsynced"},
+                                {403, "conflict"}, {404, "conflict"}, {422, "conflict"}};
     for (const StatusCase& c : cases) {
         SCOPED_TRACE(c.status);
         const std::string company = "shop-" + std::to_string(c.status);

@@ -3,8 +3,8 @@
 
 #include "core/api/api_exception.h"
 #include "core/session/gate_controller.h"
-#include "core/sync/store_providers.h"
 #include "core/state/manual_scheduler.h"
+#include "core/sync/store_providers.h"
 #include "support/loopback_server.h"
 #include "support/run_task.h"
 
@@ -33,15 +33,9 @@ ShopSession session(const std::string& companyId)
 }
 
 // The service answers every list request with these objects (and a few non-objects it drops).
-ScriptedResponse listOf(const Json& objects)
-{
-    return {200, Json{{"data", objects}}.dump()};
-}
+ScriptedResponse listOf(const Json& objects) { return {200, Json{{"data", objects}}.dump()}; }
 
-ScriptedResponse serviceDown()
-{
-    return {503, R"({"message":"Down for maintenance."})"};
-}
+ScriptedResponse serviceDown() { return {503, R"({"message":"Down for maintenance."})"}; }
 
 // The failure an AsyncValue holds, as an ApiException (fails the test when it is anything else).
 template <class T>
@@ -137,9 +131,8 @@ TEST_F(StoreProvidersTest, ListsComeFromTheServiceAndOnlyTheThreeCachedPathsFall
         bool cached;
     };
     const std::vector<Case> cases = {
-        {"/customers", true}, {"/equipment", true}, {"/rentals", true},
-        {"/payments", false}, {"/reports", false}, {"/equipment?q=DR-1", false}, {"/rentals/", false},
-        {"/Rentals", false},
+        {"/customers", true}, {"/equipment", true},         {"/rentals", true},   {"/payments", false},
+        {"/reports", false},  {"/equipment?q=DR-1", false}, {"/rentals/", false}, {"/Rentals", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -241,7 +234,8 @@ TEST_F(StoreProvidersTest, SignedOutEveryProviderRefusesWithoutTouchingServiceOr
     auto list = container->listen(listProvider("/rentals"), [] {});
     auto object = container->listen(objectProvider("/dashboard"), [] {});
     auto drafts = container->listen(draftsProvider, [] {});
-    for (const auto& error : {apiError(settle(listProvider("/rentals"))), apiError(settle(objectProvider("/dashboard")))}) {
+    for (const auto& error :
+         {apiError(settle(listProvider("/rentals"))), apiError(settle(objectProvider("/dashboard")))}) {
         ASSERT_TRUE(error);
         EXPECT_EQ(error->status(), 401);
         EXPECT_EQ(error->message(), "Sign in first.");

@@ -31,7 +31,11 @@ TEST(ColorSchemeTest, ReproducesTheBaselineSchemeOfItsSeed)
 {
     const ColorScheme light = ColorScheme::fromSeed(0xFF6750A4, false);
     const ColorScheme dark = ColorScheme::fromSeed(0xFF6750A4, true);
-    struct Case { const char* role; Argb got; Argb expected; };
+    struct Case {
+        const char* role;
+        Argb got;
+        Argb expected;
+    };
     const Case cases[] = {
         {"light primary", light.primary, 0xFF6750A4},
         {"light onPrimary", light.onPrimary, 0xFFFFFFFF},
@@ -70,7 +74,14 @@ TEST(ColorSchemeTest, RolesOfTheSeedSitAtTheirTones)
     const ColorScheme light = ColorScheme::fromSeed(AppTheme::kSeed, false);
     const ColorScheme dark = ColorScheme::fromSeed(AppTheme::kSeed, true);
     const double seedHue = Hct::fromArgb(AppTheme::kSeed).hue;
-    struct Case { const char* role; Argb light; Argb dark; double lightTone; double darkTone; double hueShift; };
+    struct Case {
+        const char* role;
+        Argb light;
+        Argb dark;
+        double lightTone;
+        double darkTone;
+        double hueShift;
+    };
     const Case cases[] = {
         {"primary", light.primary, dark.primary, 40, 80, 0},
         {"primaryContainer", light.primaryContainer, dark.primaryContainer, 90, 30, 0},
@@ -131,8 +142,9 @@ TEST(AppThemeTest, PaletteAndStyleSheetCarryTheScheme)
         EXPECT_EQ(p.color(QPalette::WindowText), AppTheme::color(s.onSurface));
         EXPECT_EQ(p.color(QPalette::Highlight), AppTheme::color(s.primary));
         const QString q = theme.styleSheet();
-        const QString card = QStringLiteral("QFrame[kind=\"card\"] { background: %1; border: 1px solid %2; border-radius: 16px; }")
-                                 .arg(AppTheme::color(theme.cardColor()).name(), AppTheme::color(s.outlineVariant).name());
+        const QString card =
+            QStringLiteral("QFrame[kind=\"card\"] { background: %1; border: 1px solid %2; border-radius: 16px; }")
+                .arg(AppTheme::color(theme.cardColor()).name(), AppTheme::color(s.outlineVariant).name());
         EXPECT_TRUE(q.contains(card)) << q.toStdString();
         EXPECT_TRUE(q.contains(QStringLiteral("QWidget[kind=\"titleBar\"] { background: %1; border: none; }")
                                    .arg(AppTheme::color(s.surface).name())));
@@ -151,7 +163,8 @@ TEST(AppThemeTest, AppliedThemeStylesWidgets)
     for (const char* kind : {"", "outlined", "text", "tonal"}) {
         SCOPED_TRACE(kind);
         QPushButton button(QStringLiteral("A"));
-        if (*kind) button.setProperty(AppTheme::kKind, QString::fromLatin1(kind));
+        if (*kind)
+            button.setProperty(AppTheme::kKind, QString::fromLatin1(kind));
         button.ensurePolished();
         EXPECT_GE(button.sizeHint().width(), 48);
         EXPECT_GE(button.sizeHint().height(), 48);
@@ -170,10 +183,15 @@ TEST(AppThemeTest, AppliedThemeStylesWidgets)
 
 TEST(MaterialIconsTest, NamesMapToCodePoints)
 {
-    struct Case { const char* name; char32_t codePoint; };
+    struct Case {
+        const char* name;
+        char32_t codePoint;
+    };
     const Case cases[] = {
-        {"logout", 0xe9ba}, {"dashboard", 0xe871}, {"settings", 0xe8b8}, {"10k", 0xe951},
-        {"zoom_out_map", 0xe56b}, {"", 0}, {"no_such_icon", 0}, {"LOGOUT", 0},
+        {"logout", 0xe9ba},       {"dashboard", 0xe871},
+        {"settings", 0xe8b8},     {"10k", 0xe951},
+        {"zoom_out_map", 0xe56b}, {"", 0},
+        {"no_such_icon", 0},      {"LOGOUT", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,7 +217,8 @@ TEST(MaterialIconsTest, FontFileLoadsAndIconsDraw)
     int inked = 0;
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
-            if (qAlpha(img.pixel(x, y)) > 128) ++inked;
+            if (qAlpha(img.pixel(x, y)) > 128)
+                ++inked;
     EXPECT_GT(inked, 40);           // a glyph, not a blank or a missing-glyph box outline only
     EXPECT_LT(inked, 24 * 24 - 40); // and not a filled square
 }

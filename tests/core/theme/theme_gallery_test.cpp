@@ -31,10 +31,16 @@ TEST(ThemeGalleryTest, SignInScreenTakesEachThemeAtBothWidths)
 {
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
     QDir().mkpath(folder);
-    struct Case { ThemeMode mode; int width; Argb surface; };
+    struct Case {
+        ThemeMode mode;
+        int width;
+        Argb surface;
+    };
     const Case cases[] = {
-        {ThemeMode::light, 1280, 0xFFF6F1E7}, {ThemeMode::light, 800, 0xFFF6F1E7},
-        {ThemeMode::dark, 1280, 0xFF101614}, {ThemeMode::dark, 800, 0xFF101614},
+        {ThemeMode::light, 1280, 0xFFF6F1E7},
+        {ThemeMode::light, 800, 0xFFF6F1E7},
+        {ThemeMode::dark, 1280, 0xFF101614},
+        {ThemeMode::dark, 800, 0xFF101614},
     };
     for (const auto& c : cases) {
         const bool dark = c.mode == ThemeMode::dark;
@@ -47,7 +53,9 @@ TEST(ThemeGalleryTest, SignInScreenTakesEachThemeAtBothWidths)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
         QTest::qWait(20);
         const QImage shot = root.grab().toImage();
-        shot.save(QStringLiteral("%1/sign_in_%2_%3.png").arg(folder, dark ? QStringLiteral("dark") : QStringLiteral("light")).arg(c.width));
+        shot.save(QStringLiteral("%1/sign_in_%2_%3.png")
+                      .arg(folder, dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                      .arg(c.width));
         // The corners are page background.
         for (QPoint p : {QPoint(2, 2), QPoint(c.width - 3, 717)})
             EXPECT_EQ(shot.pixelColor(p).rgb(), AppTheme::color(c.surface).rgb()) << p.x() << "," << p.y();
@@ -137,13 +145,15 @@ TEST(ThemeGalleryTest, WidgetKindsDrawInTheSchemeColours)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
         QTest::qWait(20);
         const QImage shot = page.grab().toImage();
-        shot.save(QStringLiteral("%1/widget_kinds_%2.png").arg(folder, theme.isDark() ? QStringLiteral("dark") : QStringLiteral("light")));
+        shot.save(QStringLiteral("%1/widget_kinds_%2.png")
+                      .arg(folder, theme.isDark() ? QStringLiteral("dark") : QStringLiteral("light")));
 
         auto at = [&](QWidget* w, QPoint local) { return shot.pixelColor(w->mapTo(&page, local)).rgb(); };
         EXPECT_EQ(at(card, QPoint(card->width() / 2, 6)), AppTheme::color(theme.cardColor()).rgb());
         EXPECT_EQ(at(card, QPoint(card->width() / 2, 0)), AppTheme::color(s.outlineVariant).rgb());
         EXPECT_EQ(at(filled, QPoint(filled->width() / 2, 3)), AppTheme::color(s.primary).rgb());
-        EXPECT_EQ(at(selected, QPoint(selected->width() - 8, selected->height() / 2)), AppTheme::color(s.secondaryContainer).rgb());
+        EXPECT_EQ(at(selected, QPoint(selected->width() - 8, selected->height() / 2)),
+                  AppTheme::color(s.secondaryContainer).rgb());
         EXPECT_EQ(at(sidebar, QPoint(4, sidebar->height() - 4)), AppTheme::color(s.surfaceContainerLow).rgb());
         EXPECT_EQ(at(bar, QPoint(2, 2)), AppTheme::color(s.surface).rgb());
         EXPECT_GE(filled->height(), 48);

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace kelbrook {
@@ -18,7 +18,10 @@ using test::hex;
 
 TEST(HctTest, CoordinatesOfKnownColours)
 {
-    struct Case { Argb argb; double hue, chroma, tone; };
+    struct Case {
+        Argb argb;
+        double hue, chroma, tone;
+    };
     const Case cases[] = {
         {0xFFFF0000, 27.408, 113.358, 53.237},
         {0xFF00FF00, 142.140, 108.410, 87.737},
@@ -72,11 +75,13 @@ TEST(HctTest, ExtremeTonesAndBadInputGiveGreys)
 TEST(TonalPaletteTest, TonesOfPureBlue)
 {
     const TonalPalette blue = TonalPalette::fromArgb(0xFF0000FF);
-    struct Case { int tone; Argb expected; };
+    struct Case {
+        int tone;
+        Argb expected;
+    };
     const Case cases[] = {
-        {100, 0xFFFFFFFF}, {95, 0xFFF1EFFF}, {90, 0xFFE0E0FF}, {80, 0xFFBEC2FF},
-        {70, 0xFF9DA3FF}, {60, 0xFF7C84FF}, {50, 0xFF5A64FF}, {40, 0xFF343DFF},
-        {30, 0xFF0000EF}, {20, 0xFF0001AC}, {10, 0xFF00006E}, {0, 0xFF000000},
+        {100, 0xFFFFFFFF}, {95, 0xFFF1EFFF}, {90, 0xFFE0E0FF}, {80, 0xFFBEC2FF}, {70, 0xFF9DA3FF}, {60, 0xFF7C84FF},
+        {50, 0xFF5A64FF},  {40, 0xFF343DFF}, {30, 0xFF0000EF}, {20, 0xFF0001AC}, {10, 0xFF00006E}, {0, 0xFF000000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tone);

@@ -97,14 +97,26 @@ TEST_F(LoginScreenTest, RefusedAndFailedSignInsShowTheirMessageAndKeepTheTypedTe
     };
     const std::string password = SandboxShop::password(test::oneShopAccount);
     const Case cases[] = {
-        {"wrong password", {}, test::oneShopAccount, "Counter#Pune2025",
+        {"wrong password",
+         {},
+         test::oneShopAccount,
+         "Counter#Pune2025",
          "The email, mobile number or password is not right."},
-        {"password with blanks is sent as typed", {}, test::oneShopAccount, " " + password + " ",
+        {"password with blanks is sent as typed",
+         {},
+         test::oneShopAccount,
+         " " + password + " ",
          "The email, mobile number or password is not right."},
-        {"account without shops", {}, test::noShopAccount, SandboxShop::password(test::noShopAccount),
+        {"account without shops",
+         {},
+         test::noShopAccount,
+         SandboxShop::password(test::noShopAccount),
          "This account is not on a shop."},
         {"shop unreachable", {.refuse = true}, test::oneShopAccount, password, "The shop could not be reached."},
-        {"answer that is not JSON", {.notJson = true}, test::oneShopAccount, password,
+        {"answer that is not JSON",
+         {.notJson = true},
+         test::oneShopAccount,
+         password,
          "The shop returned an unexpected response."},
     };
     for (const Case& c : cases) {
@@ -135,8 +147,7 @@ TEST_F(LoginScreenTest, EachKindOfAccountMovesTheGateItsWay)
     signIn(test::auditOperatorAccount, SandboxShop::password(test::auditOperatorAccount));
     EXPECT_EQ(outcome(), "");
     ASSERT_TRUE(std::holds_alternative<PlatformSignedIn>(gate()));
-    EXPECT_EQ(std::get<PlatformSignedIn>(gate()).session.permissions,
-              std::vector<std::string>{"platform.audit.view"});
+    EXPECT_EQ(std::get<PlatformSignedIn>(gate()).session.permissions, std::vector<std::string>{"platform.audit.view"});
 }
 
 TEST_F(LoginScreenTest, WhileBusyTheFormIsDisabledAndEnterDoesNothing)

@@ -1,6 +1,6 @@
-#include "core/session/gate_controller.h"
 #include "core/navigation/platform_destination.h"
 #include "core/navigation/shop_destination.h"
+#include "core/session/gate_controller.h"
 #include "features/shell/platform_shell.h"
 #include "features/shell/shop_shell.h"
 #include "support/ui/sandbox_container.h"

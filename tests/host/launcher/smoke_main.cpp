@@ -39,14 +39,17 @@ QString g_shots;
 // A picture of the whole X screen (the window sits at its top-left corner).
 void shoot(const QString& name)
 {
-    if (g_shots.isEmpty()) return;
+    if (g_shots.isEmpty())
+        return;
     QTest::qWait(300); // let the frame settle
-    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), g_shots + QLatin1Char('/') + name});
+    QProcess::execute(QStringLiteral("import"),
+                      {QStringLiteral("-window"), QStringLiteral("root"), g_shots + QLatin1Char('/') + name});
 }
 
 long long realtimeNs()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 long residentKb()
@@ -54,7 +57,8 @@ long residentKb()
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
     return -1;
 }
 
@@ -62,9 +66,11 @@ std::string demoPassword(const std::string& identifier)
 {
     std::ifstream in(KELBROOK_DEMO_SEED);
     const auto seed = nlohmann::json::parse(in, nullptr, false);
-    if (seed.is_discarded() || !seed.contains("accounts")) return {};
+    if (seed.is_discarded() || !seed.contains("accounts"))
+        return {};
     for (const auto& account : seed["accounts"])
-        if (account.value("identifier", "") == identifier) return account.value("password", "");
+        if (account.value("identifier", "") == identifier)
+            return account.value("password", "");
     return {};
 }
 
@@ -72,14 +78,12 @@ template <class T = QWidget>
 T* visibleChild(QWidget* root, const char* key)
 {
     for (T* w : root->findChildren<T*>(QString::fromLatin1(key)))
-        if (w->isVisible()) return w;
+        if (w->isVisible())
+            return w;
     return nullptr;
 }
 
-bool waitFor(const std::function<bool()>& condition, int ms)
-{
-    return QTest::qWaitFor(condition, ms);
-}
+bool waitFor(const std::function<bool()>& condition, int ms) { return QTest::qWaitFor(condition, ms); }
 
 void finish(QWidget* view, int result, const char* message)
 {
@@ -92,17 +96,20 @@ void finish(QWidget* view, int result, const char* message)
 void drive(KelbrookViewControllerRef controller)
 {
     QWidget* view = corvane::viewWidget(KelbrookViewControllerGetView(controller));
-    if (!view) return;
+    if (!view)
+        return;
     view->activateWindow();
     waitFor([&] { return QApplication::activeWindow() == view; }, 5000);
 
     QLineEdit* identifier = nullptr;
     QLineEdit* password = nullptr;
-    if (!waitFor([&] {
-            identifier = visibleChild<QLineEdit>(view, "login_identifier");
-            password = visibleChild<QLineEdit>(view, "login_password");
-            return identifier && password;
-        }, 10000))
+    if (!waitFor(
+            [&] {
+                identifier = visibleChild<QLineEdit>(view, "login_identifier");
+                password = visibleChild<QLineEdit>(view, "login_password");
+                return identifier && password;
+            },
+            10000))
         return finish(view, 1, "FAIL: the sign-in screen did not show its fields");
 
     if (!g_shots.isEmpty()) {
@@ -114,9 +121,11 @@ void drive(KelbrookViewControllerRef controller)
     }
 
     auto input = XInput::open();
-    if (!input) return finish(view, 1, "FAIL: no XTEST input on this display");
+    if (!input)
+        return finish(view, 1, "FAIL: no XTEST input on this display");
     const std::string secret = demoPassword(kAccount);
-    if (secret.empty()) return finish(view, 1, "FAIL: the demo account is not in the sandbox seed");
+    if (secret.empty())
+        return finish(view, 1, "FAIL: the demo account is not in the sandbox seed");
 
     input->click(identifier->mapToGlobal(identifier->rect().center()));
     if (!waitFor([&] { return QApplication::focusWidget() == identifier; }, 3000))
@@ -161,8 +170,10 @@ int main(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--bench") g_bench = true;
-        else if (arg == "--shots" && i + 1 < argc) g_shots = QString::fromLocal8Bit(argv[++i]);
+        if (arg == "--bench")
+            g_bench = true;
+        else if (arg == "--shots" && i + 1 < argc)
+            g_shots = QString::fromLocal8Bit(argv[++i]);
     }
 
     LaunchOptions options;

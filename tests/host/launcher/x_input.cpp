@@ -19,8 +19,10 @@ struct XInput::Api {
 
     ~Api()
     {
-        if (xtst) dlclose(xtst);
-        if (x11) dlclose(x11);
+        if (xtst)
+            dlclose(xtst);
+        if (x11)
+            dlclose(x11);
     }
 };
 
@@ -34,10 +36,7 @@ bool bind(void* lib, const char* name, F& f)
 }
 
 // Lets the program take in what the server sent.
-void settle()
-{
-    QTest::qWait(15);
-}
+void settle() { QTest::qWait(15); }
 
 } // namespace
 
@@ -46,16 +45,20 @@ std::unique_ptr<XInput> XInput::open()
     auto api = std::make_unique<Api>();
     api->x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
     api->xtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (!api->x11 || !api->xtst) return nullptr;
-    const bool ok = bind(api->x11, "XOpenDisplay", api->openDisplay) && bind(api->x11, "XCloseDisplay", api->closeDisplay) &&
-                    bind(api->x11, "XFlush", api->flush) && bind(api->x11, "XKeysymToKeycode", api->keysymToKeycode) &&
-                    bind(api->x11, "XKeycodeToKeysym", api->keycodeToKeysym) &&
-                    bind(api->xtst, "XTestFakeMotionEvent", api->fakeMotion) &&
-                    bind(api->xtst, "XTestFakeButtonEvent", api->fakeButton) &&
-                    bind(api->xtst, "XTestFakeKeyEvent", api->fakeKey);
-    if (!ok) return nullptr;
+    if (!api->x11 || !api->xtst)
+        return nullptr;
+    const bool ok = bind(api->x11, "XOpenDisplay", api->openDisplay)
+                    && bind(api->x11, "XCloseDisplay", api->closeDisplay) && bind(api->x11, "XFlush", api->flush)
+                    && bind(api->x11, "XKeysymToKeycode", api->keysymToKeycode)
+                    && bind(api->x11, "XKeycodeToKeysym", api->keycodeToKeysym)
+                    && bind(api->xtst, "XTestFakeMotionEvent", api->fakeMotion)
+                    && bind(api->xtst, "XTestFakeButtonEvent", api->fakeButton)
+                    && bind(api->xtst, "XTestFakeKeyEvent", api->fakeKey);
+    if (!ok)
+        return nullptr;
     void* display = api->openDisplay(nullptr);
-    if (!display) return nullptr;
+    if (!display)
+        return nullptr;
     return std::unique_ptr<XInput>(new XInput(std::move(api), display));
 }
 
@@ -63,7 +66,8 @@ XInput::XInput(std::unique_ptr<Api> api, void* display) : _api(std::move(api)), 
 
 XInput::~XInput()
 {
-    if (_display) _api->closeDisplay(_display);
+    if (_display)
+        _api->closeDisplay(_display);
 }
 
 void XInput::click(QPoint global)
@@ -82,13 +86,16 @@ void XInput::click(QPoint global)
 bool XInput::key(unsigned long keysym)
 {
     const unsigned char code = _api->keysymToKeycode(_display, keysym);
-    if (code == 0) return false;
+    if (code == 0)
+        return false;
     const bool shift = _api->keycodeToKeysym(_display, code, 0) != keysym;
     const unsigned char shiftCode = _api->keysymToKeycode(_display, 0xffe1 /* Shift_L */);
-    if (shift) _api->fakeKey(_display, shiftCode, 1, 0);
+    if (shift)
+        _api->fakeKey(_display, shiftCode, 1, 0);
     _api->fakeKey(_display, code, 1, 0);
     _api->fakeKey(_display, code, 0, 0);
-    if (shift) _api->fakeKey(_display, shiftCode, 0, 0);
+    if (shift)
+        _api->fakeKey(_display, shiftCode, 0, 0);
     _api->flush(_display);
     settle();
     return true;
@@ -99,10 +106,14 @@ bool XInput::type(const QString& text)
     for (const QChar c : text) {
         const ushort u = c.unicode();
         unsigned long keysym = 0;
-        if (u == '\n') keysym = 0xff0d; // Return
-        else if (u >= 0x20 && u < 0x7f) keysym = u; // printable ASCII keysyms are their code points
-        else return false;
-        if (!key(keysym)) return false;
+        if (u == '\n')
+            keysym = 0xff0d; // Return
+        else if (u >= 0x20 && u < 0x7f)
+            keysym = u; // printable ASCII keysyms are their code points
+        else
+            return false;
+        if (!key(keysym))
+            return false;
     }
     return true;
 }

@@ -4,12 +4,14 @@
 
 #include "fake_log.h"
 
-extern "C" __declspec(dllexport) HRESULT WINAPI DwmSetWindowAttribute(HWND window, DWORD attribute,
-                                                                    LPCVOID value, DWORD size) {
-  long shown = -1;
-  if (value && size == sizeof(BOOL)) shown = *static_cast<const BOOL*>(value);
-  FakeLog("DwmSetWindowAttribute attribute=%lu value=%ld size=%lu class=%s visible=%d",
-          static_cast<unsigned long>(attribute), shown, static_cast<unsigned long>(size),
-          FakeWindowClass(window).c_str(), IsWindowVisible(window) ? 1 : 0);
-  return S_OK;
+extern "C" __declspec(dllexport) HRESULT WINAPI
+    DwmSetWindowAttribute(HWND window, DWORD attribute, LPCVOID value, DWORD size)
+{
+    long shown = -1;
+    if (value && size == sizeof(BOOL))
+        shown = *static_cast<const BOOL*>(value);
+    FakeLog("DwmSetWindowAttribute attribute=%lu value=%ld size=%lu class=%s visible=%d",
+            static_cast<unsigned long>(attribute), shown, static_cast<unsigned long>(size),
+            FakeWindowClass(window).c_str(), IsWindowVisible(window) ? 1 : 0);
+    return S_OK;
 }

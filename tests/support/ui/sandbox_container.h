@@ -70,10 +70,10 @@ private:
 
 // A container whose client talks to baseUrl (head time-out shortened so that no test waits 20 s)
 // and whose time comes from scheduler; extra overrides come last.
-inline std::unique_ptr<ProviderContainer> makeTestContainer(
-    const std::string& baseUrl,
-    std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>(),
-    std::vector<Override> extra = {})
+inline std::unique_ptr<ProviderContainer>
+makeTestContainer(const std::string& baseUrl,
+                  std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>(),
+                  std::vector<Override> extra = {})
 {
     std::vector<Override> overrides{serviceBaseUrlProvider.overrideWithValue(baseUrl),
                                     serviceHeadTimeoutProvider.overrideWithValue(std::chrono::seconds(5))};

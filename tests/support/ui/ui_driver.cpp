@@ -64,19 +64,14 @@ Control::Control(QWidget* widget, QString key) : _widget(widget), _key(std::move
 
 Control::Control(QAbstractItemView* view, const QModelIndex& index, QString key)
     : _widget(view), _view(view), _index(index), _key(std::move(key))
-{
-}
+{}
 
-bool Control::exists() const
-{
-    return _widget && (!_view || _index.isValid());
-}
+bool Control::exists() const { return _widget && (!_view || _index.isValid()); }
 
 void Control::failIfMissing(const char* action) const
 {
     if (!exists())
-        ADD_FAILURE() << "cannot " << action << " the control \"" << _key.toStdString()
-                      << "\": it is not on screen";
+        ADD_FAILURE() << "cannot " << action << " the control \"" << _key.toStdString() << "\": it is not on screen";
 }
 
 QString Control::text() const
@@ -130,10 +125,7 @@ QString Control::toolTip() const
     return _widget->toolTip();
 }
 
-bool Control::hasFocus() const
-{
-    return exists() && !isItem() && _widget->hasFocus();
-}
+bool Control::hasFocus() const { return exists() && !isItem() && _widget->hasFocus(); }
 
 void Control::click()
 {
@@ -190,10 +182,7 @@ Control control(QWidget& root, const QString& key)
     return found.front();
 }
 
-std::vector<Control> controls(QWidget& root, const QString& key)
-{
-    return search(root, key, false);
-}
+std::vector<Control> controls(QWidget& root, const QString& key) { return search(root, key, false); }
 
 QStringList keysWithPrefix(QWidget& root, const QString& prefix)
 {
@@ -232,10 +221,7 @@ void resizeWindow(QWidget& widget, QSize size)
     QCoreApplication::processEvents();
 }
 
-QWidget* focusedWidget()
-{
-    return QApplication::focusWidget();
-}
+QWidget* focusedWidget() { return QApplication::focusWidget(); }
 
 void pressKey(int key, Qt::KeyboardModifiers modifiers)
 {

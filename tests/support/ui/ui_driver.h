@@ -80,11 +80,9 @@ std::vector<Control> controls(QWidget& root, const QString& key);
 QStringList keysWithPrefix(QWidget& root, const QString& prefix);
 
 // Runs the event loop until condition() holds or the limit passes; true when it held.
-bool waitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds limit = std::chrono::seconds(5));
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(5));
 // Waits for the control to be there and gives it (an empty Control after the limit).
-Control waitForControl(QWidget& root, const QString& key,
-                       std::chrono::milliseconds limit = std::chrono::seconds(5));
+Control waitForControl(QWidget& root, const QString& key, std::chrono::milliseconds limit = std::chrono::seconds(5));
 
 // Shows widget as a window of the given size and waits until it is exposed and active, so that
 // focus and key presses behave as for the user.

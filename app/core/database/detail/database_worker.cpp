@@ -10,10 +10,7 @@
 
 namespace kelbrook::database_detail {
 
-DatabaseWorker::DatabaseWorker(DatabaseFolders folders)
-    : _folders(std::move(folders)), _thread([this] { _loop(); })
-{
-}
+DatabaseWorker::DatabaseWorker(DatabaseFolders folders) : _folders(std::move(folders)), _thread([this] { _loop(); }) {}
 
 DatabaseWorker::~DatabaseWorker()
 {
@@ -25,10 +22,7 @@ DatabaseWorker::~DatabaseWorker()
     _thread.join();
 }
 
-void DatabaseWorker::enqueue(Job job)
-{
-    _push({true, std::move(job)});
-}
+void DatabaseWorker::enqueue(Job job) { _push({true, std::move(job)}); }
 
 void DatabaseWorker::enqueueClose(std::function<void()> done)
 {

@@ -34,8 +34,8 @@ void SqlStatement::bind(int index, const SqlValue& value)
     int rc = SQLITE_OK;
     switch (value.kind) {
     case SqlValue::Kind::text:
-        rc = sqlite3_bind_text64(_statement, index, value.text.data(), value.text.size(), SQLITE_TRANSIENT,
-                                 SQLITE_UTF8);
+        rc =
+            sqlite3_bind_text64(_statement, index, value.text.data(), value.text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
         break;
     case SqlValue::Kind::integer:
         rc = sqlite3_bind_int64(_statement, index, value.integer);
@@ -60,16 +60,12 @@ bool SqlStatement::step()
 
 void SqlStatement::run()
 {
-    while (step()) {
-    }
+    while (step()) {}
 }
 
 int SqlStatement::columnCount() const { return sqlite3_column_count(_statement); }
 
-bool SqlStatement::isNull(int column) const
-{
-    return sqlite3_column_type(_statement, column) == SQLITE_NULL;
-}
+bool SqlStatement::isNull(int column) const { return sqlite3_column_type(_statement, column) == SQLITE_NULL; }
 
 std::int64_t SqlStatement::integer(int column) const { return sqlite3_column_int64(_statement, column); }
 

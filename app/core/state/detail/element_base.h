@@ -78,9 +78,12 @@ bool sameValue(const T& a, const T& b)
         return false;
 }
 
-template <class T> class PlainElement;
-template <class C> class NotifierElement;
-template <class T> class AsyncElement;
+template <class T>
+class PlainElement;
+template <class C>
+class NotifierElement;
+template <class T>
+class AsyncElement;
 
 } // namespace state_detail
 

@@ -128,10 +128,7 @@ public:
 
     bool autoDispose() const override { return true; }
     void initialize() override { load(Load::first); }
-    void rebuild(Rebuild reason) override
-    {
-        load(reason == Rebuild::dependencyChanged ? Load::reload : Load::refresh);
-    }
+    void rebuild(Rebuild reason) override { load(reason == Rebuild::dependencyChanged ? Load::reload : Load::refresh); }
     void dispose() override
     {
         _retry.reset();
