@@ -58,9 +58,9 @@ void registerPlatformLookups()
 } // namespace kelbrook
 
 #ifdef _WIN32
-#define KELBROOK_APP_EXPORT __declspec(dllexport)
+#  define KELBROOK_APP_EXPORT __declspec(dllexport)
 #else
-#define KELBROOK_APP_EXPORT __attribute__((visibility("default")))
+#  define KELBROOK_APP_EXPORT __attribute__((visibility("default")))
 #endif
 
 // The library's default entry point (corvane::kDefaultEntryPoint); takes no arguments.

@@ -21,13 +21,13 @@
 
 /* The engine library defines KELBROOK_ENGINE_IMPLEMENTATION while it builds itself. */
 #if defined(_WIN32)
-#if defined(KELBROOK_ENGINE_IMPLEMENTATION)
-#define KELBROOK_ENGINE_EXPORT __declspec(dllexport)
+#  if defined(KELBROOK_ENGINE_IMPLEMENTATION)
+#    define KELBROOK_ENGINE_EXPORT __declspec(dllexport)
+#  else
+#    define KELBROOK_ENGINE_EXPORT __declspec(dllimport)
+#  endif
 #else
-#define KELBROOK_ENGINE_EXPORT __declspec(dllimport)
-#endif
-#else
-#define KELBROOK_ENGINE_EXPORT __attribute__((visibility("default")))
+#  define KELBROOK_ENGINE_EXPORT __attribute__((visibility("default")))
 #endif
 
 #ifdef __cplusplus

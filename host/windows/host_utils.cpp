@@ -1,7 +1,7 @@
 #include "host_utils.h"
 
-#include <shellapi.h>
 #include <windows.h>
+#include <shellapi.h>
 
 #include <climits>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // kelbrook_rental: opens the main window, starts the UI engine with the application library and
 // runs the message loop until the window is closed.
-#include <objbase.h>
 #include <windows.h>
+#include <objbase.h>
 
 #include <cstdlib>
 

@@ -3,13 +3,13 @@
 #include <cstdio>
 
 #if KELBROOK_SQLITE_LINKED
-#include <sqlite3.h>
+#  include <sqlite3.h>
 #elif defined(_WIN32)
-#include <windows.h>
+#  include <windows.h>
 
-#include <string>
+#  include <string>
 #else
-#error "The SQLite plug-in needs SQLite linked in, or Windows to load sqlite3.dll"
+#  error "The SQLite plug-in needs SQLite linked in, or Windows to load sqlite3.dll"
 #endif
 
 namespace {

@@ -13,13 +13,13 @@
 #include "kelbrook_engine.h"
 
 #if defined(_WIN32)
-#if defined(KELBROOK_SQLITE_PLUGIN_IMPLEMENTATION)
-#define KELBROOK_SQLITE_PLUGIN_EXPORT __declspec(dllexport)
+#  if defined(KELBROOK_SQLITE_PLUGIN_IMPLEMENTATION)
+#    define KELBROOK_SQLITE_PLUGIN_EXPORT __declspec(dllexport)
+#  else
+#    define KELBROOK_SQLITE_PLUGIN_EXPORT __declspec(dllimport)
+#  endif
 #else
-#define KELBROOK_SQLITE_PLUGIN_EXPORT __declspec(dllimport)
-#endif
-#else
-#define KELBROOK_SQLITE_PLUGIN_EXPORT __attribute__((visibility("default")))
+#  define KELBROOK_SQLITE_PLUGIN_EXPORT __attribute__((visibility("default")))
 #endif
 
 /* The plug-in's own name, under which a host asks for its registrar. */

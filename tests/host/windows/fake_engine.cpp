@@ -7,8 +7,8 @@
 //   refuse-engine   creating the engine fails
 //   refuse-view     creating the view controller fails
 //   no-view         the view controller is made but has no view
-#include <shellscalingapi.h>
 #include <windows.h>
+#include <shellscalingapi.h>
 
 #include <cstdio>
 #include <map>
