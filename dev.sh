@@ -31,11 +31,18 @@ install_missing() {
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
+# build <preset> [target...]: configure, then build the targets (all of them when none is named).
 build() {
-  local preset=$1
+  local preset=$1; shift
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
+  if [ $# -eq 0 ]; then
+    cmake --build --preset "$preset"
+  else
+    cmake --build --preset "$preset" --target "$@"
+  fi
 }
+
+port_open() { (exec 3<>/dev/tcp/127.0.0.1/8000) 2>/dev/null; }
 
 cmd_test() {
   local preset=${1:-dev}
@@ -45,8 +52,12 @@ cmd_test() {
 }
 
 cmd_run() {
+  if port_open; then
+    echo "Something already listens on 127.0.0.1:8000; stop it first (the program talks to that port)." >&2
+    exit 1
+  fi
   install_missing
-  build dev
+  build dev kelbrook_rental kelbrook_sandbox
   exec scripts/run_app.sh build/dev
 }
 
