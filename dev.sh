@@ -2,6 +2,8 @@
 # The project's two set-up commands:
 #   ./dev.sh test [preset]   install what is missing, configure, build and run every test (preset: dev or asan)
 #   ./dev.sh run             the same set-up, then start the sandbox shop service and the program
+# and one more:
+#   ./dev.sh package         build the Debian package from the release preset (build/release/packages)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -14,6 +16,7 @@ PACKAGES=(
   fonts-material-design-icons-iconfont fonts-dejavu-core
   xvfb xauth x11-utils imagemagick
   g++-mingw-w64-x86-64-posix wine64
+  dpkg-dev file lintian desktop-file-utils appstream
 )
 
 as_root() {
@@ -61,8 +64,15 @@ cmd_run() {
   exec scripts/run_app.sh build/dev
 }
 
+cmd_package() {
+  install_missing
+  build release kelbrook_package_contents
+  cpack -G DEB --config build/release/CPackConfig.cmake -B build/release/packages
+}
+
 case "${1:-}" in
   test) shift; cmd_test "$@" ;;
   run) shift; cmd_run "$@" ;;
-  *) echo "usage: ./dev.sh test [dev|asan] | ./dev.sh run" >&2; exit 2 ;;
+  package) shift; cmd_package "$@" ;;
+  *) echo "usage: ./dev.sh test [dev|asan] | ./dev.sh run | ./dev.sh package" >&2; exit 2 ;;
 esac

@@ -6,3 +6,5 @@ set(KELBROOK_BUILD_NUMBER 1)
 set(KELBROOK_VERSION_TEXT "${KELBROOK_VERSION}+${KELBROOK_BUILD_NUMBER}")
 # As the Windows version block's numbers show it: 1,0,0,1.
 string(REPLACE "." "," KELBROOK_VERSION_COMMAS "${KELBROOK_VERSION},${KELBROOK_BUILD_NUMBER}")
+# The day this version was released (the package's changelog and its AppStream release).
+set(KELBROOK_RELEASE_DATE 2026-12-15)
