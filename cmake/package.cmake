@@ -84,6 +84,7 @@ endforeach()
 # The hicolor icons, drawn by the Windows icon's generator.
 add_executable(kelbrook_icon_generator ${PROJECT_SOURCE_DIR}/host/windows/tools/generate_icon.cpp)
 target_compile_options(kelbrook_icon_generator PRIVATE ${KELBROOK_WARNINGS})
+set_target_properties(kelbrook_icon_generator PROPERTIES AUTOMOC OFF)
 set(icons)
 foreach(size IN LISTS KELBROOK_PACKAGE_ICON_SIZES)
   set(icon ${package_files}/icons/${size}x${size}/${KELBROOK_PACKAGE_ID}.png)
