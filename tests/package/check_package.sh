@@ -11,7 +11,7 @@
 #
 # Exit 77 (skipped) when a tool is missing or 127.0.0.1:8000 is taken.
 # Arguments: <build folder> <version> <runtime folder> <smoke driver>
-#        or: --show-window <program>   (inside Xvfb: start the program, wait for its window)
+#        or: --show-window <program> <class>   (inside Xvfb: start the program, wait for its window)
 set -uo pipefail
 
 readonly app_id=in.kelbrook.rental
@@ -28,24 +28,39 @@ port_open() { (exec 3<>/dev/tcp/127.0.0.1/8000) 2>/dev/null; }
 
 window_viewable() { xwininfo -name "$window_title" 2>/dev/null | grep -q "Map State: IsViewable"; }
 
+window_class() {
+  local id
+  id=$(xwininfo -name "$window_title" | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
+  xprop -id "$id" WM_CLASS | sed -n 's/.*= "[^"]*", "\([^"]*\)"$/\1/p'
+}
+
+# show_window <program> <class>: the program's window appears, of the window class that the desktop
+# entry names (StartupWMClass), so that the desktop shows it with the entry's icon.
 show_window() {
-  local program=$1
+  local program=$1 class=$2
   "$program" &
   local pid=$!
-  local shown=1
+  local status=1
   for _ in $(seq 1 300); do
-    window_viewable && { shown=0; break; }
+    window_viewable && { status=0; break; }
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
-  if [ $shown -eq 0 ]; then echo "window \"$window_title\" shown"; else echo "FAIL: no window \"$window_title\" within 30 s"; fi
+  if [ $status -ne 0 ]; then
+    echo "FAIL: no window \"$window_title\" within 30 s"
+  elif [ "$(window_class)" != "$class" ]; then
+    echo "FAIL: the window's class is '$(window_class)', the desktop entry expects '$class'"
+    status=1
+  else
+    echo "window \"$window_title\" shown, class $class"
+  fi
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
-  return $shown
+  return $status
 }
 
 if [ "${1:-}" = "--show-window" ]; then
-  show_window "$2"
+  show_window "$2" "$3"
   exit $?
 fi
 
@@ -54,7 +69,7 @@ version=$2
 runtime=$3
 driver=$4
 
-for tool in cpack dpkg-deb dpkg-shlibdeps file readelf lintian desktop-file-validate appstreamcli xvfb-run xwininfo; do
+for tool in cpack dpkg-deb dpkg-shlibdeps file readelf lintian desktop-file-validate appstreamcli xvfb-run xwininfo xprop; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 
@@ -214,7 +229,8 @@ for _ in $(seq 1 100); do
 done
 port_open || { echo "FAIL: the sandbox service did not listen within 10 s"; exit 1; }
 
-xvfb-run -a -s "-screen 0 1280x800x24" "$0" --show-window "$root/$libdir/kelbrook_rental" ||
+window_class=$(sed -n 's/^StartupWMClass=//p' "$root/usr/share/applications/$app_id.desktop")
+xvfb-run -a -s "-screen 0 1280x800x24" "$0" --show-window "$root/$libdir/kelbrook_rental" "$window_class" ||
   fail "the unpacked program did not show its window"
 
 LD_LIBRARY_PATH="$root/$libdir" xvfb-run -a -s "-screen 0 1280x800x24" "$driver" --data "$root/$libdir/data" \
