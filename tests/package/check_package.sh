@@ -10,7 +10,9 @@
 # on the unpacked engine, app library and plug-in. Neither may write into the unpacked tree.
 #
 # Exit 77 (skipped) when a tool is missing or 127.0.0.1:8000 is taken.
-# Arguments: <build folder> <version> <runtime folder> <smoke driver>
+# Arguments: <build folder> <version> <runtime folder> <smoke driver> [sanitized]
+#   "sanitized" for a sanitizer build, whose binaries keep the build tree's paths of generated
+#   sources for their reports: there the check for the build tree's path is left out.
 #        or: --show-window <program> <class>   (inside Xvfb: start the program, wait for its window)
 set -uo pipefail
 
@@ -68,6 +70,7 @@ build=$1
 version=$2
 runtime=$3
 driver=$4
+sanitized=${5:-}
 
 for tool in cpack dpkg-deb dpkg-shlibdeps file readelf lintian desktop-file-validate appstreamcli xvfb-run xwininfo xprop; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
@@ -142,8 +145,12 @@ dpkg-deb -x "$deb" "$root" || { echo "FAIL: dpkg-deb -x"; exit 1; }
 
 check_binaries() {
   local leaked
-  leaked=$(grep -rlF "$(cd "$build" && pwd)" "$root")
-  [ -z "$leaked" ] || fail "files holding the build tree's path: $leaked"
+  if [ "$sanitized" = sanitized ]; then
+    echo "not checked in a sanitizer build: files holding the build tree's path"
+  else
+    leaked=$(grep -rlF "$(cd "$build" && pwd)" "$root")
+    [ -z "$leaked" ] || fail "files holding the build tree's path: $leaked"
+  fi
   local elf runpath entry
   for elf in "$root/$libdir/kelbrook_rental" "$root/$libdir"/*.so "$root/$libdir/data/app.so"; do
     runpath=$(readelf -d "$elf" | sed -n 's/.*(R\(UN\)\{0,1\}PATH).*\[\(.*\)\]/\2/p')
