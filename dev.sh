@@ -2,6 +2,8 @@
 # The project's two set-up commands:
 #   ./dev.sh test [preset]   install what is missing, configure, build and run every test (preset: dev or asan)
 #   ./dev.sh run             the same set-up, then start the sandbox shop service and the program
+# and one more:
+#   ./dev.sh package         build the Debian package from the release preset (build/release/packages)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -14,6 +16,7 @@ PACKAGES=(
   fonts-material-design-icons-iconfont fonts-dejavu-core
   xvfb xauth x11-utils imagemagick
   g++-mingw-w64-x86-64-posix wine64
+  dpkg-dev file lintian desktop-file-utils appstream
 )
 
 as_root() {
@@ -31,11 +34,18 @@ install_missing() {
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
+# build <preset> [target...]: configure, then build the targets (all of them when none is named).
 build() {
-  local preset=$1
+  local preset=$1; shift
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
+  if [ $# -eq 0 ]; then
+    cmake --build --preset "$preset"
+  else
+    cmake --build --preset "$preset" --target "$@"
+  fi
 }
+
+port_open() { (exec 3<>/dev/tcp/127.0.0.1/8000) 2>/dev/null; }
 
 cmd_test() {
   local preset=${1:-dev}
@@ -45,13 +55,24 @@ cmd_test() {
 }
 
 cmd_run() {
+  if port_open; then
+    echo "Something already listens on 127.0.0.1:8000; stop it first (the program talks to that port)." >&2
+    exit 1
+  fi
   install_missing
-  build dev
+  build dev kelbrook_rental kelbrook_sandbox
   exec scripts/run_app.sh build/dev
+}
+
+cmd_package() {
+  install_missing
+  build release kelbrook_package_contents
+  cpack -G DEB --config build/release/CPackConfig.cmake -B build/release/packages
 }
 
 case "${1:-}" in
   test) shift; cmd_test "$@" ;;
   run) shift; cmd_run "$@" ;;
-  *) echo "usage: ./dev.sh test [dev|asan] | ./dev.sh run" >&2; exit 2 ;;
+  package) shift; cmd_package "$@" ;;
+  *) echo "usage: ./dev.sh test [dev|asan] | ./dev.sh run | ./dev.sh package" >&2; exit 2 ;;
 esac

@@ -1,15 +1,19 @@
 // Draws the program icon and writes it as a Windows .ico file: 256 x 256 in 32-bit colour and
-// 48, 32 and 16 pixels square in 4-bit, 8-bit and 32-bit colour each.
+// 48, 32 and 16 pixels square in 4-bit, 8-bit and 32-bit colour each. The Linux desktop package
+// takes the same artwork as PNG files, one size each.
 //
 // The artwork: a teal rounded tile with a white "K" and an orange tag hole, drawn from shape
 // distances with 4 x 4 supersampling so that every size is rendered on its own pixel grid.
 //
 // Usage: generate_icon <output.ico>
+//        generate_icon --png <size> <output.png>
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -212,14 +216,87 @@ std::vector<uint8_t> EncodeImage(int size, int bits)
     return out;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+void Put32BigEndian(std::vector<uint8_t>& out, uint32_t v)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: generate_icon <output.ico>\n");
-        return 2;
+    for (int i = 3; i >= 0; --i)
+        out.push_back(static_cast<uint8_t>((v >> (8 * i)) & 0xff));
+}
+
+uint32_t Crc32(const uint8_t* data, size_t size)
+{
+    uint32_t crc = 0xffffffffu;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
     }
+    return crc ^ 0xffffffffu;
+}
+
+uint32_t Adler32(const std::vector<uint8_t>& data)
+{
+    uint32_t a = 1, b = 0;
+    for (uint8_t byte : data) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    return (b << 16) | a;
+}
+
+// A zlib stream of stored (uncompressed) deflate blocks: the package's compression shrinks the
+// flat artwork well, so the icon needs no compressor of its own.
+std::vector<uint8_t> ZlibStored(const std::vector<uint8_t>& data)
+{
+    std::vector<uint8_t> out = {0x78, 0x01};
+    constexpr size_t kBlock = 65535;
+    size_t offset = 0;
+    do {
+        const size_t n = std::min(kBlock, data.size() - offset);
+        out.push_back(offset + n == data.size() ? 1 : 0); // last block?
+        Put16(out, static_cast<uint16_t>(n));
+        Put16(out, static_cast<uint16_t>(~n & 0xffff));
+        out.insert(out.end(), data.begin() + static_cast<long>(offset), data.begin() + static_cast<long>(offset + n));
+        offset += n;
+    } while (offset < data.size());
+    Put32BigEndian(out, Adler32(data));
+    return out;
+}
+
+void PutChunk(std::vector<uint8_t>& out, const char type[4], const std::vector<uint8_t>& body)
+{
+    Put32BigEndian(out, static_cast<uint32_t>(body.size()));
+    const size_t typeAt = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), body.begin(), body.end());
+    Put32BigEndian(out, Crc32(out.data() + typeAt, out.size() - typeAt));
+}
+
+// The artwork at one size as a PNG file: 8-bit RGBA, straight alpha, no row filter.
+std::vector<uint8_t> EncodePng(int size)
+{
+    const std::vector<Pixel> pixels = Render(size);
+    std::vector<uint8_t> rows;
+    for (int y = 0; y < size; ++y) {
+        rows.push_back(0);
+        for (int x = 0; x < size; ++x) {
+            const Pixel& p = pixels[static_cast<size_t>(y) * size + x];
+            rows.insert(rows.end(), {p.r, p.g, p.b, p.a});
+        }
+    }
+    std::vector<uint8_t> header;
+    Put32BigEndian(header, static_cast<uint32_t>(size));
+    Put32BigEndian(header, static_cast<uint32_t>(size));
+    header.insert(header.end(), {8, 6, 0, 0, 0}); // depth 8, RGBA, deflate, no filter set, no interlace
+    std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    PutChunk(file, "IHDR", header);
+    PutChunk(file, "IDAT", ZlibStored(rows));
+    PutChunk(file, "IEND", {});
+    return file;
+}
+
+// The .ico file: the directory, then every entry's image.
+std::vector<uint8_t> EncodeIco()
+{
     struct Entry {
         int size;
         int bits;
@@ -249,16 +326,42 @@ int main(int argc, char** argv)
     }
     for (const auto& image : images)
         file.insert(file.end(), image.begin(), image.end());
+    return file;
+}
 
-    FILE* out = std::fopen(argv[1], "wb");
+int WriteFile(const char* path, const std::vector<uint8_t>& file)
+{
+    FILE* out = std::fopen(path, "wb");
     if (!out) {
-        std::perror(argv[1]);
+        std::perror(path);
         return 1;
     }
     const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
     if (std::fclose(out) != 0 || !written) {
-        std::fprintf(stderr, "generate_icon: could not write %s\n", argv[1]);
+        std::fprintf(stderr, "generate_icon: could not write %s\n", path);
         return 1;
     }
     return 0;
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: generate_icon <output.ico>\n"
+                         "       generate_icon --png <size> <output.png>\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2)
+        return WriteFile(argv[1], EncodeIco());
+    if (argc != 4 || std::string(argv[1]) != "--png")
+        return Usage();
+    char* end = nullptr;
+    const long size = std::strtol(argv[2], &end, 10);
+    if (*end != '\0' || size < 1 || size > 1024)
+        return Usage();
+    return WriteFile(argv[3], EncodePng(static_cast<int>(size)));
 }

@@ -7,6 +7,9 @@
 //   kelbrook_rental_smoke --bench    also prints timings and resident memory (see bench/ui_startup.sh)
 //   kelbrook_rental_smoke --shots D  also saves pictures of the X screen in folder D (ImageMagick's
 //                                    import): sign-in at 1280 and 800 wide, then the shop frame
+//   kelbrook_rental_smoke --data D   runs the app library and assets of data folder D instead of the
+//                                    build tree's, and prints which engine library was loaded (the
+//                                    package test runs an unpacked package this way)
 
 #include "launcher.h"
 #include "x_input.h"
@@ -22,6 +25,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -35,6 +40,7 @@ constexpr const char* kAccount = "counter@sharma-tools.in"; // the demo account 
 int g_result = 1;
 bool g_bench = false;
 QString g_shots;
+std::string g_data = KELBROOK_RUNTIME_DATA;
 
 // A picture of the whole X screen (the window sits at its top-left corner).
 void shoot(const QString& name)
@@ -84,6 +90,16 @@ T* visibleChild(QWidget* root, const char* key)
 }
 
 bool waitFor(const std::function<bool()>& condition, int ms) { return QTest::qWaitFor(condition, ms); }
+
+// The file of the engine library that the dynamic linker chose for this process.
+std::string engineLibraryFile()
+{
+    Dl_info info{};
+    void* entry = dlsym(RTLD_DEFAULT, "KelbrookEngineCreate");
+    if (!entry || !dladdr(entry, &info) || !info.dli_fname)
+        return "(unknown)";
+    return info.dli_fname;
+}
 
 void finish(QWidget* view, int result, const char* message)
 {
@@ -174,10 +190,14 @@ int main(int argc, char** argv)
             g_bench = true;
         else if (arg == "--shots" && i + 1 < argc)
             g_shots = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == "--data" && i + 1 < argc) {
+            g_data = argv[++i];
+            std::printf("engine library: %s\n", engineLibraryFile().c_str());
+        }
     }
 
     LaunchOptions options;
-    options.dataFolder = KELBROOK_RUNTIME_DATA;
+    options.dataFolder = g_data;
     options.onFirstFrame = [](KelbrookViewControllerRef controller) {
         if (g_bench) {
             std::printf("first_frame_realtime_ns=%lld\n", realtimeNs());
