@@ -307,7 +307,7 @@ std::optional<std::string> decodeContent(const std::optional<std::string>& encod
                                          std::int64_t limit, bool& tooLarge)
 {
     tooLarge = false;
-    if (!encoding)
+    if (!encoding || body.empty()) // no body (a 204, say) has nothing to undo
         return body;
     const std::string_view coding = trimBlanks(*encoding);
     const bool gzip = equalsIgnoringCase(coding, "gzip") || equalsIgnoringCase(coding, "x-gzip");

@@ -70,7 +70,7 @@ private:
 };
 
 // The body with its Content-Encoding undone: "gzip", "x-gzip" and "deflate" are inflated, "identity"
-// or no header leave it as it is, as does any other coding. std::nullopt when the compressed data is
+// or no header leave it as it is, as does any other coding and an empty body. std::nullopt when the compressed data is
 // broken; tooLarge is set (and std::nullopt given) when the inflated body would exceed the limit.
 std::optional<std::string> decodeContent(const std::optional<std::string>& encoding, std::string body,
                                          std::int64_t limit, bool& tooLarge);
