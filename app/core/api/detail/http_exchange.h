@@ -5,7 +5,7 @@
 // head of the final answer is limited, and so is the silence while the body comes in, and the body's
 // size.
 
-#include "detail/http_response_parser.h"
+#include "core/api/http_response_parser.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace kelbrook::http_detail {
+namespace kelbrook {
 
 class HttpResponseParser {
 public:
@@ -75,4 +75,4 @@ private:
 std::optional<std::string> decodeContent(const std::optional<std::string>& encoding, std::string body,
                                          std::int64_t limit, bool& tooLarge);
 
-} // namespace kelbrook::http_detail
+} // namespace kelbrook

@@ -1,11 +1,11 @@
-#include "detail/http_response_parser.h"
+#include "core/api/http_response_parser.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <limits>
 
-namespace kelbrook::http_detail {
+namespace kelbrook {
 
 namespace {
 
@@ -345,4 +345,4 @@ std::optional<std::string> decodeContent(const std::optional<std::string>& encod
     return out;
 }
 
-} // namespace kelbrook::http_detail
+} // namespace kelbrook
