@@ -87,7 +87,7 @@ cmd_fuzz() {
   local out=build/fuzz/fuzz findings=build/fuzz/findings failed=0 summary=()
   mkdir -p "$findings"
   for program in "$out"/fuzz_*; do
-    [ -x "$program" ] || continue
+    [ -f "$program" ] && [ -x "$program" ] || continue
     local name=${program##*/fuzz_}
     # New inputs go to a working corpus in the build tree; the seeds in the repository stay as they are.
     local work=build/fuzz/corpus/$name log=build/fuzz/$name.log

@@ -70,10 +70,13 @@ HttpExchange::HttpExchange(HttpRequest request, HttpLimits limits, QObject* pare
 
 HttpExchange::~HttpExchange()
 {
-    if (_socket) {
-        _socket->disconnect(this);
-        _socket->abort();
-    }
+    if (!_socket)
+        return;
+    _socket->disconnect(this);
+    _socket->abort();
+    // Qt may still hold work for a socket it has just closed (a socket notifier, a queued call): it
+    // is deleted from the event loop, not from the middle of whatever is destroying this exchange.
+    _socket.release()->deleteLater();
 }
 
 void HttpExchange::start()
