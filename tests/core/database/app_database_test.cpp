@@ -477,7 +477,7 @@ TEST(AppDatabase, WaitsAWhileForAnotherProgramsLock)
         bool succeeds;
     } cases[] = {
         {"released within the wait", 300ms, AppDatabase::defaultBusyTimeout, true},
-        {"held longer than the wait", 3000ms, 200ms, false},
+        {"held longer than the wait", 1000ms, 200ms, false},
     };
     for (const auto& c : cases) {
         QTemporaryDir dir;
