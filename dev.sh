@@ -2,8 +2,10 @@
 # The project's two set-up commands:
 #   ./dev.sh test [preset]   install what is missing, configure, build and run every test (preset: dev or asan)
 #   ./dev.sh run             the same set-up, then start the sandbox shop service and the program
-# and one more:
+# and two more:
 #   ./dev.sh package         build the Debian package from the release preset (build/release/packages)
+#   ./dev.sh fuzz [seconds]  build the libFuzzer targets of fuzz/ (preset fuzz) and run each for the
+#                            given time (default 60) on its seed corpus; findings in build/fuzz/findings
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -19,13 +21,19 @@ PACKAGES=(
   dpkg-dev file lintian desktop-file-utils appstream
 )
 
+# Only for ./dev.sh fuzz: libFuzzer and the sanitizers come with clang.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
 as_root() {
   if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
 }
 
+# install_missing [package...]: the project's packages, or the ones named.
 install_missing() {
+  local wanted=("$@")
+  [ ${#wanted[@]} -eq 0 ] && wanted=("${PACKAGES[@]}")
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -70,9 +78,38 @@ cmd_package() {
   cpack -G DEB --config build/release/CPackConfig.cmake -B build/release/packages
 }
 
+cmd_fuzz() {
+  local seconds=${1:-60}
+  case "$seconds" in ''|*[!0-9]*) echo "usage: ./dev.sh fuzz [seconds]" >&2; exit 2 ;; esac
+  install_missing
+  install_missing "${FUZZ_PACKAGES[@]}"
+  build fuzz
+  local out=build/fuzz/fuzz findings=build/fuzz/findings failed=0 summary=()
+  mkdir -p "$findings"
+  for program in "$out"/fuzz_*; do
+    [ -f "$program" ] && [ -x "$program" ] || continue
+    local name=${program##*/fuzz_}
+    # New inputs go to a working corpus in the build tree; the seeds in the repository stay as they are.
+    local work=build/fuzz/corpus/$name log=build/fuzz/$name.log
+    mkdir -p "$work"
+    echo "== $name: ${seconds} s"
+    if nice -n 10 "$program" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 \
+         -artifact_prefix="$findings/$name-" "$work" "fuzz/corpus/$name" >"$log" 2>&1; then
+      summary+=("$name: $(sed -n 's/^stat::number_of_executed_units: *//p' "$log") runs, no finding")
+    else
+      failed=1
+      summary+=("$name: FINDING, see $log and $findings/")
+      tail -n 40 "$log" >&2
+    fi
+  done
+  printf '%s\n' "${summary[@]}"
+  return $failed
+}
+
 case "${1:-}" in
   test) shift; cmd_test "$@" ;;
   run) shift; cmd_run "$@" ;;
   package) shift; cmd_package "$@" ;;
-  *) echo "usage: ./dev.sh test [dev|asan] | ./dev.sh run | ./dev.sh package" >&2; exit 2 ;;
+  fuzz) shift; cmd_fuzz "$@" ;;
+  *) echo "usage: ./dev.sh test [dev|asan] | ./dev.sh run | ./dev.sh package | ./dev.sh fuzz [seconds]" >&2; exit 2 ;;
 esac

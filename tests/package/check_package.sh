@@ -109,7 +109,7 @@ EOF
   names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')
   # From the binaries (shlibdeps), then the two that are loaded at run time.
   for dependency in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 \
-                    libqcoro6network0 libsqlite3-0 fonts-material-design-icons-iconfont qt6-qpa-plugins; do
+                    zlib1g libsqlite3-0 fonts-material-design-icons-iconfont qt6-qpa-plugins; do
     grep -qxF "$dependency" <<<"$names" || fail "Depends lacks $dependency: $depends"
   done
   local scripts

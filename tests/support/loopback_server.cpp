@@ -205,6 +205,7 @@ struct RawSocketServer::State {
     mutable std::mutex mutex;
     std::vector<RecordedRequest> requests;
     std::size_t connections = 0;
+    std::size_t clientClosed = 0;
     std::vector<std::thread> workers;
 
     // Waits until fd is readable, the server stops, or the time passes (-1: no limit).
@@ -230,6 +231,58 @@ struct RawSocketServer::State {
         return ::poll(&fd, 1, 0) > 0;
     }
 
+    bool sendAll(int connection, const std::string& bytes) const
+    {
+        std::size_t sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n = ::send(connection, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            sent += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    void noteClientClosed()
+    {
+        std::lock_guard lock(mutex);
+        ++clientClosed;
+    }
+
+    // Sends the bytes again and again until the client goes away or the server stops. The socket is
+    // non-blocking meanwhile so that a client that stops reading cannot hold the thread forever.
+    void stream(int connection, const RawStep& step)
+    {
+        const int flags = ::fcntl(connection, F_GETFL, 0);
+        ::fcntl(connection, F_SETFL, flags | O_NONBLOCK);
+        std::size_t offset = 0;
+        while (!stopping()) {
+            const ssize_t n = ::send(connection, step.bytes.data() + offset, step.bytes.size() - offset, MSG_NOSIGNAL);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                pollfd fds[2] = {{connection, POLLOUT, 0}, {stopPipe[0], POLLIN, 0}};
+                ::poll(fds, 2, 100);
+                if ((fds[0].revents & (POLLERR | POLLHUP)) != 0) {
+                    noteClientClosed();
+                    break;
+                }
+                continue;
+            }
+            if (n <= 0) {
+                noteClientClosed();
+                break;
+            }
+            offset += static_cast<std::size_t>(n);
+            if (offset < step.bytes.size())
+                continue;
+            offset = 0;
+            if (step.time.count() > 0) {
+                pollfd fds[2] = {{connection, POLLRDHUP, 0}, {stopPipe[0], POLLIN, 0}};
+                ::poll(fds, 2, static_cast<int>(step.time.count()));
+            }
+        }
+        ::fcntl(connection, F_SETFL, flags);
+    }
+
     void serve(int connection)
     {
         RecordedRequest request;
@@ -239,17 +292,12 @@ struct RawSocketServer::State {
         }
         for (const RawStep& step : script) {
             switch (step.kind) {
-            case RawStep::Kind::send: {
-                std::size_t sent = 0;
-                while (sent < step.bytes.size()) {
-                    const ssize_t n =
-                        ::send(connection, step.bytes.data() + sent, step.bytes.size() - sent, MSG_NOSIGNAL);
-                    if (n <= 0)
-                        break;
-                    sent += static_cast<std::size_t>(n);
-                }
+            case RawStep::Kind::send:
+                sendAll(connection, step.bytes);
                 break;
-            }
+            case RawStep::Kind::stream:
+                stream(connection, step);
+                break;
             case RawStep::Kind::wait: {
                 pollfd fd{stopPipe[0], POLLIN, 0};
                 ::poll(&fd, 1, static_cast<int>(step.time.count()));
@@ -269,8 +317,10 @@ struct RawSocketServer::State {
                 // Drain whatever the client sends until the server stops or the client goes away.
                 char buffer[4096];
                 while (waitReadable(connection, -1) == 1) {
-                    if (::recv(connection, buffer, sizeof buffer, 0) <= 0)
+                    if (::recv(connection, buffer, sizeof buffer, 0) <= 0) {
+                        noteClientClosed();
                         break;
+                    }
                 }
                 ::close(connection);
                 return;
@@ -387,6 +437,12 @@ std::size_t RawSocketServer::connectionCount() const
 {
     std::lock_guard lock(_state->mutex);
     return _state->connections;
+}
+
+std::size_t RawSocketServer::clientClosedCount() const
+{
+    std::lock_guard lock(_state->mutex);
+    return _state->clientClosed;
 }
 
 // ---- RefusingPort -------------------------------------------------------------------------------

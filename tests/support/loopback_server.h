@@ -16,8 +16,9 @@
 //
 // RawSocketServer: plain POSIX sockets on a thread for what a well-behaved server never does. Each
 // accepted connection reads the request head (and a body of the Content-Length it announced) and then
-// follows a script of steps: send raw bytes, wait for a given time, close, reset (RST), or hold the
-// connection open until the server is destroyed.
+// follows a script of steps: send raw bytes, wait for a given time, close, reset (RST), hold the
+// connection open until the server is destroyed, or stream the same bytes again and again (an endless
+// body, or a trickle when there is a pause between them) until the client goes away.
 //
 //     RawSocketServer server({RawStep::send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"da"),
 //                             RawStep::reset()});
@@ -97,16 +98,21 @@ private:
 
 // One step of a RawSocketServer connection.
 struct RawStep {
-    enum class Kind { send, wait, close, reset, hold };
+    enum class Kind { send, wait, close, reset, hold, stream };
     Kind kind = Kind::close;
     std::string bytes;                 // for send
-    std::chrono::milliseconds time{0}; // for wait
+    std::chrono::milliseconds time{0}; // for wait; the pause between repeats for stream
 
     static RawStep send(std::string bytes) { return {Kind::send, std::move(bytes), {}}; }
     static RawStep wait(std::chrono::milliseconds time) { return {Kind::wait, {}, time}; }
     static RawStep close() { return {Kind::close, {}, {}}; } // orderly close (FIN)
     static RawStep reset() { return {Kind::reset, {}, {}}; } // abortive close (RST)
     static RawStep hold() { return {Kind::hold, {}, {}}; }   // keep open, say nothing, until destroyed
+    // Sends the bytes, pauses, sends them again, ... until the client closes or the server stops.
+    static RawStep stream(std::string bytes, std::chrono::milliseconds pause = {})
+    {
+        return {Kind::stream, std::move(bytes), pause};
+    }
 };
 
 class RawSocketServer {
@@ -124,6 +130,8 @@ public:
     // request received so far, parsed into RecordedRequest with headers in wire order.
     std::vector<RecordedRequest> requests() const;
     std::size_t connectionCount() const;
+    // How many connections have been closed by the client (seen while streaming or holding).
+    std::size_t clientClosedCount() const;
 
 private:
     struct State;

@@ -3,14 +3,12 @@
 #include "core/api/api_exception.h"
 #include "core/text/utf8_decode.h"
 
-#include <QCoro/QCoroNetworkReply>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include "detail/http_exchange.h"
+
 #include <QPointer>
-#include <QTimer>
 
 #include <array>
+#include <coroutine>
 #include <string_view>
 
 namespace kelbrook {
@@ -169,7 +167,7 @@ std::string latin1ToUtf8(std::string_view bytes)
     return text;
 }
 
-// ---- Headers and replies ------------------------------------------------------------------------
+// ---- Headers ----------------------------------------------------------------------------------
 
 // A header value must not be able to end its header line early.
 QByteArray headerValue(std::string_view value, const char* name)
@@ -179,29 +177,42 @@ QByteArray headerValue(std::string_view value, const char* name)
     return QByteArray(value.data(), static_cast<qsizetype>(value.size()));
 }
 
-// The errors that QNetworkReply derives from an HTTP status of 400 or more; every other error means the
-// exchange itself failed (refused, reset, closed early, timed out, unreadable response).
-bool isStatusError(QNetworkReply::NetworkError error)
+// Sets a header, replacing an earlier one of the same name.
+void setHeader(http_detail::HttpRequest& request, const QByteArray& name, QByteArray value)
 {
-    switch (error) {
-    case QNetworkReply::ContentAccessDenied:
-    case QNetworkReply::ContentOperationNotPermittedError:
-    case QNetworkReply::ContentNotFoundError:
-    case QNetworkReply::AuthenticationRequiredError:
-    case QNetworkReply::ContentConflictError:
-    case QNetworkReply::ContentGoneError:
-    case QNetworkReply::UnknownContentError:
-    case QNetworkReply::ProtocolInvalidOperationError:
-    case QNetworkReply::ProxyAuthenticationRequiredError:
-    case QNetworkReply::InternalServerError:
-    case QNetworkReply::OperationNotImplementedError:
-    case QNetworkReply::ServiceUnavailableError:
-    case QNetworkReply::UnknownServerError:
-        return true;
-    default:
-        return false;
+    for (auto& [key, existing] : request.headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0) {
+            existing = std::move(value);
+            return;
+        }
     }
+    request.headers.emplace_back(name, std::move(value));
 }
+
+// Waits for an exchange to end. The call resumes directly from the exchange's signal (not through
+// the event loop), so that an exchange ended by the client's destructor resumes its call before it
+// is deleted.
+class ExchangeEnd {
+public:
+    explicit ExchangeEnd(http_detail::HttpExchange* exchange) : _exchange(exchange) {}
+    ExchangeEnd(ExchangeEnd&&) = default; // awaited by value; only ever moved before it suspends
+    ExchangeEnd& operator=(ExchangeEnd&&) = delete;
+    ~ExchangeEnd() { QObject::disconnect(_connection); }
+
+    bool await_ready() const { return _exchange->outcome() != http_detail::HttpExchange::Outcome::pending; }
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        _connection = QObject::connect(_exchange, &http_detail::HttpExchange::finished, _exchange, [this, waiting] {
+            QObject::disconnect(_connection);
+            waiting.resume();
+        });
+    }
+    void await_resume() const {}
+
+private:
+    http_detail::HttpExchange* _exchange;
+    QMetaObject::Connection _connection;
+};
 
 struct DeleteLater {
     void operator()(QObject* object) const { object->deleteLater(); }
@@ -239,22 +250,20 @@ std::string decodeResponseBody(const std::optional<std::string>& contentType, st
     return latin1ToUtf8(body);
 }
 
-HttpShopApi::HttpShopApi(std::string baseUrl, std::chrono::milliseconds headTimeout)
-    : _client(std::make_unique<QNetworkAccessManager>()), _baseUrl(std::move(baseUrl)), _headTimeout(headTimeout)
-{
-    // Redirects are not followed (a 3xx is an answer like any other, and the token never travels to
-    // another address); no cookies are kept or sent; nothing is cached.
-    _client->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-}
+HttpShopApi::HttpShopApi(std::string baseUrl, std::chrono::milliseconds headTimeout,
+                         std::chrono::milliseconds stallTimeout, std::int64_t bodyLimit)
+    : _calls(std::make_unique<QObject>()), _baseUrl(std::move(baseUrl)), _headTimeout(headTimeout),
+      _stallTimeout(stallTimeout), _bodyLimit(bodyLimit)
+{}
 
 HttpShopApi::~HttpShopApi()
 {
-    // Calls still in flight end now, as unreachable, rather than waiting forever on a reply that the
-    // manager is about to delete. What they resume into must not need this instance any more.
-    const auto pending = _client->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly);
-    for (const QPointer<QNetworkReply> reply : pending) {
-        if (reply && reply->isRunning())
-            reply->abort();
+    // Calls still in flight end now, as unreachable, rather than waiting forever on an exchange that
+    // is about to be deleted. What they resume into must not need this instance any more.
+    const auto pending = _calls->findChildren<http_detail::HttpExchange*>(Qt::FindDirectChildrenOnly);
+    for (const QPointer<http_detail::HttpExchange> exchange : pending) {
+        if (exchange)
+            exchange->abort();
     }
 }
 
@@ -278,96 +287,60 @@ QUrl HttpShopApi::_uri(const std::string& path) const
 
 QCoro::Task<Json> HttpShopApi::_request(std::string method, std::string path, RequestOptions options)
 {
-    QNetworkRequest request(_uri(path));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    http_detail::HttpRequest request;
+    request.url = _uri(path);
+    request.method = QByteArray::fromStdString(method);
 
     // In this order; a later entry of the same name replaces an earlier one.
-    request.setRawHeader("Accept", "application/json");
+    setHeader(request, "Accept", "application/json");
     if (options.body)
-        request.setRawHeader("Content-Type", "application/json");
+        setHeader(request, "Content-Type", "application/json");
     if (options.session) {
-        request.setRawHeader("Authorization", "Bearer " + headerValue(options.session->accessToken, "Authorization"));
-        request.setRawHeader("X-Company-Id", headerValue(options.session->companyId, "X-Company-Id"));
+        setHeader(request, "Authorization", "Bearer " + headerValue(options.session->accessToken, "Authorization"));
+        setHeader(request, "X-Company-Id", headerValue(options.session->companyId, "X-Company-Id"));
     }
     if (options.accessToken)
-        request.setRawHeader("Authorization", "Bearer " + headerValue(*options.accessToken, "Authorization"));
+        setHeader(request, "Authorization", "Bearer " + headerValue(*options.accessToken, "Authorization"));
     if (options.idempotencyKey)
-        request.setRawHeader("Idempotency-Key", headerValue(*options.idempotencyKey, "Idempotency-Key"));
+        setHeader(request, "Idempotency-Key", headerValue(*options.idempotencyKey, "Idempotency-Key"));
 
-    // A request without a body carries no body bytes. A POST says so with "Content-Length: 0": a
-    // server may otherwise wait for a body until the connection closes.
-    if (!options.body && method != "GET" && method != "HEAD")
-        request.setHeader(QNetworkRequest::ContentLengthHeader, 0);
-
-    QByteArray payload;
     if (options.body) {
         const std::string text = options.body->dump(); // throws on text that is not UTF-8
-        payload = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+        request.body = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    } else if (method != "GET" && method != "HEAD") {
+        // A request without a body carries no body bytes. A POST says so with "Content-Length: 0": a
+        // server may otherwise wait for a body until the connection closes.
+        request.body = QByteArray();
     }
 
-    const QByteArray verb = QByteArray::fromStdString(method);
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(options.body ? _client->sendCustomRequest(request, verb, payload)
-                                                                   : _client->sendCustomRequest(request, verb));
+    const http_detail::HttpLimits limits{_headTimeout, _stallTimeout, _bodyLimit};
+    std::unique_ptr<http_detail::HttpExchange, DeleteLater> exchange(
+        new http_detail::HttpExchange(std::move(request), limits, _calls.get()));
+    exchange->start();
+    ExchangeEnd ended(exchange.get());
+    co_await std::move(ended);
 
-    // The wait for the head is limited; the body that follows is not. The timer belongs to the reply,
-    // so it is gone with it and never fires into a finished call.
-    auto* headTimer = new QTimer(reply.get());
-    headTimer->setSingleShot(true);
-    headTimer->setTimerType(Qt::PreciseTimer);
-    QNetworkReply* const rawReply = reply.get();
-    QObject::connect(headTimer, &QTimer::timeout, rawReply, [rawReply] { rawReply->abort(); });
-    QObject::connect(rawReply, &QNetworkReply::metaDataChanged, headTimer, &QTimer::stop);
-    // How much of the announced body came in. A connection that breaks off mid-body is not always
-    // reported as an error by the reply (after an internal resend it may finish "successfully"), so
-    // the counts are checked as well.
-    qint64 received = 0;
-    qint64 announced = -1;
-    QObject::connect(rawReply, &QNetworkReply::downloadProgress, headTimer,
-                     [&received, &announced](qint64 bytes, qint64 total) {
-                         received = bytes;
-                         announced = total;
-                     });
-    headTimer->start(_headTimeout);
-
-    co_await rawReply;
-    headTimer->stop();
-    QObject::disconnect(rawReply, nullptr, headTimer, nullptr);
-
-    const QVariant statusAttribute = rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QNetworkReply::NetworkError error = rawReply->error();
-    if (!statusAttribute.isValid() || (error != QNetworkReply::NoError && !isStatusError(error)))
+    switch (exchange->outcome()) {
+    case http_detail::HttpExchange::Outcome::answered:
+        break;
+    case http_detail::HttpExchange::Outcome::unexpected:
+        throw ApiException::unexpected();
+    case http_detail::HttpExchange::Outcome::pending:
+    case http_detail::HttpExchange::Outcome::unreachable:
         throw ApiException::unreachable();
-    const int status = statusAttribute.toInt();
-    if (error != QNetworkReply::NoError && status < 400)
-        throw ApiException::unreachable();
+    }
+    const http_detail::HttpAnswer answer = exchange->takeAnswer();
+    const int status = answer.status;
 
+    if (status >= 400)
+        throw ApiException(status, readApiMessage(decodeResponseBody(answer.header("Content-Type"), answer.body)));
+    // Redirects are not followed and interim answers are not results: only 2xx is a success.
+    if (status < 200 || status > 299)
+        throw ApiException(status, ApiException::unexpectedText);
     if (status == 204)
         co_return Json::object();
 
-    const QByteArray bytes = rawReply->readAll();
-    if (announced >= 0 && received < announced)
-        throw ApiException::unreachable(); // closed early
-    if (!rawReply->hasRawHeader("Content-Encoding")) {
-        bool known = false;
-        const qint64 length = rawReply->rawHeader("Content-Length").trimmed().toLongLong(&known);
-        if (known && bytes.size() < length)
-            throw ApiException::unreachable(); // closed early
-    }
-
-    std::optional<std::string> contentType;
-    if (rawReply->hasRawHeader("Content-Type"))
-        contentType = rawReply->rawHeader("Content-Type").toStdString();
-    const std::string text =
-        decodeResponseBody(contentType, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-
-    if (status >= 400)
-        throw ApiException(status, readApiMessage(text));
+    const std::string text = decodeResponseBody(answer.header("Content-Type"), answer.body);
     if (text.empty())
         co_return Json::object();
     Json value = parseServiceJson(text);

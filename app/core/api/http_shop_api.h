@@ -5,13 +5,14 @@
 #include <QUrl>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-class QNetworkAccessManager;
+class QObject;
 
 namespace kelbrook {
 
@@ -31,18 +32,28 @@ struct ShopRequestOptions {
     std::optional<ShopSession> session = {};        // its token and "X-Company-Id"
 };
 
-// The shop service over HTTP: one network access manager for the life of the instance, used on the
-// thread that made the instance (the UI thread). Several calls may be in flight at once; nothing is
-// kept between them. Destroying the instance ends the calls still in flight with ApiException 0.
+// The shop service over HTTP/1.1, used on the thread that made the instance (the UI thread). Each call
+// is one exchange on a connection of its own: the request is sent once and never again, whatever
+// happens to the connection. Several calls may be in flight at once; nothing is kept between them.
+// Redirects are not followed, and only a 2xx answer is a success. Destroying the instance ends the
+// calls still in flight with ApiException 0.
 class HttpShopApi : public ShopApi {
 public:
     static constexpr std::chrono::milliseconds defaultHeadTimeout{20'000};
+    static constexpr std::chrono::milliseconds defaultStallTimeout{20'000};
+    static constexpr std::int64_t defaultBodyLimit = std::int64_t{256} * 1024 * 1024;
 
     // baseUrl: the service base address, e.g. "http://127.0.0.1:8000/api/v1".
-    // headTimeout: how long a call waits for the response head (status line and headers); the body
-    // that follows has no limit of its own.
+    // headTimeout: how long a call waits for the response head (status line and headers) of the
+    // final answer, whatever its status.
+    // stallTimeout: once the head is in, the body has no overall limit, but the call ends as
+    // unreachable when no byte of it has arrived for this long.
+    // bodyLimit: the largest body read (also once decompressed); a larger one ends the call with
+    // ApiException 500 without reading further.
     explicit HttpShopApi(std::string baseUrl = defaultServiceBaseUrl,
-                         std::chrono::milliseconds headTimeout = defaultHeadTimeout);
+                         std::chrono::milliseconds headTimeout = defaultHeadTimeout,
+                         std::chrono::milliseconds stallTimeout = defaultStallTimeout,
+                         std::int64_t bodyLimit = defaultBodyLimit);
     ~HttpShopApi() override;
 
     HttpShopApi(const HttpShopApi&) = delete;
@@ -70,9 +81,11 @@ public:
     QUrl _uri(const std::string& path) const;
 
 private:
-    std::unique_ptr<QNetworkAccessManager> _client;
+    std::unique_ptr<QObject> _calls; // the exchanges in flight are its children
     std::string _baseUrl;
     std::chrono::milliseconds _headTimeout;
+    std::chrono::milliseconds _stallTimeout;
+    std::int64_t _bodyLimit;
 };
 
 // Decodes a response body by the charset its "Content-Type" names (the header's value, or nothing

@@ -17,14 +17,16 @@ std::string jsonValueText(const Json& value)
 
 namespace {
 
-// Whether no array or object in the text opens deeper than the limit; brackets inside texts do not
-// count. Only the nesting is looked at: whether the text is JSON at all is the parser's business.
-bool nestingWithinLimit(std::string_view text)
+// Where an array or object first opens deeper than the limit, or npos when none does; brackets
+// inside texts do not count. Only the nesting is looked at: whether the text is JSON at all is the
+// parser's business.
+std::size_t nestingBeyondLimit(std::string_view text)
 {
     int depth = 0;
     bool inText = false;
     bool escaped = false;
-    for (const char c : text) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
         if (inText) {
             if (escaped)
                 escaped = false;
@@ -38,21 +40,29 @@ bool nestingWithinLimit(std::string_view text)
             inText = true;
         } else if (c == '[' || c == '{') {
             if (++depth > maxJsonNesting)
-                return false;
+                return at;
         } else if (c == ']' || c == '}') {
             --depth;
         }
     }
-    return true;
+    return std::string_view::npos;
 }
 
 } // namespace
 
 Json parseServiceJson(std::string_view text)
 {
-    if (!nestingWithinLimit(text))
+    if (nestingBeyondLimit(text) != std::string_view::npos)
         return Json(Json::value_t::discarded);
     return Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+}
+
+Json parseStoredJson(std::string_view text)
+{
+    const std::size_t tooDeep = nestingBeyondLimit(text);
+    if (tooDeep != std::string_view::npos)
+        throw Json::parse_error::create(101, tooDeep + 1, "arrays and objects nest too deeply", nullptr);
+    return Json::parse(text.begin(), text.end());
 }
 
 std::string readApiMessage(std::string_view body)

@@ -17,6 +17,11 @@ using Json = nlohmann::ordered_json;
 inline constexpr int maxJsonNesting = 512;
 Json parseServiceJson(std::string_view text);
 
+// JSON text that this program stored itself (cached lists, draft payloads), read back under the same
+// nesting limit: a file changed behind the program's back must not be able to exhaust the stack.
+// Json::parse_error when the text is not JSON or nests deeper than maxJsonNesting.
+Json parseStoredJson(std::string_view text);
+
 // The message to show for an error body (any text, any shape).
 std::string readApiMessage(std::string_view body);
 

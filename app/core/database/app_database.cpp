@@ -54,8 +54,8 @@ void AppDatabase::migration(SqlConnection& connection, std::int64_t from)
 
 // ---- The database ------------------------------------------------------------------------------
 
-AppDatabase::AppDatabase(DatabaseFolders folders)
-    : _worker(std::make_unique<database_detail::DatabaseWorker>(std::move(folders)))
+AppDatabase::AppDatabase(DatabaseFolders folders, std::chrono::milliseconds busyTimeout)
+    : _worker(std::make_unique<database_detail::DatabaseWorker>(std::move(folders), busyTimeout))
 {}
 
 // The worker's own destructor runs what is queued, closes the connection and joins the thread.

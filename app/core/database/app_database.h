@@ -62,8 +62,13 @@ class AppDatabase {
 public:
     static constexpr int schemaVersion = 2;
     static constexpr const char* fileName = "kelbrook_rental.sqlite";
+    // How long a statement waits for another program that holds the file locked before it fails
+    // with "database is locked".
+    static constexpr std::chrono::milliseconds defaultBusyTimeout{5'000};
 
-    explicit AppDatabase(DatabaseFolders folders = DatabaseFolders::system());
+    // On POSIX systems the file (and so its journal) is readable and writable by its owner only.
+    explicit AppDatabase(DatabaseFolders folders = DatabaseFolders::system(),
+                         std::chrono::milliseconds busyTimeout = defaultBusyTimeout);
     // Runs every statement already issued, closes the connection and ends the worker.
     ~AppDatabase();
     AppDatabase(const AppDatabase&) = delete;

@@ -117,7 +117,7 @@ QCoro::Task<std::optional<std::vector<Json>>> ShopStore::readList(std::string co
         std::optional<CachedList> row = session.cachedLists.selectByKey(companyId, path);
         if (!row)
             return std::nullopt;
-        Json value = Json::parse(row->payload);
+        Json value = parseStoredJson(row->payload);
         if (!value.is_array())
             return std::nullopt;
         std::vector<Json> objects;
@@ -231,8 +231,11 @@ QCoro::Task<std::vector<ShopDraft>> ShopStore::pending(std::string companyId)
                                                                        std::move(companyId)](DatabaseSession& session) {
         std::vector<ShopDraft> out;
         for (const LocalDraft& row :
-             session.localDrafts.selectByCompany(companyId, std::string(unsynced), SortOrder::ascending))
-            out.push_back(_draft(row));
+             session.localDrafts.selectByCompany(companyId, std::string(unsynced), SortOrder::ascending)) {
+            ShopDraft draft = _draft(row);
+            if (draft.status == unsynced) // a damaged draft is never sent
+                out.push_back(std::move(draft));
+        }
         return out;
     };
     QCoro::Task<std::vector<ShopDraft>> read = database->run<std::vector<ShopDraft>>(std::move(job));
@@ -274,13 +277,22 @@ QCoro::Task<void> ShopStore::noteResult(std::string id, std::optional<std::strin
 
 ShopDraft ShopStore::_draft(const LocalDraft& row)
 {
-    return ShopDraft{row.id,     row.companyId, row.kind,     row.title, _object(row.payload),
-                     row.status, row.lastError, row.createdAt};
+    ShopDraft draft{row.id,         row.companyId, row.kind,      row.title,
+                    Json::object(), row.status,    row.lastError, row.createdAt};
+    try {
+        draft.payload = _object(row.payload);
+    } catch (const Json::parse_error&) {
+        // A payload that cannot be read (the file was changed behind the program's back) must not
+        // hide the shop's other drafts, be sent, or vanish: it is shown as a conflict and kept.
+        draft.status = conflict;
+        draft.lastError = damagedDraftText;
+    }
+    return draft;
 }
 
 Json ShopStore::_object(const std::string& payload)
 {
-    Json value = Json::parse(payload);
+    Json value = parseStoredJson(payload);
     return value.is_object() ? std::move(value) : Json::object();
 }
 

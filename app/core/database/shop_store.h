@@ -62,6 +62,8 @@ public:
 
     static inline const char* const unsynced = "unsynced";
     static inline const char* const conflict = "conflict";
+    // The last error of a draft whose stored payload cannot be read.
+    static inline const char* const damagedDraftText = "This draft is damaged on this computer and cannot be sent.";
 
     // The clock is the system clock unless one is given.
     explicit ShopStore(std::shared_ptr<AppDatabase> database, Clock clock = {});
@@ -73,7 +75,7 @@ public:
     // earlier copy.
     QCoro::Task<void> saveList(std::string companyId, std::string path, std::vector<Json> items);
     // The saved copy's objects, or none without a copy or when the copy is not an array. A copy
-    // that is not JSON fails this read with the parser's error.
+    // that is not JSON, or nests too deeply, fails this read with Json::parse_error.
     QCoro::Task<std::optional<std::vector<Json>>> readList(std::string companyId, std::string path);
 
     // The fields a draft of this kind may carry: a new object, required texts trimmed, null values
@@ -83,9 +85,10 @@ public:
     // Checks and stores a new "unsynced" draft. Throws DraftRejected (nothing stored) or the
     // database's error.
     QCoro::Task<ShopDraft> saveDraft(std::string companyId, std::string kind, Json fields, std::string title);
-    // All drafts of the shop, newest first.
+    // All drafts of the shop, newest first. A draft whose stored payload cannot be read is listed as
+    // a "conflict" with damagedDraftText as its last error (the row itself is left as it is).
     QCoro::Task<std::vector<ShopDraft>> drafts(std::string companyId);
-    // The shop's "unsynced" drafts, oldest first.
+    // The shop's "unsynced" drafts, oldest first; damaged drafts are never among them.
     QCoro::Task<std::vector<ShopDraft>> pending(std::string companyId);
     // Deletes a draft; a draft that is not there is no error.
     QCoro::Task<void> removeDraft(std::string id);

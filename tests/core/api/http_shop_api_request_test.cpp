@@ -146,8 +146,8 @@ TEST(HttpShopApiRequest, FollowsNoRedirectAndKeepsNoCookies)
     server.respond(
         {302, "", std::nullopt, {{"Location", "http://127.0.0.1:9/elsewhere"}, {"Set-Cookie", "sid=abc; Path=/"}}});
     const Outcome redirected = call(api, "GET", "/shop", {.session = session});
-    ASSERT_TRUE(redirected.isValue()) << redirected;
-    EXPECT_EQ(redirected.value(), Json::object()); // a 3xx is an answer like any other
+    // Not followed, and not a success either: the service did not do what was asked.
+    expectApiException(redirected, 302, unexpected);
     EXPECT_EQ(server.requestCount(), 1u);
 
     server.respond({200, R"({"data":{}})"});

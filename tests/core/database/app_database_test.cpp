@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -433,4 +434,82 @@ TEST(AppDatabase, FailedUpgradeLeavesVersion1ForTheNextOpening)
     EXPECT_EQ(queryFile(file, "PRAGMA user_version"), std::vector<SqlRow>{{"1"}});
     EXPECT_EQ(queryFile(file, "SELECT count(*) FROM pragma_table_info('local_drafts') WHERE name = 'operation'"),
               std::vector<SqlRow>{{"0"}});
+}
+
+// ---- A shared machine and a second program -----------------------------------------------------
+
+TEST(AppDatabase, TheFileAndItsJournalAreReadableByTheOwnerOnly)
+{
+    const mode_t previousMask = ::umask(022); // the usual mask, under which files are world-readable
+    const struct {
+        const char* name;
+        bool existing; // a file an earlier version left readable by everybody
+    } cases[] = {{"new file", false}, {"existing world-readable file", true}};
+    for (const auto& c : cases) {
+        TempDatabase t;
+        if (c.existing) {
+            execOnFile(t.file(), cachedListsSql + ";" + localDraftsSql + "; PRAGMA user_version = 2;");
+            std::filesystem::permissions(t.file(), std::filesystem::perms(0644));
+        }
+        // The journal exists while a write is under way: look at it from inside one.
+        const int journalMode = runTask(t.db->run<int>([journal = t.file() + "-journal"](DatabaseSession& s) {
+            s.connection.execute("BEGIN IMMEDIATE");
+            s.connection.execute(R"(INSERT INTO "cached_lists" VALUES ('c1', '/rentals', '[]', 1))");
+            struct stat status {};
+            const int rc = ::stat(journal.c_str(), &status);
+            s.connection.execute("ROLLBACK");
+            return rc == 0 ? static_cast<int>(status.st_mode & 0777) : -1;
+        }));
+        struct stat status {};
+        ASSERT_EQ(::stat(t.file().c_str(), &status), 0) << c.name;
+        EXPECT_EQ(status.st_mode & 0777, 0600u) << c.name;
+        EXPECT_EQ(journalMode, 0600) << c.name;
+    }
+    ::umask(previousMask);
+}
+
+TEST(AppDatabase, WaitsAWhileForAnotherProgramsLock)
+{
+    const struct {
+        const char* name;
+        milliseconds held;        // how long the other program keeps its write lock
+        milliseconds busyTimeout; // how long this one waits
+        bool succeeds;
+    } cases[] = {
+        {"released within the wait", 300ms, AppDatabase::defaultBusyTimeout, true},
+        {"held longer than the wait", 1000ms, 200ms, false},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        AppDatabase db(foldersAt(dir.path().toStdString()), c.busyTimeout);
+        EXPECT_FALSE(selectList(db, "c1", "/rentals")); // the file exists and is open
+
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(AppDatabase::filePath(dir.path().toStdString()).c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        std::thread release([other, held = c.held] {
+            std::this_thread::sleep_for(held);
+            sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        });
+
+        const auto started = steady_clock::now();
+        std::string failure;
+        try {
+            insertDraft(db, LocalDraftsCompanion::insert("d1", "c1", "rental", "t", "{}", "unsynced", at(1)));
+        } catch (const DatabaseError& e) {
+            failure = e.what();
+        }
+        const auto waited = steady_clock::now() - started;
+        release.join();
+        sqlite3_close(other);
+
+        if (c.succeeds) {
+            EXPECT_EQ(failure, "") << c.name;
+            EXPECT_GE(waited, c.held - 100ms) << c.name;
+        } else {
+            EXPECT_EQ(failure, "database is locked") << c.name;
+            EXPECT_GE(waited, c.busyTimeout - 50ms) << c.name; // waited, then gave up
+            EXPECT_LT(waited, c.held) << c.name;
+        }
+    }
 }

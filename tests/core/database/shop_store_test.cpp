@@ -256,26 +256,97 @@ TEST_F(StoreFixture, NoteResultForAMissingDraftFailsAndWritesNothing)
     EXPECT_EQ(t.rows("SELECT count(*) FROM local_drafts"), std::vector<SqlRow>{{"0"}});
 }
 
-TEST_F(StoreFixture, CorruptPayloadFailsThatReadOnly)
+// Texts that are not JSON or that nest deeper than any answer of the service may; reading them must
+// neither crash nor fail the shop's other rows.
+std::string nested(char open, const std::string& inner, char close, std::size_t depth)
 {
-    const auto good = rental("c1");
-    const auto other = rental("c2");
-    const auto odd = rental("c1");
-    auto setPayload = [&](const std::string& id, const std::string& payload) {
+    return std::string(depth, open) + inner + std::string(depth, close);
+}
+
+std::string nestedObjects(std::size_t depth)
+{
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i)
+        text += R"({"a":)";
+    return text + "1" + std::string(depth, '}');
+}
+
+const struct {
+    const char* name;
+    std::string text;
+} damagedTexts[] = {
+    {"cut short", R"({"customer_id":)"},
+    {"not JSON", "drill"},
+    {"arrays 200,000 deep", nested('[', "", ']', 200000)},
+    {"objects 200,000 deep", nestedObjects(200000)},
+    {"brackets that never close", std::string(200000, '[')},
+};
+
+TEST_F(StoreFixture, ADamagedDraftIsListedAsAConflictNeverSentAndKept)
+{
+    for (const auto& c : damagedTexts) {
+        const auto first = rental("c1");
+        const auto bad = rental("c1");
+        const auto last = rental("c1");
+        const auto other = rental("c2");
         LocalDraftsCompanion change;
-        change.payload = payload;
-        runTask(t.db->run<int>([=](DatabaseSession& s) { return s.localDrafts.update(id, change); }));
-    };
-    setPayload(good.id, R"({"customer_id":)");
-    setPayload(odd.id, "[1,2]");
-    EXPECT_THROW(runTask(store.drafts("c1")), Json::parse_error);
-    EXPECT_THROW(runTask(store.pending("c1")), Json::parse_error);
-    // Another shop, and the store itself, go on working.
-    EXPECT_EQ(ids(runTask(store.drafts("c2"))), std::vector<std::string>{other.id});
-    runTask(store.removeDraft(good.id));
+        change.payload = c.text;
+        runTask(t.db->run<int>([id = bad.id, change](DatabaseSession& s) { return s.localDrafts.update(id, change); }));
+
+        const auto listed = runTask(store.drafts("c1"));
+        ASSERT_EQ(listed.size(), 3u) << c.name;
+        for (const ShopDraft& d : listed) {
+            if (d.id != bad.id) {
+                EXPECT_EQ(d.status, "unsynced") << c.name;
+                continue;
+            }
+            EXPECT_EQ(d.status, "conflict") << c.name;
+            EXPECT_EQ(d.lastError, std::optional<std::string>(ShopStore::damagedDraftText)) << c.name;
+            EXPECT_EQ(d.payload, Json::object()) << c.name;
+            EXPECT_EQ(d.kind, "rental") << c.name;
+        }
+        const auto pending = ids(runTask(store.pending("c1")));
+        EXPECT_EQ(std::set<std::string>(pending.begin(), pending.end()), (std::set<std::string>{first.id, last.id}))
+            << c.name;
+        EXPECT_EQ(ids(runTask(store.drafts("c2"))), std::vector<std::string>{other.id}) << c.name;
+        // The row stays as it was, for whoever looks into the file.
+        EXPECT_EQ(t.rows("SELECT status, length(payload) FROM local_drafts WHERE id = '" + bad.id + "'"),
+                  (std::vector<SqlRow>{{"unsynced", std::to_string(c.text.size())}}))
+            << c.name;
+        runTask(t.db->run<void>([](DatabaseSession& s) { s.connection.execute("DELETE FROM local_drafts"); }));
+    }
+
+    // A payload that is JSON but not an object reads as an empty object, as before.
+    const auto odd = rental("c1");
+    LocalDraftsCompanion change;
+    change.payload = "[1,2]";
+    runTask(t.db->run<int>([id = odd.id, change](DatabaseSession& s) { return s.localDrafts.update(id, change); }));
     const auto rest = runTask(store.drafts("c1"));
     ASSERT_EQ(rest.size(), 1u);
-    EXPECT_EQ(rest[0].payload, Json::object()); // a payload that is JSON but not an object
+    EXPECT_EQ(rest[0].payload, Json::object());
+    EXPECT_EQ(rest[0].status, "unsynced");
+}
+
+TEST_F(StoreFixture, ADamagedCopyFailsItsReadWithoutCrashing)
+{
+    for (const auto& c : damagedTexts) {
+        runTask(t.db->run<void>([text = c.text](DatabaseSession& s) {
+            s.cachedLists.insert(CachedListsCompanion::insert("c1", "/rentals", text, system_clock::now()),
+                                 InsertMode::replace);
+        }));
+        EXPECT_THROW(runTask(store.readList("c1", "/rentals")), Json::parse_error) << c.name;
+    }
+    // Deep but within the limit, and brackets inside texts, are read.
+    const std::string deepText =
+        R"([{"id":")" + std::string(5000, '[') + R"(","a":)" + nested('[', "", ']', 500) + "}]";
+    runTask(t.db->run<void>([deepText](DatabaseSession& s) {
+        s.cachedLists.insert(CachedListsCompanion::insert("c1", "/rentals", deepText, system_clock::now()),
+                             InsertMode::replace);
+    }));
+    const auto read = runTask(store.readList("c1", "/rentals"));
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->size(), 1u);
+    EXPECT_EQ((*read)[0]["id"], std::string(5000, '['));
 }
 
 // ---- List cache ----------------------------------------------------------------------------------

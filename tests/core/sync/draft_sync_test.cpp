@@ -227,3 +227,66 @@ TEST_F(SyncFixture, UnreachableShopRecordsAnAttemptOnEveryDraft)
 }
 
 } // namespace
+
+namespace {
+
+// ---- Answers that are not a success, and drafts that cannot be read ----------------------------
+
+TEST_F(SyncFixture, OnlyA2xxAnswerRemovesTheDraft)
+{
+    const std::string unexpected = "The shop returned an unexpected response.";
+    const std::string unreachable = "The shop could not be reached.";
+    const auto answer = [](const std::string& statusLine) {
+        return std::vector<RawStep>{
+            RawStep::send("HTTP/1.1 " + statusLine
+                          + "\r\nLocation: http://127.0.0.1:9/api/v1/sync/drafts\r\nContent-Length: 0\r\n\r\n"),
+            RawStep::close()};
+    };
+    const struct {
+        const char* name;
+        std::vector<RawStep> script;
+        std::string lastError;
+    } cases[] = {
+        {"307", answer("307 Temporary Redirect"), unexpected},
+        {"308", answer("308 Permanent Redirect"), unexpected},
+        {"302", answer("302 Found"), unexpected},
+        {"304", answer("304 Not Modified"), unexpected},
+        {"an interim answer, then nothing",
+         {RawStep::send("HTTP/1.1 102 Processing\r\n\r\n"), RawStep::close()},
+         unreachable},
+        {"closed after reading the request", {RawStep::close()}, unreachable},
+        {"reset after reading the request", {RawStep::reset()}, unreachable},
+    };
+    for (const auto& c : cases) {
+        RawSocketServer raw(c.script);
+        DraftSync rawSync{std::make_shared<HttpShopApi>(raw.baseUrl(), 500ms), store};
+        const ShopDraft d = rental("c1", "cu1");
+        runTask(rawSync.send(session));
+        const std::string attempted = std::to_string(duration_cast<seconds>(now->time_since_epoch()).count());
+        EXPECT_EQ(rows("c1"), (std::vector<SqlRow>{{d.id, "unsynced", "1", c.lastError, attempted}})) << c.name;
+        // Sent once: a service that applied it before the connection broke is not sent a second copy.
+        EXPECT_EQ(raw.connectionCount(), 1u) << c.name;
+        EXPECT_EQ(raw.requests().size(), 1u) << c.name;
+        runTask(store->removeDraft(d.id));
+    }
+}
+
+TEST_F(SyncFixture, ADamagedDraftIsNeverSent)
+{
+    const ShopDraft good = rental("c1", "cu1");
+    const ShopDraft bad = rental("c1", "cu2");
+    LocalDraftsCompanion change;
+    change.payload = std::string(100000, '[');
+    runTask(t.db->run<int>([id = bad.id, change](DatabaseSession& s) { return s.localDrafts.update(id, change); }));
+
+    server.respond({201, R"({"data":{}})"});
+    runTask(sync.send(session));
+    ASSERT_EQ(server.requestCount(), 1u);
+    EXPECT_EQ(server.lastRequest().header("Idempotency-Key"), good.id);
+    const auto left = runTask(store->drafts("c1"));
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].id, bad.id);
+    EXPECT_EQ(left[0].status, "conflict");
+}
+
+} // namespace

@@ -6,6 +6,14 @@
 
 #include <sqlite3.h>
 
+#ifndef _WIN32
+#  include <fcntl.h>
+#  include <sys/stat.h>
+#  include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -41,6 +49,23 @@ void setTemporaryFolderOnce(const DatabaseFolders& folders)
 #endif
 }
 
+#ifndef _WIN32
+// The file holds the shop's customers: it is created readable and writable by its owner only, and a
+// file left readable by others (by an earlier version) is narrowed to its owner. SQLite gives its
+// journal the same permissions as the file. Failures are left to SQLite's own opening to report.
+void restrictToOwner(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid()
+        && (status.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        ::fchmod(fd, status.st_mode & S_IRWXU);
+    ::close(fd);
+}
+#endif
+
 // Brings a freshly opened file to the current schema.
 void prepareSchema(SqlConnection& connection)
 {
@@ -69,13 +94,16 @@ void prepareSchema(SqlConnection& connection)
 
 } // namespace
 
-sqlite3* openDatabaseFile(const DatabaseFolders& folders)
+sqlite3* openDatabaseFile(const DatabaseFolders& folders, std::chrono::milliseconds busyTimeout)
 {
     setTemporaryFolderOnce(folders);
     std::optional<std::string> documents = folders.documents ? folders.documents() : std::nullopt;
     if (!documents || documents->empty())
         throw std::runtime_error("The documents folder could not be found.");
     const std::string path = AppDatabase::filePath(*documents);
+#ifndef _WIN32
+    restrictToOwner(path);
+#endif
     sqlite3* handle = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
@@ -85,6 +113,11 @@ sqlite3* openDatabaseFile(const DatabaseFolders& folders)
         throw error;
     }
     sqlite3_extended_result_codes(handle, 1);
+    // Another program (or a second copy of this one) holding a lock makes statements wait a little
+    // rather than fail at once.
+    const auto waitMs =
+        std::clamp<std::chrono::milliseconds::rep>(busyTimeout.count(), 0, std::numeric_limits<int>::max());
+    sqlite3_busy_timeout(handle, static_cast<int>(waitMs));
     try {
         SqlConnection connection(handle);
         prepareSchema(connection);

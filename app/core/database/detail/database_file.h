@@ -3,6 +3,8 @@
 // Opening the database file on the worker: SQLite's temporary folder (once per program), the file
 // in the documents folder, and its schema brought to the current version.
 
+#include <chrono>
+
 struct sqlite3;
 
 namespace kelbrook {
@@ -11,10 +13,11 @@ struct DatabaseFolders;
 
 namespace database_detail {
 
-// Opens (creating it when missing) the database file of the folders and brings it to the current
-// schema. Throws DatabaseError with SQLite's message, or std::runtime_error when there is no
-// documents folder; nothing stays open after a failure.
-sqlite3* openDatabaseFile(const DatabaseFolders& folders);
+// Opens (creating it when missing, owner-only on POSIX) the database file of the folders, waiting up
+// to busyTimeout for locks held by other programs, and brings it to the current schema. Throws
+// DatabaseError with SQLite's message, or std::runtime_error when there is no documents folder;
+// nothing stays open after a failure.
+sqlite3* openDatabaseFile(const DatabaseFolders& folders, std::chrono::milliseconds busyTimeout);
 
 } // namespace database_detail
 } // namespace kelbrook

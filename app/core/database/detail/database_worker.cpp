@@ -10,7 +10,9 @@
 
 namespace kelbrook::database_detail {
 
-DatabaseWorker::DatabaseWorker(DatabaseFolders folders) : _folders(std::move(folders)), _thread([this] { _loop(); }) {}
+DatabaseWorker::DatabaseWorker(DatabaseFolders folders, std::chrono::milliseconds busyTimeout)
+    : _folders(std::move(folders)), _busyTimeout(busyTimeout), _thread([this] { _loop(); })
+{}
 
 DatabaseWorker::~DatabaseWorker()
 {
@@ -47,7 +49,7 @@ void DatabaseWorker::_open()
         return;
     if (_closed)
         throw DatabaseError(SQLITE_MISUSE, "The database is closed.");
-    _db = openDatabaseFile(_folders);
+    _db = openDatabaseFile(_folders, _busyTimeout);
 }
 
 void DatabaseWorker::_closeConnection()

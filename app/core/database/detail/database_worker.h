@@ -5,6 +5,7 @@
 
 #include "core/database/app_database.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -23,7 +24,7 @@ public:
     using Job = std::function<void(DatabaseSession*, std::exception_ptr)>;
 
     // Starts the thread; nothing touches the disk until the first job that needs the connection.
-    explicit DatabaseWorker(DatabaseFolders folders);
+    DatabaseWorker(DatabaseFolders folders, std::chrono::milliseconds busyTimeout);
     // Runs every job already queued, closes the connection and joins the thread.
     ~DatabaseWorker();
     DatabaseWorker(const DatabaseWorker&) = delete;
@@ -45,6 +46,7 @@ private:
     void _closeConnection();
 
     DatabaseFolders _folders;
+    std::chrono::milliseconds _busyTimeout;
     std::mutex _mutex;
     std::condition_variable _wake;
     std::deque<Entry> _queue; // guarded by _mutex

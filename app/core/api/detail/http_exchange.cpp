@@ -1,0 +1,213 @@
+#include "detail/http_exchange.h"
+
+#include <QTcpSocket>
+#if QT_CONFIG(ssl)
+#  include <QSslSocket>
+#endif
+
+#include <algorithm>
+
+namespace kelbrook::http_detail {
+
+namespace {
+
+// How much the socket buffers ahead of the parser; the parser's own limits bound the rest.
+constexpr qint64 socketBufferBytes = 256 * 1024;
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size()
+           && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+}
+
+// "Host" as the address names it: the host (IPv6 in brackets) and the port when one is given.
+QByteArray hostHeader(const QUrl& url)
+{
+    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    if (url.port() != -1)
+        host += ':' + QByteArray::number(url.port());
+    return host;
+}
+
+// The request target: the path and query exactly as encoded in the address.
+QByteArray requestTarget(const QUrl& url)
+{
+    QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    if (!target.startsWith('/'))
+        target.prepend('/');
+    return target;
+}
+
+} // namespace
+
+std::optional<std::string> HttpAnswer::header(std::string_view name) const
+{
+    std::optional<std::string> value;
+    for (const auto& [key, text] : headers) {
+        if (!equalsIgnoringCase(key, name))
+            continue;
+        if (value)
+            value->append(", ").append(text);
+        else
+            value = text;
+    }
+    return value;
+}
+
+HttpExchange::HttpExchange(HttpRequest request, HttpLimits limits, QObject* parent)
+    : QObject(parent), _request(std::move(request)), _limits(limits), _parser(limits.body, _request.method == "HEAD")
+{
+    for (QTimer* timer : {&_headTimer, &_stallTimer}) {
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+        connect(timer, &QTimer::timeout, this, [this] { _end(Outcome::unreachable); });
+    }
+}
+
+HttpExchange::~HttpExchange()
+{
+    if (!_socket)
+        return;
+    _socket->disconnect(this);
+    _socket->abort();
+    // Qt may still hold work for a socket it has just closed (a socket notifier, a queued call): it
+    // is deleted from the event loop, not from the middle of whatever is destroying this exchange.
+    _socket.release()->deleteLater();
+}
+
+void HttpExchange::start()
+{
+    const QString scheme = _request.url.scheme().toLower();
+    const bool secure = scheme == QLatin1String("https");
+    if (!secure && scheme != QLatin1String("http")) {
+        _end(Outcome::unreachable);
+        return;
+    }
+    const auto port = static_cast<quint16>(_request.url.port(secure ? 443 : 80));
+    const QString host = _request.url.host();
+
+    if (secure) {
+#if QT_CONFIG(ssl)
+        if (!QSslSocket::supportsSsl()) {
+            _end(Outcome::unreachable);
+            return;
+        }
+        auto* socket = new QSslSocket();
+        _socket.reset(socket);
+        connect(socket, &QSslSocket::encrypted, this, &HttpExchange::_sendRequest);
+#else
+        _end(Outcome::unreachable);
+        return;
+#endif
+    } else {
+        _socket = std::make_unique<QTcpSocket>();
+        connect(_socket.get(), &QAbstractSocket::connected, this, &HttpExchange::_sendRequest);
+    }
+    _socket->setReadBufferSize(socketBufferBytes);
+    connect(_socket.get(), &QAbstractSocket::readyRead, this, &HttpExchange::_read);
+    connect(_socket.get(), &QAbstractSocket::disconnected, this, &HttpExchange::_closedByPeer);
+    connect(_socket.get(), &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        if (error == QAbstractSocket::RemoteHostClosedError)
+            _closedByPeer();
+        else
+            _end(Outcome::unreachable);
+    });
+
+    _headTimer.start(_limits.head);
+#if QT_CONFIG(ssl)
+    if (secure) {
+        static_cast<QSslSocket*>(_socket.get())->connectToHostEncrypted(host, port);
+        return;
+    }
+#endif
+    _socket->connectToHost(host, port);
+}
+
+void HttpExchange::abort() { _end(Outcome::unreachable); }
+
+void HttpExchange::_sendRequest()
+{
+    QByteArray bytes = _request.method + ' ' + requestTarget(_request.url) + " HTTP/1.1\r\n";
+    bytes += "Host: " + hostHeader(_request.url) + "\r\n";
+    for (const auto& [name, value] : _request.headers)
+        bytes += name + ": " + value + "\r\n";
+    if (_request.body)
+        bytes += "Content-Length: " + QByteArray::number(_request.body->size()) + "\r\n";
+    // One exchange per connection: nothing is queued behind it or sent on it again.
+    bytes += "Accept-Encoding: gzip, deflate\r\nConnection: close\r\n\r\n";
+    if (_request.body)
+        bytes += *_request.body;
+    _socket->write(bytes);
+}
+
+void HttpExchange::_read()
+{
+    while (_outcome == Outcome::pending && _socket && _socket->bytesAvailable() > 0) {
+        const QByteArray chunk = _socket->read(socketBufferBytes);
+        if (chunk.isEmpty())
+            break;
+        const HttpResponseParser::Progress progress =
+            _parser.feed(std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size())));
+        if (_parser.headRead()) {
+            // The head is in: from now on only silence ends the exchange, however long the body.
+            _headTimer.stop();
+            _stallTimer.start(_limits.stall);
+        }
+        _progress(progress);
+    }
+}
+
+void HttpExchange::_closedByPeer()
+{
+    _read();
+    if (_outcome == Outcome::pending)
+        _progress(_parser.close());
+}
+
+void HttpExchange::_progress(HttpResponseParser::Progress progress)
+{
+    switch (progress) {
+    case HttpResponseParser::Progress::pending:
+        return;
+    case HttpResponseParser::Progress::malformed:
+    case HttpResponseParser::Progress::closedEarly:
+        _end(Outcome::unreachable);
+        return;
+    case HttpResponseParser::Progress::tooLarge:
+        _end(Outcome::unexpected);
+        return;
+    case HttpResponseParser::Progress::complete:
+        break;
+    }
+    _answer.status = _parser.status();
+    _answer.headers = _parser.headers();
+    bool tooLarge = false;
+    std::optional<std::string> body =
+        decodeContent(_parser.header("Content-Encoding"), _parser.takeBody(), _limits.body, tooLarge);
+    if (!body) {
+        _end(Outcome::unexpected);
+        return;
+    }
+    _answer.body = std::move(*body);
+    _end(Outcome::answered);
+}
+
+void HttpExchange::_end(Outcome outcome)
+{
+    if (_outcome != Outcome::pending)
+        return;
+    _outcome = outcome;
+    _headTimer.stop();
+    _stallTimer.stop();
+    if (_socket) {
+        _socket->disconnect(this);
+        _socket->abort();
+    }
+    emit finished();
+}
+
+} // namespace kelbrook::http_detail

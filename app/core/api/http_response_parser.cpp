@@ -1,0 +1,348 @@
+#include "core/api/http_response_parser.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace kelbrook {
+
+namespace {
+
+bool isTokenChar(char c)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        return true;
+    return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size()
+           && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+}
+
+std::string_view trimBlanks(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// A decimal length of up to 18 digits (no sign, no blanks).
+std::optional<std::int64_t> decimalLength(std::string_view text)
+{
+    if (text.empty() || text.size() > 18)
+        return std::nullopt;
+    std::int64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// A chunk size: hexadecimal digits, optionally followed by chunk extensions after ";".
+std::optional<std::int64_t> chunkSize(std::string_view line)
+{
+    const auto end = line.find(';');
+    const std::string_view digits = trimBlanks(line.substr(0, end));
+    if (digits.empty() || digits.size() > 15)
+        return std::nullopt;
+    std::int64_t value = 0;
+    for (const char c : digits) {
+        int digit = 0;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (lower(c) >= 'a' && lower(c) <= 'f')
+            digit = lower(c) - 'a' + 10;
+        else
+            return std::nullopt;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+} // namespace
+
+HttpResponseParser::HttpResponseParser(std::int64_t bodyLimit, bool bodyless)
+    : _bodyLimit(std::max<std::int64_t>(bodyLimit, 0)), _bodyless(bodyless)
+{}
+
+std::optional<std::string> HttpResponseParser::header(std::string_view name) const
+{
+    std::optional<std::string> value;
+    for (const auto& [key, text] : _headers) {
+        if (!equalsIgnoringCase(key, name))
+            continue;
+        if (value)
+            value->append(", ").append(text);
+        else
+            value = text;
+    }
+    return value;
+}
+
+HttpResponseParser::Progress HttpResponseParser::feed(std::string_view bytes)
+{
+    if (_progress != Progress::pending)
+        return _progress;
+    _pending.append(bytes);
+    while (_progress == Progress::pending) {
+        const std::size_t before = _pending.size();
+        const Stage stage = _stage;
+        _progress = _step();
+        if (_pending.size() == before && _stage == stage)
+            break; // nothing more can be taken until more bytes arrive
+    }
+    return _progress;
+}
+
+HttpResponseParser::Progress HttpResponseParser::close()
+{
+    if (_progress != Progress::pending)
+        return _progress;
+    if (_stage == Stage::untilClose) {
+        _stage = Stage::done;
+        return _progress = Progress::complete;
+    }
+    return _fail(Progress::closedEarly);
+}
+
+HttpResponseParser::Progress HttpResponseParser::_fail(Progress failure)
+{
+    _pending.clear();
+    _body.clear();
+    return _progress = failure;
+}
+
+// Takes one line ending in LF (a CR before it is dropped) from the pending bytes. Lines count
+// toward the head limit.
+bool HttpResponseParser::_takeLine(std::string& line)
+{
+    const auto end = _pending.find('\n');
+    if (end == std::string::npos)
+        return false;
+    line.assign(_pending, 0, end);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    _pending.erase(0, end + 1);
+    _headBytes += end + 1;
+    return true;
+}
+
+HttpResponseParser::Progress HttpResponseParser::_step()
+{
+    switch (_stage) {
+    case Stage::statusLine:
+    case Stage::headers:
+    case Stage::chunkSize:
+    case Stage::chunkEnd:
+    case Stage::trailers: {
+        std::string line;
+        if (!_takeLine(line)) {
+            if (_headBytes + _pending.size() > maxHeadBytes)
+                return _fail(Progress::tooLarge);
+            return Progress::pending;
+        }
+        if (_headBytes > maxHeadBytes)
+            return _fail(Progress::tooLarge);
+        if (_stage == Stage::statusLine)
+            return _statusLine(line);
+        if (_stage == Stage::headers)
+            return _headerLine(line);
+        if (_stage == Stage::chunkEnd) {
+            if (!line.empty())
+                return _fail(Progress::malformed);
+            _stage = Stage::chunkSize;
+            return Progress::pending;
+        }
+        if (_stage == Stage::trailers) {
+            if (!line.empty())
+                return Progress::pending; // trailer fields are not used
+            _stage = Stage::done;
+            return Progress::complete;
+        }
+        const std::optional<std::int64_t> size = chunkSize(line);
+        if (!size)
+            return _fail(Progress::malformed);
+        if (*size == 0) {
+            _headBytes = 0;
+            _stage = Stage::trailers;
+            return Progress::pending;
+        }
+        if (*size > _bodyLimit - static_cast<std::int64_t>(_body.size()))
+            return _fail(Progress::tooLarge);
+        _remaining = *size;
+        _stage = Stage::chunkData;
+        return Progress::pending;
+    }
+    case Stage::sizedBody:
+    case Stage::chunkData: {
+        if (_pending.empty())
+            return Progress::pending;
+        const auto take = static_cast<std::size_t>(std::min<std::int64_t>(_remaining, std::ssize(_pending)));
+        const Progress appended = _appendBody(std::string_view(_pending).substr(0, take));
+        _pending.erase(0, take);
+        _remaining -= static_cast<std::int64_t>(take);
+        if (appended != Progress::pending)
+            return appended;
+        if (_remaining > 0)
+            return Progress::pending;
+        if (_stage == Stage::sizedBody) {
+            _stage = Stage::done;
+            return Progress::complete;
+        }
+        _headBytes = 0;
+        _stage = Stage::chunkEnd;
+        return Progress::pending;
+    }
+    case Stage::untilClose: {
+        const Progress appended = _appendBody(_pending);
+        _pending.clear();
+        return appended;
+    }
+    case Stage::done:
+        return Progress::complete;
+    }
+    return Progress::pending;
+}
+
+HttpResponseParser::Progress HttpResponseParser::_statusLine(const std::string& line)
+{
+    // "HTTP/1.x SSS reason"; the reason may be empty or missing.
+    if (line.size() < 12 || !line.starts_with("HTTP/1.") || line[8] != ' ')
+        return _fail(Progress::malformed);
+    if (line[7] != '0' && line[7] != '1')
+        return _fail(Progress::malformed);
+    int status = 0;
+    for (std::size_t i = 9; i < 12; ++i) {
+        if (line[i] < '0' || line[i] > '9')
+            return _fail(Progress::malformed);
+        status = status * 10 + (line[i] - '0');
+    }
+    if (status < 100 || (line.size() > 12 && line[12] != ' '))
+        return _fail(Progress::malformed);
+    _status = status;
+    _headers.clear();
+    _stage = Stage::headers;
+    return Progress::pending;
+}
+
+HttpResponseParser::Progress HttpResponseParser::_headerLine(const std::string& line)
+{
+    if (line.empty())
+        return _headDone();
+    const auto colon = line.find(':');
+    if (colon == std::string::npos || colon == 0)
+        return _fail(Progress::malformed); // also a folded line, which starts with a blank
+    const std::string_view name = std::string_view(line).substr(0, colon);
+    if (!std::all_of(name.begin(), name.end(), isTokenChar))
+        return _fail(Progress::malformed);
+    _headers.emplace_back(std::string(name), std::string(trimBlanks(std::string_view(line).substr(colon + 1))));
+    return Progress::pending;
+}
+
+HttpResponseParser::Progress HttpResponseParser::_headDone()
+{
+    // Interim answers (but 101, which ends the exchange) are skipped: the final answer follows.
+    if (_status < 200 && _status != 101) {
+        _headBytes = 0;
+        _stage = Stage::statusLine;
+        return Progress::pending;
+    }
+    _headBytes = 0;
+    if (_bodyless || _status == 101 || _status == 204 || _status == 304) {
+        _stage = Stage::done;
+        return Progress::complete;
+    }
+    if (const std::optional<std::string> coding = header("Transfer-Encoding")) {
+        // Only "chunked" alone is understood; a body framed any other way cannot be trusted.
+        if (!equalsIgnoringCase(trimBlanks(*coding), "chunked"))
+            return _fail(Progress::malformed);
+        _stage = Stage::chunkSize;
+        return Progress::pending;
+    }
+    if (const std::optional<std::string> lengths = header("Content-Length")) {
+        // Several values (repeated headers or a list) must all be the same number.
+        std::optional<std::int64_t> length;
+        std::string_view rest = *lengths;
+        while (true) {
+            const auto comma = rest.find(',');
+            const std::optional<std::int64_t> value = decimalLength(trimBlanks(rest.substr(0, comma)));
+            if (!value || (length && *length != *value))
+                return _fail(Progress::malformed);
+            length = value;
+            if (comma == std::string_view::npos)
+                break;
+            rest.remove_prefix(comma + 1);
+        }
+        if (*length > _bodyLimit)
+            return _fail(Progress::tooLarge);
+        _remaining = *length;
+        _body.reserve(static_cast<std::size_t>(std::min<std::int64_t>(*length, 1 << 20)));
+        _stage = _remaining == 0 ? Stage::done : Stage::sizedBody;
+        return _remaining == 0 ? Progress::complete : Progress::pending;
+    }
+    _stage = Stage::untilClose;
+    return Progress::pending;
+}
+
+HttpResponseParser::Progress HttpResponseParser::_appendBody(std::string_view bytes)
+{
+    if (static_cast<std::int64_t>(bytes.size()) > _bodyLimit - static_cast<std::int64_t>(_body.size()))
+        return _fail(Progress::tooLarge);
+    _body.append(bytes);
+    return Progress::pending;
+}
+
+// ---- Content codings ----------------------------------------------------------------------------
+
+std::optional<std::string> decodeContent(const std::optional<std::string>& encoding, std::string body,
+                                         std::int64_t limit, bool& tooLarge)
+{
+    tooLarge = false;
+    if (!encoding || body.empty()) // no body (a 204, say) has nothing to undo
+        return body;
+    const std::string_view coding = trimBlanks(*encoding);
+    const bool gzip = equalsIgnoringCase(coding, "gzip") || equalsIgnoringCase(coding, "x-gzip");
+    const bool deflate = equalsIgnoringCase(coding, "deflate");
+    if (!gzip && !deflate)
+        return body;
+
+    z_stream stream{};
+    // 15 + 32: a zlib or gzip header, found out from the data itself.
+    if (inflateInit2(&stream, 15 + 32) != Z_OK)
+        return std::nullopt;
+    std::string out;
+    char buffer[64 * 1024];
+    stream.next_in = reinterpret_cast<Bytef*>(body.data());
+    stream.avail_in = static_cast<uInt>(std::min<std::size_t>(body.size(), std::numeric_limits<uInt>::max()));
+    int rc = Z_OK;
+    while (rc != Z_STREAM_END) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof buffer;
+        rc = inflate(&stream, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END)
+            break;
+        const std::size_t produced = sizeof buffer - stream.avail_out;
+        if (static_cast<std::int64_t>(out.size() + produced) > limit) {
+            tooLarge = true;
+            break;
+        }
+        out.append(buffer, produced);
+        if (rc == Z_OK && produced == 0 && stream.avail_in == 0)
+            break; // the data ended before the stream did
+    }
+    inflateEnd(&stream);
+    if (rc != Z_STREAM_END || tooLarge)
+        return std::nullopt;
+    return out;
+}
+
+} // namespace kelbrook

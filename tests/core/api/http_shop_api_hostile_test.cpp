@@ -1,0 +1,273 @@
+// HttpShopApi against servers that misbehave on purpose: connections dropped after the request was
+// read, bodies that never end or stall, slow error bodies, redirects and interim answers. One call is
+// one attempt, memory is bounded, and no call waits forever.
+
+#include "core/api/http_shop_api.h"
+
+#include "core/api/api_exception.h"
+#include "support/loopback_server.h"
+#include "support/run_task.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+
+using namespace kelbrook;
+using namespace kelbrook::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string unreachable = "The shop could not be reached.";
+const std::string unexpected = "The shop returned an unexpected response.";
+
+const ShopSession session{"session-token", "Asha", "company-7", "Kelbrook Pune"};
+
+// Short limits so that every case ends quickly: the head within 1 s, no body byte missing for more
+// than 300 ms, bodies of at most 64 KiB.
+constexpr auto headLimit = 1000ms;
+constexpr auto stallLimit = 300ms;
+constexpr std::int64_t bodyCap = 64 * 1024;
+
+HttpShopApi hostileClient(const std::string& baseUrl) { return HttpShopApi(baseUrl, headLimit, stallLimit, bodyCap); }
+
+using Outcome = std::variant<Json, ApiException, std::string>;
+
+Outcome call(HttpShopApi& api, const std::string& method, ShopRequestOptions options)
+{
+    try {
+        return runTask(api._request(method, "/customers", std::move(options)), 8s);
+    } catch (const ApiException& e) {
+        return e;
+    } catch (const TaskTimedOut&) {
+        return std::string("still pending");
+    } catch (const std::exception& e) {
+        return std::string(e.what());
+    }
+}
+
+std::string describe(const Outcome& outcome)
+{
+    if (const auto* value = std::get_if<Json>(&outcome))
+        return "value " + value->dump().substr(0, 200);
+    if (const auto* e = std::get_if<ApiException>(&outcome))
+        return "ApiException " + std::to_string(e->status()) + " " + e->message();
+    return "other: " + std::get<std::string>(outcome);
+}
+
+const std::string okHead = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+
+std::string answer(const std::string& statusLine, const std::string& body, const std::string& headers = {})
+{
+    return "HTTP/1.1 " + statusLine + "\r\nContent-Type: application/json\r\n" + headers
+           + "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+struct Case {
+    const char* name;
+    std::vector<RawStep> script;
+    std::string method = "GET";
+    std::optional<Json> body = {};
+    // Expected: a value, or an ApiException of this status and message.
+    std::optional<Json> value = {};
+    int status = 0;
+    std::string message = {};
+};
+
+void runCases(const std::vector<Case>& cases)
+{
+    for (const Case& c : cases) {
+        RawSocketServer server(c.script);
+        HttpShopApi api = hostileClient(server.baseUrl());
+        ShopRequestOptions options{.body = c.body, .idempotencyKey = std::nullopt, .session = session};
+        const Outcome outcome = call(api, c.method, options);
+        if (c.value) {
+            ASSERT_TRUE(std::holds_alternative<Json>(outcome)) << c.name << ": " << describe(outcome);
+            EXPECT_EQ(std::get<Json>(outcome), *c.value) << c.name;
+        } else {
+            ASSERT_TRUE(std::holds_alternative<ApiException>(outcome)) << c.name << ": " << describe(outcome);
+            EXPECT_EQ(std::get<ApiException>(outcome).status(), c.status) << c.name;
+            EXPECT_EQ(std::get<ApiException>(outcome).message(), c.message) << c.name;
+        }
+        // One call, one attempt: never a second connection or a second copy of the request.
+        EXPECT_EQ(server.connectionCount(), 1u) << c.name;
+        EXPECT_LE(server.requests().size(), 1u) << c.name;
+    }
+}
+
+} // namespace
+
+TEST(HttpShopApiHostile, ADroppedConnectionIsOneAttempt)
+{
+    const Json customer = {{"full_name", "Veve Vuz"}, {"mobile", "+919876543210"}};
+    runCases({
+        {"GET, closed after reading", {RawStep::close()}, "GET", {}, {}, 0, unreachable},
+        {"GET, reset after reading", {RawStep::reset()}, "GET", {}, {}, 0, unreachable},
+        {"POST, closed after reading", {RawStep::close()}, "POST", customer, {}, 0, unreachable},
+        {"POST, reset after reading", {RawStep::reset()}, "POST", customer, {}, 0, unreachable},
+        {"body-less POST, closed after reading", {RawStep::close()}, "POST", {}, {}, 0, unreachable},
+        {"closed in the middle of the head",
+         {RawStep::send("HTTP/1.1 200 OK\r\nContent-Ty"), RawStep::close()},
+         "POST",
+         customer,
+         {},
+         0,
+         unreachable},
+        {"closed after a pause", {RawStep::wait(100ms), RawStep::close()}, "POST", customer, {}, 0, unreachable},
+    });
+}
+
+TEST(HttpShopApiHostile, BodiesAreCappedAndStalledBodiesEnd)
+{
+    const std::string chunk(16 * 1024, ' ');
+    runCases({
+        {"endless body without a length",
+         {RawStep::send(okHead + "\r\n["), RawStep::stream(chunk)},
+         "GET",
+         {},
+         {},
+         500,
+         unexpected},
+        {"endless chunked body",
+         {RawStep::send(okHead + "Transfer-Encoding: chunked\r\n\r\n"), RawStep::stream("4000\r\n" + chunk + "\r\n")},
+         "GET",
+         {},
+         {},
+         500,
+         unexpected},
+        {"announced 2 GB",
+         {RawStep::send(okHead + "Content-Length: 2147483648\r\n\r\n["), RawStep::hold()},
+         "GET",
+         {},
+         {},
+         500,
+         unexpected},
+        {"endless error body",
+         {RawStep::send("HTTP/1.1 401 Unauthorized\r\n\r\n"), RawStep::stream(chunk)},
+         "GET",
+         {},
+         {},
+         500,
+         unexpected},
+        {"a body just under the cap is read",
+         {RawStep::send(answer("200 OK", "{\"data\":\"" + std::string(bodyCap - 12, 'x') + "\"}")), RawStep::close()},
+         "GET",
+         {},
+         Json{{"data", std::string(bodyCap - 12, 'x')}}},
+        {"stalled after the head",
+         {RawStep::send(okHead + "Content-Length: 10\r\n\r\n{\"d"), RawStep::hold()},
+         "GET",
+         {},
+         {},
+         0,
+         unreachable},
+        {"trickling slower than the stall limit",
+         {RawStep::send(okHead + "\r\n"), RawStep::stream(" ", 600ms)},
+         "GET",
+         {},
+         {},
+         0,
+         unreachable},
+        {"trickling within the stall limit ends well",
+         {RawStep::send(okHead + "Content-Length: 13\r\n\r\n"), RawStep::send("{"), RawStep::wait(150ms),
+          RawStep::send("\"a\""), RawStep::wait(150ms), RawStep::send(":"), RawStep::wait(150ms), RawStep::send("1"),
+          RawStep::wait(150ms), RawStep::send(",\"b\":2}"), RawStep::wait(150ms), RawStep::close()},
+         "GET",
+         {},
+         Json{{"a", 1}, {"b", 2}}},
+    });
+}
+
+TEST(HttpShopApiHostile, TheHeadTimeoutStopsAtTheHeadForEveryStatus)
+{
+    // The head arrives at once; the body comes in pieces, each within the stall limit, the last
+    // one well after the head limit.
+    const auto slowBody = [](const std::string& statusLine, const std::string& body) {
+        std::vector<RawStep> script{
+            RawStep::send("HTTP/1.1 " + statusLine + "\r\nContent-Type: application/json\r\nContent-Length: "
+                          + std::to_string(body.size()) + "\r\nWWW-Authenticate: Bearer\r\n\r\n")};
+        const std::size_t piece = (body.size() + 5) / 6;
+        for (std::size_t at = 0; at < body.size(); at += piece) {
+            script.push_back(RawStep::wait(stallLimit - 100ms));
+            script.push_back(RawStep::send(body.substr(at, piece)));
+        }
+        script.push_back(RawStep::close());
+        return script;
+    };
+    runCases({
+        {"401", slowBody("401 Unauthorized", R"( {"message":"Token expired."})"), "GET", {}, {}, 401, "Token expired."},
+        {"407",
+         slowBody("407 Proxy Authentication Required", R"( {"message":"Proxy."})"),
+         "GET",
+         {},
+         {},
+         407,
+         "Proxy."},
+        {"422",
+         slowBody("422 Unprocessable", R"( {"message":"Invalid."})"),
+         "POST",
+         Json::object(),
+         {},
+         422,
+         "Invalid."},
+        {"200", slowBody("200 OK", R"( {"data":{}})"), "GET", {}, Json{{"data", Json::object()}}},
+    });
+}
+
+TEST(HttpShopApiHostile, OnlyA2xxAnswerIsASuccess)
+{
+    const Json draft = {{"kind", "rental"}};
+    std::vector<Case> cases;
+    for (const char* status : {"301 Moved Permanently", "302 Found", "303 See Other", "307 Temporary Redirect",
+                               "308 Permanent Redirect", "300 Multiple Choices"}) {
+        cases.push_back({status,
+                         {RawStep::send(answer(status, "", "Location: http://127.0.0.1:9/api/v1/sync/drafts\r\n")),
+                          RawStep::close()},
+                         "POST",
+                         draft,
+                         {},
+                         std::atoi(status),
+                         unexpected});
+    }
+    cases.push_back({"304 without a body",
+                     {RawStep::send("HTTP/1.1 304 Not Modified\r\nConnection: close\r\n\r\n"), RawStep::close()},
+                     "POST",
+                     draft,
+                     {},
+                     304,
+                     unexpected});
+    cases.push_back({"101 without being asked",
+                     {RawStep::send("HTTP/1.1 101 Switching Protocols\r\nUpgrade: h2c\r\n\r\n"), RawStep::hold()},
+                     "POST",
+                     draft,
+                     {},
+                     101,
+                     unexpected});
+    cases.push_back({"an interim answer, then the connection closes",
+                     {RawStep::send("HTTP/1.1 102 Processing\r\n\r\n"), RawStep::close()},
+                     "POST",
+                     draft,
+                     {},
+                     0,
+                     unreachable});
+    cases.push_back({"interim answers before the real one",
+                     {RawStep::send("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n"
+                                    + answer("201 Created", R"({"data":{"id":"d1"}})")),
+                      RawStep::close()},
+                     "POST",
+                     draft,
+                     Json{{"data", {{"id", "d1"}}}}});
+    cases.push_back(
+        {"202", {RawStep::send(answer("202 Accepted", "")), RawStep::close()}, "POST", draft, Json::object()});
+    cases.push_back(
+        {"299", {RawStep::send(answer("299 Odd", R"({"a":1})")), RawStep::close()}, "POST", draft, Json{{"a", 1}}});
+    cases.push_back({"not HTTP at all",
+                     {RawStep::send("220 smtp.example ESMTP\r\n"), RawStep::close()},
+                     "POST",
+                     draft,
+                     {},
+                     0,
+                     unreachable});
+    runCases(cases);
+}
