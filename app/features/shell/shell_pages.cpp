@@ -1,6 +1,9 @@
 #include "features/shell/shell_pages.h"
 
 #include "core/panels/page_frame.h"
+#include "features/dashboard/dashboard_screen.h"
+#include "features/more/more_screen.h"
+#include "features/settings/settings_screen.h"
 
 #include <QString>
 
@@ -23,6 +26,12 @@ QWidget* makeShopPage(ProviderContainer& container, ShopDestination destination)
     // maintenance: MaintenanceScreen; accounting: AccountingScreen; settings: SettingsScreen;
     // ask: AskScreen; bookings, customers, equipment, payments, staff, branches, audit: RecordPage
     // with the destination's label and path.
+    case ShopDestination::dashboard:
+        return new DashboardScreen(container);
+    case ShopDestination::more:
+        return new MoreScreen(container);
+    case ShopDestination::settings:
+        return new SettingsScreen(container);
     default:
         return placeholder(destination.label());
     }
