@@ -213,7 +213,6 @@ HandoffScreen::HandoffScreen(ProviderContainer& container, bool rentOut, QWidget
     auto* note = new QLabel(rentOut ? tr("The shop keeps the deposit. This screen does not set a price.")
                                     : tr("Accept the machine back. Charges stay on the server."),
                             _content);
-    note->setObjectName(QStringLiteral("handoff_note"));
     note->setProperty(AppTheme::kKind, QStringLiteral("subtitle"));
     note->setWordWrap(true);
     contentLayout->addWidget(note);
@@ -238,8 +237,8 @@ HandoffScreen::HandoffScreen(ProviderContainer& container, bool rentOut, QWidget
     _rentOutButton = filledButton(QStringLiteral("rent_out_submit"), tr("Rent out"), _form);
     _startButton = filledButton(QStringLiteral("rent_in_start"), tr("Start rent in"), _form);
     _acceptButton = filledButton(QStringLiteral("rent_in_submit"), tr("Accept the machine"), _form);
-    formLayout->addWidget(_agreement);
-    formLayout->addWidget(_deposit);
+    formLayout->addWidget(_agreement, 0, Qt::AlignLeft);
+    formLayout->addWidget(_deposit, 0, Qt::AlignLeft);
     formLayout->addWidget(_conditionCaption);
     formLayout->addWidget(_conditionBox);
     formLayout->addSpacing(4);
