@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 namespace kelbrook {
 
@@ -117,18 +118,28 @@ protected:
             click();
             return;
         case Qt::Key_Up:
-            focusNextPrevChild(false);
-            return;
         case Qt::Key_Down:
-            focusNextPrevChild(true);
+            if (moved)
+                moved(event->key() == Qt::Key_Down ? 1 : -1);
             return;
         default:
             QAbstractButton::keyPressEvent(event);
         }
     }
 
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QAbstractButton::focusInEvent(event);
+        if (focused)
+            focused();
+    }
+
     // A click picks the rental; a picked card stays picked when clicked again.
     void nextCheckState() override { setChecked(true); }
+
+public:
+    std::function<void(int)> moved; // Up (-1) or Down (+1)
+    std::function<void()> focused;
 
 private:
     static QColor blend(const QColor& base, const QColor& over, double amount)
@@ -176,12 +187,12 @@ HandoffScreen::HandoffScreen(ProviderContainer& container, bool rentOut, QWidget
     setAccessibleName(title(rentOut));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
+    _scroll = new QScrollArea(this);
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(_scroll);
     auto* page = new QWidget;
-    scroll->setWidget(page);
+    _scroll->setWidget(page);
     auto* pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(24, 16, 24, 24);
 
@@ -365,6 +376,9 @@ void HandoffScreen::_showRecords(const std::vector<ShopRecord>& qualifying)
             card->setObjectName(QStringLiteral("handoff_") + toQString(r.id));
             const std::string id = r.id;
             connect(card, &QAbstractButton::clicked, this, [this, id] { _pick(id); });
+            const std::size_t index = _cards.size();
+            card->moved = [this, index](int delta) { _moveFocus(index, delta); };
+            card->focused = [this, card] { _rove(card); };
             _cardsLayout->addWidget(card);
             card->show();
             if (previous)
@@ -374,11 +388,17 @@ void HandoffScreen::_showRecords(const std::vector<ShopRecord>& qualifying)
                 toFocus = card;
             _cards.emplace_back(card);
         }
-        if (previous)
-            setTabOrder(previous, _agreement);
+        // The form follows the list in the Tab order.
+        for (QWidget* control : std::initializer_list<QWidget*>{_agreement, _deposit, _conditionBox, _rentOutButton,
+                                                                _startButton, _acceptButton}) {
+            if (previous)
+                setTabOrder(previous, control);
+            previous = control;
+        }
         _cardSignature = std::move(signature);
         if (focusInside && !toFocus && !_cards.empty())
             toFocus = _cards.front();
+        _rove(toFocus ? toFocus : _pickedCard(qualifying));
         if (toFocus || hasFocus()) {
             if (QWidget* target = toFocus ? toFocus : _firstCard())
                 target->setFocus(Qt::OtherFocusReason);
@@ -454,6 +474,37 @@ void HandoffScreen::_pick(const std::string& id)
     _error.reset();
     _done.reset();
     _render();
+    // Once laid out, the form of the picked rental is scrolled into view.
+    QMetaObject::invokeMethod(
+        this, [this] { _scroll->ensureWidgetVisible(_form, 0, 24); }, Qt::QueuedConnection);
+}
+
+QWidget* HandoffScreen::_pickedCard(const std::vector<ShopRecord>& qualifying) const
+{
+    for (std::size_t i = 0; i < _cards.size() && i < qualifying.size(); ++i)
+        if (_selectedId && qualifying[i].id == *_selectedId)
+            return _cards[i];
+    return _firstCard();
+}
+
+void HandoffScreen::_rove(QWidget* card)
+{
+    // The list is one stop of the Tab key: the card last focused (or picked, or the first) takes it,
+    // and Up and Down move within the list.
+    for (const QPointer<QWidget>& c : _cards)
+        if (c)
+            c->setFocusPolicy(c == card ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void HandoffScreen::_moveFocus(std::size_t from, int delta)
+{
+    const auto to = static_cast<std::ptrdiff_t>(from) + delta;
+    if (to < 0 || to >= static_cast<std::ptrdiff_t>(_cards.size()))
+        return;
+    if (QWidget* card = _cards[static_cast<std::size_t>(to)]) {
+        card->setFocus(Qt::TabFocusReason);
+        _scroll->ensureWidgetVisible(card, 0, 8);
+    }
 }
 
 void HandoffScreen::_submitRentOut()

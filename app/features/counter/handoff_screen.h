@@ -17,6 +17,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace kelbrook {
@@ -32,7 +33,8 @@ class AsyncPanelBase;
 // "/rentals/{id}/transition" (the id encoded as one path segment) and refreshes "/rentals".
 //
 // The two boxes and the condition carry over from one rental to the next. Keyboard: the first card
-// takes the focus when the page opens; Up and Down move between cards, Enter or Space picks one.
+// takes the focus when the page opens; the list is one Tab stop, Up and Down move between cards,
+// Enter or Space picks one.
 class HandoffScreen : public QWidget {
     Q_OBJECT
 
@@ -63,6 +65,9 @@ private:
     // Sends one transition of the rental and shows its outcome.
     QCoro::Task<void> _post(std::string id, Json body, QString doneText);
     QWidget* _firstCard() const;
+    QWidget* _pickedCard(const std::vector<ShopRecord>& qualifying) const;
+    void _rove(QWidget* card);
+    void _moveFocus(std::size_t from, int delta);
 
     ProviderContainer& _container;
     const bool _rentOut;
@@ -77,6 +82,7 @@ private:
     bool _busy = false;
 
     // Views.
+    QScrollArea* _scroll;
     AsyncPanelBase* _panel;
     QWidget* _content;
     QVBoxLayout* _cardsLayout;

@@ -130,6 +130,33 @@ TEST_F(HandoffScreenTest, RentOutChecksTheBoxesInOrderThenRentsOutAndTheRentalLe
     EXPECT_EQ(control(navigator, "condition").text(), "Fair");
 }
 
+TEST_F(HandoffScreenTest, TheKeyboardAloneRentsOut)
+{
+    HandoffScreen* screen = open(true);
+    ASSERT_TRUE(control(navigator, "handoff_3001").hasFocus());
+    test::pressKey(Qt::Key_Down);
+    test::pressKey(Qt::Key_Down);
+    test::pressKey(Qt::Key_Up);
+    EXPECT_TRUE(control(navigator, "handoff_3002").hasFocus());
+    test::pressKey(Qt::Key_Space);
+    EXPECT_TRUE(isChecked(navigator, "handoff_3002"));
+    // The list is one Tab stop: Tab goes on to the form.
+    test::pressKey(Qt::Key_Tab);
+    EXPECT_TRUE(control(navigator, "agreement_accepted").hasFocus());
+    test::pressKey(Qt::Key_Space);
+    test::pressKey(Qt::Key_Tab);
+    test::pressKey(Qt::Key_Space);
+    test::pressKey(Qt::Key_Tab);
+    EXPECT_TRUE(control(navigator, "condition").hasFocus());
+    test::pressKey(Qt::Key_Down); // "Fair"
+    test::pressKey(Qt::Key_Tab);
+    EXPECT_TRUE(control(navigator, "rent_out_submit").hasFocus());
+    test::pressKey(Qt::Key_Return);
+    EXPECT_EQ(outcome(screen), "");
+    EXPECT_EQ(shop.rental("3002")["status"], "ACTIVE");
+    EXPECT_EQ(shop.rental("3002")["condition_out"], "FAIR");
+}
+
 TEST_F(HandoffScreenTest, RentingOutTheLastReadyRentalLeavesOnlyTheEmptyText)
 {
     for (const char* id : {"3002", "3003", "3004"})
