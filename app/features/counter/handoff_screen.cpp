@@ -317,6 +317,38 @@ QString HandoffScreen::_conditionLabel(const std::string& code)
 
 void HandoffScreen::_render()
 {
+    QWidget* focus = QApplication::focusWidget();
+    const bool focusWithin = focus && (focus == this || isAncestorOf(focus));
+    _update();
+    _keepFocus(focusWithin);
+}
+
+void HandoffScreen::_keepFocus(bool focusWithin)
+{
+    if (!focusWithin || _busy)
+        return;
+    QWidget* focus = QApplication::focusWidget();
+    const bool usable = focus && focus != this && isAncestorOf(focus) && focus->isVisible() && focus->isEnabled();
+    if (usable)
+        return;
+    // The focused control went (hidden, disabled, or its rental left the list): the control that sent
+    // the last request when it is still there, else the form's first control, else the picked card.
+    QWidget* target = nullptr;
+    if (_lastAction && _lastAction->isVisible() && _lastAction->isEnabled())
+        target = _lastAction;
+    for (QWidget* control : {static_cast<QWidget*>(_agreement), static_cast<QWidget*>(_conditionBox),
+                             static_cast<QWidget*>(_startButton), static_cast<QWidget*>(_acceptButton)}) {
+        if (!target && _form->isVisible() && control->isVisible() && control->isEnabled())
+            target = control;
+    }
+    if (!target)
+        target = _pickedCard(_qualifying);
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
+}
+
+void HandoffScreen::_update()
+{
     const AsyncValue<ShopList> rentals = _scope.watch(listProvider(rentalsPath));
     auto* panel = static_cast<AsyncPanel<ShopList>*>(_panel);
     panel->setValue(rentals);
@@ -540,6 +572,11 @@ QCoro::Task<void> HandoffScreen::_post(std::string id, Json body, QString doneTe
     _busy = true;
     _error.reset();
     _done.reset();
+    // The controls are disabled while busy: the page holds the focus meanwhile and gives it back after.
+    QWidget* focus = QApplication::focusWidget();
+    _lastAction = focus && isAncestorOf(focus) ? focus : nullptr;
+    if (_lastAction)
+        setFocus(Qt::OtherFocusReason);
     _render();
 
     QPointer<HandoffScreen> self(this);
@@ -579,6 +616,8 @@ void HandoffScreen::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
     // The page itself takes the focus when it is pushed; its first card is where the work starts.
+    if (_busy)
+        return;
     if (QWidget* first = _firstCard())
         first->setFocus(event->reason());
 }

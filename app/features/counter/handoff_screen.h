@@ -56,6 +56,9 @@ private:
     static QString _conditionLabel(const std::string& code);
 
     void _render();
+    void _update();
+    // Gives the focus back to a usable control of the page when a render took it away.
+    void _keepFocus(bool focusWithin);
     void _showRecords(const std::vector<ShopRecord>& qualifying);
     void _rentOutForm();
     void _rentInForm(const ShopRecord& rental);
@@ -100,6 +103,7 @@ private:
     QLabel* _errorLine;
     QLabel* _doneLine;
     std::vector<ShopRecord> _qualifying;
+    QPointer<QWidget> _lastAction; // the control that had the focus when the last request began
 
     WatchScope _scope; // last: dropped first, so no render runs during destruction
 };

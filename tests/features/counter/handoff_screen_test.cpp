@@ -155,6 +155,9 @@ TEST_F(HandoffScreenTest, TheKeyboardAloneRentsOut)
     EXPECT_EQ(outcome(screen), "");
     EXPECT_EQ(shop.rental("3002")["status"], "ACTIVE");
     EXPECT_EQ(shop.rental("3002")["condition_out"], "FAIR");
+    // The rental leaves the list with its form: the focus goes to the first card, not off the page.
+    ASSERT_TRUE(showsCards({"handoff_3001", "handoff_3003", "handoff_3004"}));
+    EXPECT_TRUE(control(navigator, "handoff_3001").hasFocus());
 }
 
 TEST_F(HandoffScreenTest, RentingOutTheLastReadyRentalLeavesOnlyTheEmptyText)
@@ -207,6 +210,7 @@ TEST_F(HandoffScreenTest, RentInOffersTheStartToRentalsOutAndTheAcceptanceToRetu
     ASSERT_TRUE(test::waitUntil([&] { return control(navigator, "rent_in_submit").exists(); }));
     EXPECT_TRUE(isChecked(navigator, "handoff_3005"));
     EXPECT_EQ(control(navigator, "rent_in_submit").text(), "Accept the machine");
+    EXPECT_TRUE(control(navigator, "condition").hasFocus()); // where the acceptance goes on
 
     chooseCondition(navigator, "Damaged");
     control(navigator, "rent_in_submit").click();

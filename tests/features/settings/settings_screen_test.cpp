@@ -70,6 +70,25 @@ TEST(SettingsScreenTest, TheAppearanceSegmentsFollowAndSetTheThemeModeOfTheWhole
     shop.container().notifier(themeModeProvider).setState(ThemeMode::light);
 }
 
+TEST(SettingsScreenTest, TheKeyboardMovesAlongTheSegmentsAndSpaceChooses)
+{
+    ProviderContainer container;
+    SettingsScreen screen(container);
+    test::showWindow(screen, {800, 700});
+    EXPECT_TRUE(checked(screen, "theme_system"));
+    test::pressKey(Qt::Key_Tab);
+    EXPECT_TRUE(control(screen, "theme_system").hasFocus());
+    test::pressKey(Qt::Key_Right);
+    test::pressKey(Qt::Key_Right);
+    EXPECT_TRUE(control(screen, "theme_dark").hasFocus());
+    test::pressKey(Qt::Key_Space);
+    EXPECT_EQ(container.read(themeModeProvider), ThemeMode::dark);
+    test::pressKey(Qt::Key_Left);
+    test::pressKey(Qt::Key_Space);
+    EXPECT_EQ(container.read(themeModeProvider), ThemeMode::light);
+    EXPECT_TRUE(checked(screen, "theme_light"));
+}
+
 TEST(SettingsScreenTest, AnEmptyShopObjectShowsTheEmptyTextUnderShop)
 {
     test::LoopbackServer server;
