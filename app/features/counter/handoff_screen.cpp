@@ -190,6 +190,7 @@ HandoffScreen::HandoffScreen(ProviderContainer& container, bool rentOut, QWidget
     _scroll = new QScrollArea(this);
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setFocusPolicy(Qt::NoFocus); // not a Tab stop: the focused control scrolls into view
     outer->addWidget(_scroll);
     auto* page = new QWidget;
     _scroll->setWidget(page);

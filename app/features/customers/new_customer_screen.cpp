@@ -56,6 +56,7 @@ NewCustomerScreen::NewCustomerScreen(ProviderContainer& container, QWidget* pare
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus); // not a Tab stop: the focused control scrolls into view
     outer->addWidget(scroll);
     auto* page = new QWidget;
     scroll->setWidget(page);

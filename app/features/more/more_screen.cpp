@@ -102,6 +102,7 @@ MoreScreen::MoreScreen(ProviderContainer& container, QWidget* parent) : QWidget(
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus); // not a Tab stop: the focused control scrolls into view
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* list = new QWidget;
     scroll->setWidget(list);

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <functional>
 
 namespace kelbrook {
 
@@ -42,11 +43,13 @@ class SegmentButton : public QPushButton {
 public:
     using QPushButton::QPushButton;
 
+    std::function<void(int)> moved; // Left (-1) or Right (+1)
+
 protected:
     void keyPressEvent(QKeyEvent* event) override
     {
-        if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) {
-            focusNextPrevChild(event->key() == Qt::Key_Right);
+        if ((event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) && moved) {
+            moved(event->key() == Qt::Key_Right ? 1 : -1);
             return;
         }
         QPushButton::keyPressEvent(event);
@@ -109,6 +112,7 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, QWidget* parent)
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus); // not a Tab stop: the focused control scrolls into view
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* column = new QWidget;
     scroll->setWidget(column);
@@ -137,6 +141,13 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, QWidget* parent)
         if (i + 1 == segments.size())
             button->setProperty("segment", QStringLiteral("last"));
         _modes->addButton(button, static_cast<int>(segment.mode));
+        button->moved = [this, i](int delta) {
+            const auto next = static_cast<std::ptrdiff_t>(i) + delta;
+            if (next < 0 || next >= static_cast<std::ptrdiff_t>(segments.size()))
+                return;
+            if (QAbstractButton* to = _modes->button(static_cast<int>(segments[static_cast<std::size_t>(next)].mode)))
+                to->setFocus(Qt::TabFocusReason);
+        };
         row->addWidget(button);
     }
     row->addStretch(1);
