@@ -7,6 +7,7 @@
 #include "core/sync/store_providers.h"
 #include "core/text/utf8_text.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/material_icons.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -152,6 +153,62 @@ private:
     QString _subtitle;
 };
 
+// A check box drawn in the theme's colours: Fusion's own box is barely visible on the dark surface.
+class ThemedCheckBox : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const ColorScheme& s = AppTheme::current().scheme();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const int box = 18;
+        const QRectF square(1, (height() - box) / 2.0, box, box);
+        const QColor ink = AppTheme::color(isEnabled() ? s.onSurfaceVariant : s.outlineVariant);
+        const QColor accent = AppTheme::color(isEnabled() ? s.primary : s.outlineVariant);
+        if (hasFocus() && _keyboardFocus) {
+            p.setPen(QPen(AppTheme::color(s.primary), 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(square.adjusted(-3, -3, 3, 3), 5, 5);
+        }
+        if (isChecked()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(accent);
+            p.drawRoundedRect(square, 2, 2);
+            p.setFont(iconFont(box));
+            p.setPen(AppTheme::color(s.onPrimary));
+            p.drawText(square, Qt::AlignCenter, materialIconText("check"));
+        } else {
+            p.setPen(QPen(ink, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(square.adjusted(1, 1, -1, -1), 2, 2);
+        }
+        p.setFont(font());
+        p.setPen(AppTheme::color(isEnabled() ? s.onSurface : s.outlineVariant));
+        p.drawText(rect().adjusted(box + 12, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+
+    QSize sizeHint() const override
+    {
+        return {18 + 12 + fontMetrics().horizontalAdvance(text()) + 4, std::max(40, fontMetrics().height() + 8)};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+
+    // The ring shows for the keyboard's focus only.
+    void focusInEvent(QFocusEvent* event) override
+    {
+        _keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
+                         || event->reason() == Qt::ShortcutFocusReason || event->reason() == Qt::OtherFocusReason;
+        QCheckBox::focusInEvent(event);
+    }
+
+private:
+    bool _keyboardFocus = false;
+};
+
 QLabel* lineLabel(const QString& key, const QString& kind, QWidget* parent)
 {
     auto* label = new QLabel(parent);
@@ -237,9 +294,9 @@ HandoffScreen::HandoffScreen(ProviderContainer& container, bool rentOut, QWidget
     auto* formLayout = new QVBoxLayout(_form);
     formLayout->setContentsMargins(0, 8, 0, 0);
     formLayout->setSpacing(8);
-    _agreement = new QCheckBox(tr("Customer accepted the agreement"), _form);
+    _agreement = new ThemedCheckBox(tr("Customer accepted the agreement"), _form);
     setControlKey(_agreement, QStringLiteral("agreement_accepted"), _agreement->text());
-    _deposit = new QCheckBox(tr("Deposit received"), _form);
+    _deposit = new ThemedCheckBox(tr("Deposit received"), _form);
     setControlKey(_deposit, QStringLiteral("deposit_received"), _deposit->text());
     _conditionCaption = new QLabel(tr("Condition"), _form);
     _conditionCaption->setProperty(AppTheme::kKind, QStringLiteral("caption"));
