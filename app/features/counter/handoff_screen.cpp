@@ -2,7 +2,9 @@
 
 #include "core/api/api_exception.h"
 #include "core/panels/async_panel.h"
+#include "core/panels/click_on_enter.h"
 #include "core/panels/control_key.h"
+#include "core/panels/focus_ring.h"
 #include "core/session/gate_controller.h"
 #include "core/sync/store_providers.h"
 #include "core/text/utf8_text.h"
@@ -62,6 +64,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setAttribute(Qt::WA_Hover);
+        setProperty(FocusRing::kFocusRadius, 16);
     }
 
     QSize sizeHint() const override { return {320, _subtitle.isEmpty() ? 56 : 72}; }
@@ -80,8 +83,7 @@ protected:
         if (isDown() || underMouse())
             fill = blend(fill, ink, isDown() ? 0.12 : 0.06);
         p.fillPath(path, fill);
-        const bool ring = hasFocus();
-        p.setPen(QPen(AppTheme::color(ring ? s.primary : s.outlineVariant), ring ? 2 : 1));
+        p.setPen(QPen(AppTheme::color(s.outlineVariant), 1));
         p.drawPath(path);
 
         const QRect area = rect().adjusted(20, 0, -20, 0);
@@ -168,11 +170,6 @@ protected:
         const QRectF square(1, (height() - box) / 2.0, box, box);
         const QColor ink = AppTheme::color(isEnabled() ? s.onSurfaceVariant : s.outlineVariant);
         const QColor accent = AppTheme::color(isEnabled() ? s.primary : s.outlineVariant);
-        if (hasFocus() && _keyboardFocus) {
-            p.setPen(QPen(AppTheme::color(s.primary), 2));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(square.adjusted(-3, -3, 3, 3), 5, 5);
-        }
         if (isChecked()) {
             p.setPen(Qt::NoPen);
             p.setBrush(accent);
@@ -196,17 +193,6 @@ protected:
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
-
-    // The ring shows for the keyboard's focus only.
-    void focusInEvent(QFocusEvent* event) override
-    {
-        _keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
-                         || event->reason() == Qt::ShortcutFocusReason || event->reason() == Qt::OtherFocusReason;
-        QCheckBox::focusInEvent(event);
-    }
-
-private:
-    bool _keyboardFocus = false;
 };
 
 QLabel* lineLabel(const QString& key, const QString& kind, QWidget* parent)
@@ -232,7 +218,7 @@ QPushButton* filledButton(const QString& key, const QString& label, QWidget* par
 {
     auto* button = new QPushButton(label, parent);
     setControlKey(button, key, label);
-    button->setAutoDefault(true); // Enter on the focused button presses it
+    clickOnEnter(button);
     return button;
 }
 
@@ -489,7 +475,11 @@ void HandoffScreen::_showRecords(const std::vector<ShopRecord>& qualifying)
         if (focusInside && !toFocus && !_cards.empty())
             toFocus = _cards.front();
         _rove(toFocus ? toFocus : _pickedCard(qualifying));
-        if (toFocus || hasFocus()) {
+        // The first cards of a page just opened take the focus from the back control it fell to
+        // while the list was loading.
+        const bool firstCards = !_cardsShown && !_cards.empty() && isVisible();
+        _cardsShown = _cardsShown || !_cards.empty();
+        if (toFocus || hasFocus() || firstCards) {
             if (QWidget* target = toFocus ? toFocus : _firstCard())
                 target->setFocus(Qt::OtherFocusReason);
         }

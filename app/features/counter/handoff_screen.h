@@ -91,6 +91,7 @@ private:
     QVBoxLayout* _cardsLayout;
     std::vector<QPointer<QWidget>> _cards;
     std::vector<std::string> _cardSignature; // id, title and subtitle of each card shown
+    bool _cardsShown = false;                // cards have been shown since the page opened
     QWidget* _form;
     QCheckBox* _agreement;
     QCheckBox* _deposit;

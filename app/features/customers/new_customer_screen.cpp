@@ -2,6 +2,7 @@
 
 #include "core/api/api_exception.h"
 #include "core/identity/indian_mobile.h"
+#include "core/panels/click_on_enter.h"
 #include "core/panels/control_key.h"
 #include "core/session/gate_controller.h"
 #include "core/sync/store_providers.h"
@@ -99,7 +100,7 @@ NewCustomerScreen::NewCustomerScreen(ProviderContainer& container, QWidget* pare
 
     _button = new QPushButton(tr("Save customer"), form);
     setControlKey(_button, QStringLiteral("customer_save"), _button->text());
-    _button->setAutoDefault(true);
+    clickOnEnter(_button);
 
     layout->addWidget(fieldLabel(tr("Full name"), _name, form));
     layout->addWidget(_name);

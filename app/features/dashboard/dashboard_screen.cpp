@@ -1,7 +1,9 @@
 #include "features/dashboard/dashboard_screen.h"
 
 #include "core/panels/async_panel.h"
+#include "core/panels/click_on_enter.h"
 #include "core/panels/control_key.h"
+#include "core/panels/flow_layout.h"
 #include "core/panels/page_frame.h"
 #include "core/panels/page_navigator.h"
 #include "core/session/gate_controller.h"
@@ -11,89 +13,20 @@
 #include "core/theme/material_icons.h"
 #include "features/counter/handoff_screen.h"
 #include "features/customers/new_customer_screen.h"
+#include "features/scan/scan_screen.h"
 
 #include <QFrame>
 #include <QLabel>
-#include <QLayout>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
-
-#include <vector>
 
 namespace kelbrook {
 
 namespace {
 
 constexpr const char* dailyReportPath = "/reports/daily";
-
-// Lays its items out in rows from the left, starting a new row when the width runs out.
-class FlowLayout : public QLayout {
-public:
-    FlowLayout(QWidget* parent, int spacing) : QLayout(parent), _spacing(spacing) { setContentsMargins(0, 0, 0, 0); }
-    ~FlowLayout() override
-    {
-        while (QLayoutItem* item = takeAt(0))
-            delete item;
-    }
-
-    void addItem(QLayoutItem* item) override { _items.push_back(item); }
-    int count() const override { return static_cast<int>(_items.size()); }
-    QLayoutItem* itemAt(int index) const override
-    {
-        return index >= 0 && index < count() ? _items[static_cast<std::size_t>(index)] : nullptr;
-    }
-    QLayoutItem* takeAt(int index) override
-    {
-        if (index < 0 || index >= count())
-            return nullptr;
-        QLayoutItem* item = _items[static_cast<std::size_t>(index)];
-        _items.erase(_items.begin() + index);
-        return item;
-    }
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-    void setGeometry(const QRect& rect) override
-    {
-        QLayout::setGeometry(rect);
-        arrange(rect, true);
-    }
-    QSize sizeHint() const override { return minimumSize(); }
-    QSize minimumSize() const override
-    {
-        QSize size;
-        for (const QLayoutItem* item : _items)
-            size = size.expandedTo(item->minimumSize());
-        return size;
-    }
-
-private:
-    // Places the items in rect (when apply) and gives the height they take.
-    int arrange(const QRect& rect, bool apply) const
-    {
-        int x = rect.x();
-        int y = rect.y();
-        int rowHeight = 0;
-        for (QLayoutItem* item : _items) {
-            const QSize hint = item->sizeHint();
-            if (x > rect.x() && x + hint.width() > rect.right() + 1) {
-                x = rect.x();
-                y += rowHeight + _spacing;
-                rowHeight = 0;
-            }
-            if (apply)
-                item->setGeometry(QRect(QPoint(x, y), hint));
-            x += hint.width() + _spacing;
-            rowHeight = std::max(rowHeight, hint.height());
-        }
-        return y + rowHeight - rect.y();
-    }
-
-    std::vector<QLayoutItem*> _items;
-    int _spacing;
-};
 
 // The count of the report: "figures" then "rental_count" as a whole number, else "—".
 QString rentalCount(const Json& report)
@@ -175,12 +108,13 @@ DashboardScreen::DashboardScreen(ProviderContainer& container, QWidget* parent)
 
     layout->addWidget(heading(tr("Quick actions"), column));
     auto* actions = new QWidget(column);
-    actions->setObjectName(QStringLiteral("quick_actions"));
-    new FlowLayout(actions, 8);
+    new FlowLayout(8, actions);
     _addAction(actions, QStringLiteral("quick_rent_out"), tr("Rent out"), "logout", rentOutShortcut(),
                [this] { _open(new HandoffScreen(_container, true), HandoffScreen::title(true)); });
     _addAction(actions, QStringLiteral("quick_rent_in"), tr("Rent in"), "login", rentInShortcut(),
                [this] { _open(new HandoffScreen(_container, false), HandoffScreen::title(false)); });
+    _addAction(actions, QStringLiteral("quick_scan"), tr("Scan QR"), "qr_code_scanner", scanShortcut(),
+               [this] { _open(new ScanScreen(_container), ScanScreen::title()); });
     _addAction(actions, QStringLiteral("quick_new_customer"), tr("New customer"), "person_add", newCustomerShortcut(),
                [this] { _open(new NewCustomerScreen(_container), NewCustomerScreen::title()); });
     layout->addWidget(actions);
@@ -198,7 +132,7 @@ void DashboardScreen::_addAction(QWidget* row, const QString& key, const QString
     button->setProperty(AppTheme::kKind, QStringLiteral("outlined"));
     setControlKey(button, key, label);
     button->setIconSize(QSize(20, 20));
-    button->setAutoDefault(true);
+    clickOnEnter(button);
     button->setToolTip(tr("%1 (%2)").arg(label, shortcut.toString(QKeySequence::NativeText)));
     row->layout()->addWidget(button);
     connect(button, &QPushButton::clicked, this, onPressed);

@@ -1,6 +1,7 @@
 #include "features/more/more_screen.h"
 
 #include "core/navigation/shop_destination.h"
+#include "core/panels/focus_ring.h"
 #include "core/panels/page_frame.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/material_icons.h"
@@ -31,6 +32,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setAttribute(Qt::WA_Hover);
+        setProperty(FocusRing::kFocusRadius, 16);
     }
 
     QSize sizeHint() const override { return {320, 64}; }
@@ -53,7 +55,7 @@ protected:
                                     fill.blueF() + (ink.blueF() - fill.blueF()) * amount);
         }
         p.fillPath(path, fill);
-        p.setPen(QPen(AppTheme::color(hasFocus() ? s.primary : s.outlineVariant), hasFocus() ? 2 : 1));
+        p.setPen(QPen(AppTheme::color(s.outlineVariant), 1));
         p.drawPath(path);
 
         const int icon = 24;

@@ -94,7 +94,6 @@ QString segmentStyle()
     return QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2; border-radius: 0;"
                           " padding: 0 20px; min-height: 40px; font-weight: 500; }"
                           "QPushButton:checked { background: %3; color: %4; }"
-                          "QPushButton:focus { border: 2px solid %5; }"
                           "QPushButton[segment=\"first\"] { border-top-left-radius: 20px;"
                           " border-bottom-left-radius: 20px; }"
                           "QPushButton[segment=\"last\"] { border-top-right-radius: 20px;"
@@ -135,7 +134,7 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, QWidget* parent)
         setControlKey(button, QString::fromUtf8(segment.key), button->text());
         button->setCheckable(true);
         button->setAutoDefault(false);
-        button->setFocusPolicy(Qt::TabFocus); // a ring for the keyboard, none after a click
+        button->setFocusPolicy(Qt::TabFocus);
         if (i == 0)
             button->setProperty("segment", QStringLiteral("first"));
         if (i + 1 == segments.size())

@@ -2,6 +2,9 @@
 
 #include "core/navigation/shop_destination.h"
 #include "core/session/gate_controller.h"
+#include "core/sync/store_providers.h"
+#include "features/scan/scan_screen.h"
+#include "features/scan/scanner_burst.h"
 #include "features/shell/shell_pages.h"
 
 #include <algorithm>
@@ -33,6 +36,8 @@ ShopShell::ShopShell(ProviderContainer& container, QWidget* parent)
     : ShellFrame(container, QStringLiteral("shop_title"), parent), _scope(container, [this] { _render(); })
 {
     setDestinations(entries(railDestinations), entries(navDestinations));
+    // A handheld scanner's code, read anywhere in the frame while no text field has the focus.
+    new ScannerBurst(this, [this](const QString& code) { openScan(this->container(), this, code); });
     _scope.renderNow();
 }
 
@@ -46,6 +51,10 @@ void ShopShell::_render()
     setHighlight(text((contains(railDestinations, selected) ? selected : more).name()),
                  text((contains(navDestinations, selected) ? selected : more).name()));
     setBackVisible(!isWide() && !contains(navDestinations, selected));
+    const AsyncValue<std::vector<ShopDraft>> drafts = _scope.watch(draftsProvider);
+    const int waiting = drafts.hasValue() ? static_cast<int>(drafts.value().size()) : 0;
+    setBadge(text(ShopDestination(ShopDestination::rentals).name()), waiting,
+             waiting == 1 ? tr("1 draft waiting") : tr("%1 drafts waiting").arg(waiting));
     showPage(text(selected.name()), text(selected.label()), [&] { return makeShopPage(container(), selected); });
 }
 

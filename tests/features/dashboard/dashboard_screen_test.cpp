@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace kelbrook {
@@ -84,6 +86,7 @@ TEST_F(DashboardTest, TheQuickActionsOpenTheirPagesByClickAndByShortcut)
     const Case cases[] = {
         {"quick_rent_out", "Rent out", DashboardScreen::rentOutShortcut(), "Rent out"},
         {"quick_rent_in", "Rent in", DashboardScreen::rentInShortcut(), "Rent in"},
+        {"quick_scan", "Scan QR", DashboardScreen::scanShortcut(), "Scan QR"},
         {"quick_new_customer", "New customer", DashboardScreen::newCustomerShortcut(), "New customer"},
     };
     for (const Case& c : cases) {
@@ -146,11 +149,20 @@ TEST_F(DashboardTest, TheActionsWrapWithEightBetweenButtonsAndRows)
     EXPECT_EQ(in.left() - out.right() - 1, 8);
 
     test::resizeWindow(navigator, {300, 700});
-    const QRect narrowOut = geometry("quick_rent_out");
-    const QRect narrowLast = geometry("quick_new_customer");
-    EXPECT_GT(narrowLast.top(), narrowOut.top()); // wrapped onto a later row
-    EXPECT_EQ(narrowLast.left(), narrowOut.left());
-    EXPECT_LE(narrowLast.right(), navigator.width());
+    EXPECT_EQ(test::keysWithPrefix(navigator, "quick_"),
+              (QStringList{"quick_rent_out", "quick_rent_in", "quick_scan", "quick_new_customer"}));
+    // Rows 8 apart, each starting at the left edge, nothing past the right edge.
+    const QRect first = geometry("quick_rent_out");
+    std::optional<QRect> nextRow;
+    for (const char* key : {"quick_rent_in", "quick_scan", "quick_new_customer"}) {
+        const QRect r = geometry(key);
+        EXPECT_LE(r.right(), navigator.width()) << key;
+        if (r.top() > first.top() && !nextRow)
+            nextRow = r;
+    }
+    ASSERT_TRUE(nextRow.has_value());
+    EXPECT_EQ(nextRow->left(), first.left());
+    EXPECT_EQ(nextRow->top() - first.bottom() - 1, 8);
 }
 
 } // namespace

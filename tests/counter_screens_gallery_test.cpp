@@ -9,6 +9,7 @@
 #include "core/theme/material_icons.h"
 #include "features/counter/handoff_screen.h"
 #include "features/customers/new_customer_screen.h"
+#include "features/scan/scan_screen.h"
 #include "kelbrook_app.h"
 #include "support/ui/signed_in_shop.h"
 #include "support/ui/ui_driver.h"
@@ -77,6 +78,14 @@ const Shot shots[] = {
          control(app, "customer_mobile").type("98765 4321");
          control(app, "customer_save").click();
          return control(app, "customer_error").exists();
+     }},
+    {"scan",
+     [](ProviderContainer& c, KelbrookApp& app) {
+         if (!pushPage(app, new ScanScreen(c), ScanScreen::title(), "scan_query"))
+             return false;
+         control(app, "scan_query").type("KR:1:EQ-PN-00");
+         control(app, "scan_lookup").click();
+         return test::waitUntil([&] { return control(app, "record_2001").exists(); });
      }},
 };
 
