@@ -5,6 +5,7 @@
 #include "core/panels/page_navigator.h"
 #include "features/scan/scan_screen.h"
 #include "features/shell/shop_shell.h"
+#include "kelbrook_app.h"
 #include "support/ui/signed_in_shop.h"
 #include "support/ui/ui_driver.h"
 
@@ -35,9 +36,10 @@ void scan(const QString& code, unsigned long start)
 TEST(ShopScannerTest, AScanAnywhereInTheFrameOpensTheScanPageWithItsCode)
 {
     test::SignedInShop shop;
-    PageNavigator navigator;
-    navigator.setHome(new ShopShell(shop.container()));
-    test::showWindow(navigator, {1280, 800});
+    KelbrookApp app(shop.container());
+    test::showWindow(app, {1280, 800});
+    PageNavigator& navigator = *app.navigator();
+    ASSERT_TRUE(test::waitForControl(navigator, "rail_customers"));
     control(navigator, "rail_customers").widget()->setFocus(Qt::TabFocusReason);
 
     scan("EQ-PN-0001", 10000);
