@@ -9,7 +9,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -297,12 +296,7 @@ TEST(HandoffPathTest, TheRentalIdIsSentAsOnePathSegment)
         server.setHandler([list](const test::RecordedRequest& r) {
             return r.method == "GET" ? test::ScriptedResponse{200, list} : test::ScriptedResponse{200, "{}"};
         });
-        QTemporaryDir folder;
-        DatabaseFolders folders;
-        folders.documents = [path = folder.path().toStdString()]() -> std::optional<std::string> { return path; };
-        folders.temporary = []() -> std::optional<std::string> { return std::nullopt; };
-        auto container = test::makeTestContainer(server.baseUrl(), std::make_shared<ManualScheduler>(),
-                                                 {databaseFoldersProvider.overrideWithValue(folders)});
+        auto container = test::makeTestContainer(server.baseUrl());
         container->notifier(gateProvider).open(ShopLogin{"token-a", "refresh-a", "Priya", {{"1", "Sharma Tools"}}, {}});
         Subscription keep = container->listen(listProvider("/rentals"), [] {});
         HandoffScreen screen(*container, true);

@@ -1,8 +1,8 @@
 #pragma once
 
-// A shop signed in for screen tests: the sandbox service in-process, a container pointed at it with
-// its database in a temporary folder and its time from a ManualScheduler, and the counter account
-// signed in with its real token.
+// A shop signed in for screen tests: the sandbox service in-process, a container pointed at it (its
+// database in a temporary folder, its time from a ManualScheduler), and the counter account signed in
+// with its real token.
 //
 //     test::SignedInShop shop;
 //     HandoffScreen screen(shop.container(), true);
@@ -14,8 +14,6 @@
 #include "core/sync/store_providers.h"
 #include "support/run_task.h"
 #include "support/ui/sandbox_container.h"
-
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -30,12 +28,7 @@ class SignedInShop {
 public:
     explicit SignedInShop(const char* account = oneShopAccount)
     {
-        DatabaseFolders folders;
-        const std::string path = _folder.path().toStdString();
-        folders.documents = [path]() -> std::optional<std::string> { return path; };
-        folders.temporary = []() -> std::optional<std::string> { return std::nullopt; };
-        _container =
-            makeTestContainer(_shop.baseUrl(), _scheduler, {databaseFoldersProvider.overrideWithValue(folders)});
+        _container = makeTestContainer(_shop.baseUrl(), _scheduler);
         runTask(_container->notifier(gateProvider).signIn(account, SandboxShop::password(account)));
     }
     ~SignedInShop() { _shop.service().setFaults({}); } // lets a stalled request end before the service stops
@@ -66,7 +59,6 @@ public:
     }
 
 private:
-    QTemporaryDir _folder; // first: the container's database lives in it
     SandboxShop _shop;
     std::shared_ptr<ManualScheduler> _scheduler = std::make_shared<ManualScheduler>();
     std::unique_ptr<ProviderContainer> _container;
