@@ -57,17 +57,25 @@ std::string trimText(std::string_view utf8)
     return std::string(utf8.substr(begin, end - begin));
 }
 
-std::string encodeQueryComponent(std::string_view utf8)
+namespace {
+
+bool isUnreserved(unsigned char b)
+{
+    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '_'
+           || b == '.' || b == '~';
+}
+
+std::string percentEncode(std::string_view utf8, bool spaceAsPlus)
 {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(utf8.size());
     for (const char c : utf8) {
         const auto b = static_cast<unsigned char>(c);
-        const bool unreserved = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-'
-                                || b == '_' || b == '.' || b == '~';
-        if (unreserved) {
+        if (isUnreserved(b)) {
             out.push_back(c);
+        } else if (spaceAsPlus && b == ' ') {
+            out.push_back('+');
         } else {
             out.push_back('%');
             out.push_back(hex[b >> 4]);
@@ -76,5 +84,13 @@ std::string encodeQueryComponent(std::string_view utf8)
     }
     return out;
 }
+
+} // namespace
+
+std::string encodeQueryComponent(std::string_view utf8) { return percentEncode(utf8, false); }
+
+std::string encodeFormComponent(std::string_view utf8) { return percentEncode(utf8, true); }
+
+std::string encodePathSegment(std::string_view utf8) { return percentEncode(utf8, false); }
 
 } // namespace kelbrook

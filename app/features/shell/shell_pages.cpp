@@ -1,8 +1,11 @@
 #include "features/shell/shell_pages.h"
 
 #include "core/panels/page_frame.h"
+#include "features/dashboard/dashboard_screen.h"
+#include "features/more/more_screen.h"
 #include "features/records/record_page.h"
 #include "features/rentals/rentals_screen.h"
+#include "features/settings/settings_screen.h"
 
 #include <QString>
 
@@ -34,8 +37,14 @@ QWidget* makeShopPage(ProviderContainer& container, ShopDestination destination)
         const std::optional<std::string_view> path = destination.path();
         return new RecordPage(container, text(destination.label()), path ? std::string(*path) : std::string("/"));
     }
-    // dashboard: DashboardScreen; reports: ReportsScreen; more: MoreScreen; maintenance:
-    // MaintenanceScreen; accounting: AccountingScreen; settings: SettingsScreen; ask: AskScreen.
+    case ShopDestination::dashboard:
+        return new DashboardScreen(container);
+    case ShopDestination::more:
+        return new MoreScreen(container);
+    case ShopDestination::settings:
+        return new SettingsScreen(container);
+    // reports: ReportsScreen; maintenance: MaintenanceScreen; accounting: AccountingScreen;
+    // ask: AskScreen.
     default:
         return placeholder(destination.label());
     }

@@ -3,6 +3,8 @@
 #include "core/navigation/shop_destination.h"
 #include "core/session/gate_controller.h"
 #include "core/sync/store_providers.h"
+#include "features/scan/scan_screen.h"
+#include "features/scan/scanner_burst.h"
 #include "features/shell/shell_pages.h"
 
 #include <algorithm>
@@ -34,6 +36,8 @@ ShopShell::ShopShell(ProviderContainer& container, QWidget* parent)
     : ShellFrame(container, QStringLiteral("shop_title"), parent), _scope(container, [this] { _render(); })
 {
     setDestinations(entries(railDestinations), entries(navDestinations));
+    // A handheld scanner's code, read anywhere in the frame while no text field has the focus.
+    new ScannerBurst(this, [this](const QString& code) { openScan(this->container(), this, code); });
     _scope.renderNow();
 }
 

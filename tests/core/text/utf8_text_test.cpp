@@ -74,6 +74,36 @@ TEST(EncodeQueryComponent, KeepsUnreservedAndPercentEncodesEveryOtherByte)
         EXPECT_EQ(encodeQueryComponent(c.in), c.out);
 }
 
+TEST(EncodeFormComponent, WritesASpaceAsPlusAndEncodesEverythingElseAsAQueryComponent)
+{
+    const TrimCase cases[] = {
+        {"", ""},
+        {"AZaz09-_.~", "AZaz09-_.~"},
+        {"EQ 9/2", "EQ+9%2F2"},
+        {"  ", "++"},
+        {"a+b&c=d?e#f%", "a%2Bb%26c%3Dd%3Fe%23f%25"},
+        {"\t\xE2\x82\xB9", "%09%E2%82%B9"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(encodeFormComponent(c.in), c.out);
+}
+
+TEST(EncodePathSegment, LeavesPlainIdsAloneAndEncodesEveryByteThatCouldLeaveTheSegment)
+{
+    const TrimCase cases[] = {
+        {"42", "42"},
+        {"r-17", "r-17"},
+        {"EQ_1.~", "EQ_1.~"},
+        {"../admin", "..%2Fadmin"},
+        {"a b?c#d%e", "a%20b%3Fc%23d%25e"},
+        {"x/y\\z", "x%2Fy%5Cz"},
+        {"\xE2\x82\xB9", "%E2%82%B9"},
+        {std::string("\r\n\0", 3), "%0D%0A%00"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(encodePathSegment(c.in), c.out);
+}
+
 TEST(Utf8Decode, AcceptsOnlyStrictUtf8)
 {
     EXPECT_TRUE(isValidUtf8(""));

@@ -1,0 +1,673 @@
+#include "features/counter/handoff_screen.h"
+
+#include "core/api/api_exception.h"
+#include "core/panels/async_panel.h"
+#include "core/panels/click_on_enter.h"
+#include "core/panels/control_key.h"
+#include "core/panels/focus_ring.h"
+#include "core/session/gate_controller.h"
+#include "core/sync/store_providers.h"
+#include "core/text/utf8_text.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/material_icons.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+
+namespace kelbrook {
+
+namespace {
+
+constexpr const char* rentalsPath = "/rentals";
+
+const std::vector<std::string> rentOutCodes = {"NEW", "GOOD", "FAIR", "WORN"};
+const std::vector<std::string> acceptCodes = {"NEW", "GOOD", "FAIR", "WORN", "DAMAGED"};
+
+QString toQString(const std::string& s) { return QString::fromStdString(s); }
+
+// The rental's "status" in text form; empty when it has none.
+std::string statusOf(const ShopRecord& rental)
+{
+    if (!rental.raw.is_object())
+        return {};
+    const auto status = rental.raw.find("status");
+    if (status == rental.raw.end() || status->is_null())
+        return {};
+    return status->is_string() ? status->get<std::string>() : status->dump();
+}
+
+// One rental as a selectable card: the title and below it the subtitle. Checked when picked.
+class RentalCard : public QAbstractButton {
+public:
+    RentalCard(const ShopRecord& rental, QWidget* parent)
+        : QAbstractButton(parent), _subtitle(toQString(rental.subtitle))
+    {
+        setText(toQString(rental.title));
+        setAccessibleName(_subtitle.isEmpty() ? text() : text() + QStringLiteral(", ") + _subtitle);
+        setCheckable(true);
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setAttribute(Qt::WA_Hover);
+        setProperty(FocusRing::kFocusRadius, 16);
+    }
+
+    QSize sizeHint() const override { return {320, _subtitle.isEmpty() ? 56 : 72}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const AppTheme& theme = AppTheme::current();
+        const ColorScheme& s = theme.scheme();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+        QColor fill = AppTheme::color(isChecked() ? s.secondaryContainer : theme.cardColor());
+        const QColor ink = AppTheme::color(isChecked() ? s.onSecondaryContainer : s.onSurface);
+        if (isDown() || underMouse())
+            fill = blend(fill, ink, isDown() ? 0.12 : 0.06);
+        p.fillPath(path, fill);
+        p.setPen(QPen(AppTheme::color(s.outlineVariant), 1));
+        p.drawPath(path);
+
+        const QRect area = rect().adjusted(20, 0, -20, 0);
+        QFont titleFont = font();
+        titleFont.setPixelSize(16);
+        titleFont.setWeight(QFont::Medium);
+        const QFontMetrics titleMetrics(titleFont);
+        if (_subtitle.isEmpty()) {
+            p.setFont(titleFont);
+            p.setPen(ink);
+            p.drawText(area, Qt::AlignVCenter | Qt::AlignLeft,
+                       titleMetrics.elidedText(text(), Qt::ElideRight, area.width()));
+            return;
+        }
+        QFont subFont = font();
+        subFont.setPixelSize(14);
+        const QFontMetrics subMetrics(subFont);
+        const int block = titleMetrics.height() + 2 + subMetrics.height();
+        const int top = (height() - block) / 2;
+        p.setFont(titleFont);
+        p.setPen(ink);
+        p.drawText(QRect(area.left(), top, area.width(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   titleMetrics.elidedText(text(), Qt::ElideRight, area.width()));
+        p.setFont(subFont);
+        p.setPen(AppTheme::color(isChecked() ? s.onSecondaryContainer : s.onSurfaceVariant));
+        p.drawText(QRect(area.left(), top + titleMetrics.height() + 2, area.width(), subMetrics.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, subMetrics.elidedText(_subtitle, Qt::ElideRight, area.width()));
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            click();
+            return;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            if (moved)
+                moved(event->key() == Qt::Key_Down ? 1 : -1);
+            return;
+        default:
+            QAbstractButton::keyPressEvent(event);
+        }
+    }
+
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QAbstractButton::focusInEvent(event);
+        if (focused)
+            focused();
+    }
+
+    // A click picks the rental; a picked card stays picked when clicked again.
+    void nextCheckState() override { setChecked(true); }
+
+public:
+    std::function<void(int)> moved; // Up (-1) or Down (+1)
+    std::function<void()> focused;
+
+private:
+    static QColor blend(const QColor& base, const QColor& over, double amount)
+    {
+        return QColor::fromRgbF(base.redF() + (over.redF() - base.redF()) * amount,
+                                base.greenF() + (over.greenF() - base.greenF()) * amount,
+                                base.blueF() + (over.blueF() - base.blueF()) * amount);
+    }
+
+    QString _subtitle;
+};
+
+// A check box drawn in the theme's colours: Fusion's own box is barely visible on the dark surface.
+class ThemedCheckBox : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const ColorScheme& s = AppTheme::current().scheme();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const int box = 18;
+        const QRectF square(1, (height() - box) / 2.0, box, box);
+        const QColor ink = AppTheme::color(isEnabled() ? s.onSurfaceVariant : s.outlineVariant);
+        const QColor accent = AppTheme::color(isEnabled() ? s.primary : s.outlineVariant);
+        if (isChecked()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(accent);
+            p.drawRoundedRect(square, 2, 2);
+            p.setFont(iconFont(box));
+            p.setPen(AppTheme::color(s.onPrimary));
+            p.drawText(square, Qt::AlignCenter, materialIconText("check"));
+        } else {
+            p.setPen(QPen(ink, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(square.adjusted(1, 1, -1, -1), 2, 2);
+        }
+        p.setFont(font());
+        p.setPen(AppTheme::color(isEnabled() ? s.onSurface : s.outlineVariant));
+        p.drawText(rect().adjusted(box + 12, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+
+    QSize sizeHint() const override
+    {
+        return {18 + 12 + fontMetrics().horizontalAdvance(text()) + 4, std::max(40, fontMetrics().height() + 8)};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
+QLabel* lineLabel(const QString& key, const QString& kind, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(key);
+    if (!kind.isEmpty())
+        label->setProperty(AppTheme::kKind, kind);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->hide();
+    return label;
+}
+
+void showLine(QLabel* label, const std::optional<QString>& line)
+{
+    label->setText(line.value_or(QString()));
+    label->setAccessibleName(line.value_or(QString()));
+    label->setVisible(line.has_value());
+}
+
+QPushButton* filledButton(const QString& key, const QString& label, QWidget* parent)
+{
+    auto* button = new QPushButton(label, parent);
+    setControlKey(button, key, label);
+    clickOnEnter(button);
+    return button;
+}
+
+} // namespace
+
+HandoffScreen::HandoffScreen(ProviderContainer& container, bool rentOut, QWidget* parent)
+    : QWidget(parent), _container(container), _rentOut(rentOut), _scope(container, [this] { _render(); })
+{
+    setAccessibleName(title(rentOut));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    _scroll = new QScrollArea(this);
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setFocusPolicy(Qt::NoFocus); // not a Tab stop: the focused control scrolls into view
+    outer->addWidget(_scroll);
+    auto* page = new QWidget;
+    _scroll->setWidget(page);
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(24, 16, 24, 24);
+
+    auto* column = new QWidget(page);
+    column->setMaximumWidth(720);
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+
+    // The panel decides between the spinner, the error with "Retry", "Nothing here yet." and the
+    // content; the content itself is kept by the screen and updated in place, so that the focus and
+    // the form survive each render.
+    auto* panel = new AsyncPanel<ShopList>(
+        AsyncValue<ShopList>::loading(), [this] { _container.invalidate(listProvider(rentalsPath)); },
+        [this](const ShopList& list) {
+            return std::none_of(list.records.begin(), list.records.end(),
+                                [this](const ShopRecord& r) { return _matches(r); });
+        },
+        [](const ShopList&) -> QWidget* { return nullptr; }, column);
+    _panel = panel;
+    layout->addWidget(panel);
+
+    _content = new QWidget(column);
+    _content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    auto* contentLayout = new QVBoxLayout(_content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(12);
+    auto* note = new QLabel(rentOut ? tr("The shop keeps the deposit. This screen does not set a price.")
+                                    : tr("Accept the machine back. Charges stay on the server."),
+                            _content);
+    note->setProperty(AppTheme::kKind, QStringLiteral("subtitle"));
+    note->setWordWrap(true);
+    contentLayout->addWidget(note);
+    _cardsLayout = new QVBoxLayout;
+    _cardsLayout->setSpacing(8);
+    contentLayout->addLayout(_cardsLayout);
+
+    // The form of the picked rental: every control is made once and shown as the form needs it.
+    _form = new QWidget(_content);
+    auto* formLayout = new QVBoxLayout(_form);
+    formLayout->setContentsMargins(0, 8, 0, 0);
+    formLayout->setSpacing(8);
+    _agreement = new ThemedCheckBox(tr("Customer accepted the agreement"), _form);
+    setControlKey(_agreement, QStringLiteral("agreement_accepted"), _agreement->text());
+    _deposit = new ThemedCheckBox(tr("Deposit received"), _form);
+    setControlKey(_deposit, QStringLiteral("deposit_received"), _deposit->text());
+    _conditionCaption = new QLabel(tr("Condition"), _form);
+    _conditionCaption->setProperty(AppTheme::kKind, QStringLiteral("caption"));
+    _conditionBox = new QComboBox(_form);
+    setControlKey(_conditionBox, QStringLiteral("condition"), tr("Condition"));
+    _conditionCaption->setBuddy(_conditionBox);
+    _rentOutButton = filledButton(QStringLiteral("rent_out_submit"), tr("Rent out"), _form);
+    _startButton = filledButton(QStringLiteral("rent_in_start"), tr("Start rent in"), _form);
+    _acceptButton = filledButton(QStringLiteral("rent_in_submit"), tr("Accept the machine"), _form);
+    formLayout->addWidget(_agreement, 0, Qt::AlignLeft);
+    formLayout->addWidget(_deposit, 0, Qt::AlignLeft);
+    formLayout->addWidget(_conditionCaption);
+    formLayout->addWidget(_conditionBox);
+    formLayout->addSpacing(4);
+    for (QPushButton* button : {_rentOutButton, _startButton, _acceptButton})
+        formLayout->addWidget(button, 0, Qt::AlignLeft);
+    contentLayout->addWidget(_form);
+
+    _errorLine = lineLabel(QStringLiteral("handoff_error"), QStringLiteral("error"), _content);
+    _doneLine = lineLabel(QStringLiteral("handoff_done"), QString(), _content);
+    contentLayout->addWidget(_errorLine);
+    contentLayout->addWidget(_doneLine);
+    layout->addWidget(_content);
+
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(column, 100);
+    row->addStretch(1);
+    pageLayout->addLayout(row);
+    pageLayout->addStretch(1);
+
+    connect(_agreement, &QCheckBox::toggled, this, [this](bool on) { _agreementAccepted = on; });
+    connect(_deposit, &QCheckBox::toggled, this, [this](bool on) { _depositReceived = on; });
+    connect(_conditionBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0 && index < static_cast<int>(_conditionCodes.size()))
+            _condition = _conditionCodes[static_cast<std::size_t>(index)];
+    });
+    connect(_rentOutButton, &QPushButton::clicked, this, [this] { _submitRentOut(); });
+    connect(_startButton, &QPushButton::clicked, this, [this] {
+        if (_busy || !_selectedId)
+            return;
+        _post(*_selectedId, Json{{"status", "RETURN_REQUESTED"}}, tr("Return started."));
+    });
+    connect(_acceptButton, &QPushButton::clicked, this, [this] {
+        if (_busy || !_selectedId)
+            return;
+        _post(*_selectedId, Json{{"status", "RETURNED"}, {"condition", _condition}}, tr("Machine accepted."));
+    });
+    _scope.renderNow();
+}
+
+QString HandoffScreen::title(bool rentOut) { return rentOut ? tr("Rent out") : tr("Rent in"); }
+
+bool HandoffScreen::_matches(const ShopRecord& rental) const
+{
+    const std::string status = statusOf(rental);
+    if (_rentOut)
+        return status == "READY_FOR_RENT";
+    return status == "ACTIVE" || status == "EXTENSION_REQUESTED" || status == "OVERDUE" || status == "RETURN_REQUESTED";
+}
+
+QString HandoffScreen::_conditionLabel(const std::string& code)
+{
+    static const std::array<std::pair<const char*, const char*>, 5> labels = {{
+        {"NEW", "New"},
+        {"GOOD", "Good"},
+        {"FAIR", "Fair"},
+        {"WORN", "Worn"},
+        {"DAMAGED", "Damaged"},
+    }};
+    for (const auto& [c, label] : labels)
+        if (code == c)
+            return tr(label);
+    return toQString(code);
+}
+
+void HandoffScreen::_render()
+{
+    QWidget* focus = QApplication::focusWidget();
+    const bool focusWithin = focus && (focus == this || isAncestorOf(focus));
+    _update();
+    _keepFocus(focusWithin);
+}
+
+void HandoffScreen::_keepFocus(bool focusWithin)
+{
+    if (!focusWithin || _busy)
+        return;
+    QWidget* focus = QApplication::focusWidget();
+    const bool usable = focus && focus != this && isAncestorOf(focus) && focus->isVisible() && focus->isEnabled();
+    if (usable)
+        return;
+    // The focused control went (hidden, disabled, or its rental left the list): the control that sent
+    // the last request when it is still there, else the form's first control, else the picked card.
+    QWidget* target = nullptr;
+    if (_lastAction && _lastAction->isVisible() && _lastAction->isEnabled())
+        target = _lastAction;
+    for (QWidget* control : {static_cast<QWidget*>(_agreement), static_cast<QWidget*>(_conditionBox),
+                             static_cast<QWidget*>(_startButton), static_cast<QWidget*>(_acceptButton)}) {
+        if (!target && _form->isVisible() && control->isVisible() && control->isEnabled())
+            target = control;
+    }
+    if (!target)
+        target = _pickedCard(_qualifying);
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
+}
+
+void HandoffScreen::_update()
+{
+    const AsyncValue<ShopList> rentals = _scope.watch(listProvider(rentalsPath));
+    auto* panel = static_cast<AsyncPanel<ShopList>*>(_panel);
+    panel->setValue(rentals);
+    const bool showContent = panel->mode() == AsyncPanelBase::Mode::content;
+    _content->setVisible(showContent);
+    if (!showContent) {
+        _qualifying.clear();
+        return;
+    }
+    std::vector<ShopRecord> qualifying;
+    for (const ShopRecord& r : rentals.value().records)
+        if (_matches(r))
+            qualifying.push_back(r);
+    _showRecords(qualifying);
+    _qualifying = std::move(qualifying);
+
+    const ShopRecord* picked = nullptr;
+    for (const ShopRecord& r : _qualifying)
+        if (_selectedId && r.id == *_selectedId)
+            picked = &r;
+    _form->setVisible(picked != nullptr);
+    if (picked && _rentOut)
+        _rentOutForm();
+    else if (picked)
+        _rentInForm(*picked);
+    showLine(_errorLine, _error);
+    showLine(_doneLine, _done);
+}
+
+void HandoffScreen::_showRecords(const std::vector<ShopRecord>& qualifying)
+{
+    std::vector<std::string> signature;
+    for (const ShopRecord& r : qualifying) {
+        signature.push_back(r.id);
+        signature.push_back(r.title);
+        signature.push_back(r.subtitle);
+    }
+    if (signature != _cardSignature) {
+        // The list changed: new cards, with the focus kept on the same rental where it still is.
+        std::optional<std::string> focusedId;
+        for (std::size_t i = 0; i < _cards.size(); ++i)
+            if (_cards[i] && _cards[i]->hasFocus())
+                focusedId = _qualifying.at(i).id;
+        const bool focusInside = focusedId.has_value();
+        for (QPointer<QWidget>& card : _cards) {
+            if (!card)
+                continue;
+            card->hide();
+            _cardsLayout->removeWidget(card);
+            card->deleteLater();
+        }
+        _cards.clear();
+        QWidget* previous = nullptr;
+        QWidget* toFocus = nullptr;
+        for (const ShopRecord& r : qualifying) {
+            auto* card = new RentalCard(r, _content);
+            card->setObjectName(QStringLiteral("handoff_") + toQString(r.id));
+            const std::string id = r.id;
+            connect(card, &QAbstractButton::clicked, this, [this, id] { _pick(id); });
+            const std::size_t index = _cards.size();
+            card->moved = [this, index](int delta) { _moveFocus(index, delta); };
+            card->focused = [this, card] { _rove(card); };
+            _cardsLayout->addWidget(card);
+            card->show();
+            if (previous)
+                setTabOrder(previous, card);
+            previous = card;
+            if (focusedId && r.id == *focusedId)
+                toFocus = card;
+            _cards.emplace_back(card);
+        }
+        // The form follows the list in the Tab order.
+        for (QWidget* control : std::initializer_list<QWidget*>{_agreement, _deposit, _conditionBox, _rentOutButton,
+                                                                _startButton, _acceptButton}) {
+            if (previous)
+                setTabOrder(previous, control);
+            previous = control;
+        }
+        _cardSignature = std::move(signature);
+        if (focusInside && !toFocus && !_cards.empty())
+            toFocus = _cards.front();
+        _rove(toFocus ? toFocus : _pickedCard(qualifying));
+        // The first cards of a page just opened take the focus from the back control it fell to
+        // while the list was loading.
+        const bool firstCards = !_cardsShown && !_cards.empty() && isVisible();
+        _cardsShown = _cardsShown || !_cards.empty();
+        if (toFocus || hasFocus() || firstCards) {
+            if (QWidget* target = toFocus ? toFocus : _firstCard())
+                target->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    for (std::size_t i = 0; i < _cards.size(); ++i)
+        if (auto* card = qobject_cast<QAbstractButton*>(_cards[i].data()))
+            card->setChecked(_selectedId && qualifying[i].id == *_selectedId);
+}
+
+void HandoffScreen::_rentOutForm()
+{
+    _agreement->show();
+    _deposit->show();
+    _agreement->setChecked(_agreementAccepted);
+    _deposit->setChecked(_depositReceived);
+    _agreement->setEnabled(!_busy);
+    _deposit->setEnabled(!_busy);
+    _conditionField(rentOutCodes);
+    _rentOutButton->show();
+    _rentOutButton->setEnabled(!_busy);
+    _rentOutButton->setText(_busy ? tr("Saving") : tr("Rent out"));
+    _rentOutButton->setAccessibleName(_rentOutButton->text());
+    _startButton->hide();
+    _acceptButton->hide();
+}
+
+void HandoffScreen::_rentInForm(const ShopRecord& rental)
+{
+    _agreement->hide();
+    _deposit->hide();
+    _rentOutButton->hide();
+    const bool accepting = statusOf(rental) == "RETURN_REQUESTED";
+    QPushButton* shown = accepting ? _acceptButton : _startButton;
+    QPushButton* hidden = accepting ? _startButton : _acceptButton;
+    hidden->hide();
+    if (accepting) {
+        _conditionField(acceptCodes);
+    } else {
+        _conditionCaption->hide();
+        _conditionBox->hide();
+    }
+    shown->show();
+    shown->setEnabled(!_busy);
+    shown->setText(_busy ? tr("Saving") : accepting ? tr("Accept the machine") : tr("Start rent in"));
+    shown->setAccessibleName(shown->text());
+}
+
+void HandoffScreen::_conditionField(const std::vector<std::string>& codes)
+{
+    if (codes != _conditionCodes) {
+        const QSignalBlocker blocker(_conditionBox);
+        _conditionBox->clear();
+        for (const std::string& code : codes)
+            _conditionBox->addItem(_conditionLabel(code), toQString(code));
+        _conditionCodes = codes;
+    }
+    // The condition when it is offered here, else the first code, without changing the condition.
+    const auto chosen = std::find(codes.begin(), codes.end(), _condition);
+    const int index = chosen == codes.end() ? 0 : static_cast<int>(chosen - codes.begin());
+    if (_conditionBox->currentIndex() != index) {
+        const QSignalBlocker blocker(_conditionBox);
+        _conditionBox->setCurrentIndex(index);
+    }
+    _conditionCaption->show();
+    _conditionBox->show();
+    _conditionBox->setEnabled(!_busy);
+}
+
+void HandoffScreen::_pick(const std::string& id)
+{
+    _selectedId = id;
+    _error.reset();
+    _done.reset();
+    _render();
+    // Once laid out, the form of the picked rental is scrolled into view.
+    QMetaObject::invokeMethod(
+        this, [this] { _scroll->ensureWidgetVisible(_form, 0, 24); }, Qt::QueuedConnection);
+}
+
+QWidget* HandoffScreen::_pickedCard(const std::vector<ShopRecord>& qualifying) const
+{
+    for (std::size_t i = 0; i < _cards.size() && i < qualifying.size(); ++i)
+        if (_selectedId && qualifying[i].id == *_selectedId)
+            return _cards[i];
+    return _firstCard();
+}
+
+void HandoffScreen::_rove(QWidget* card)
+{
+    // The list is one stop of the Tab key: the card last focused (or picked, or the first) takes it,
+    // and Up and Down move within the list.
+    for (const QPointer<QWidget>& c : _cards)
+        if (c)
+            c->setFocusPolicy(c == card ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void HandoffScreen::_moveFocus(std::size_t from, int delta)
+{
+    const auto to = static_cast<std::ptrdiff_t>(from) + delta;
+    if (to < 0 || to >= static_cast<std::ptrdiff_t>(_cards.size()))
+        return;
+    if (QWidget* card = _cards[static_cast<std::size_t>(to)]) {
+        card->setFocus(Qt::TabFocusReason);
+        _scroll->ensureWidgetVisible(card, 0, 8);
+    }
+}
+
+void HandoffScreen::_submitRentOut()
+{
+    if (_busy || !_selectedId)
+        return;
+    if (!_agreementAccepted) {
+        _error = tr("The customer must accept the agreement before renting out.");
+        _render();
+        return;
+    }
+    if (!_depositReceived) {
+        _error = tr("Confirm the deposit before renting out.");
+        _render();
+        return;
+    }
+    Json body = Json::object();
+    body["status"] = "ACTIVE";
+    body["agreement_accepted"] = true;
+    body["deposit_received"] = true;
+    body["condition"] = _condition;
+    _post(*_selectedId, std::move(body), tr("Rented out."));
+}
+
+QCoro::Task<void> HandoffScreen::_post(std::string id, Json body, QString doneText)
+{
+    const std::optional<ShopSession> session = _container.read(sessionProvider);
+    if (!session) {
+        _error = QString::fromStdString(ApiException::signInFirst().message());
+        _render();
+        co_return;
+    }
+    _busy = true;
+    _error.reset();
+    _done.reset();
+    // The controls are disabled while busy: the page holds the focus meanwhile and gives it back after.
+    QWidget* focus = QApplication::focusWidget();
+    _lastAction = focus && isAncestorOf(focus) ? focus : nullptr;
+    if (_lastAction)
+        setFocus(Qt::OtherFocusReason);
+    _render();
+
+    QPointer<HandoffScreen> self(this);
+    ProviderContainer& container = _container;
+    const std::shared_ptr<ShopApi> api = container.read(shopApiProvider);
+    const std::string path = std::string(rentalsPath) + "/" + encodePathSegment(id) + "/transition";
+    std::optional<QString> failure;
+    try {
+        auto sending = api->post(*session, path, std::move(body));
+        co_await sending;
+    } catch (const ApiException& e) {
+        failure = QString::fromStdString(e.message());
+    } catch (...) {
+        failure = QString::fromUtf8(ApiException::unreachableText);
+    }
+    if (!self)
+        co_return; // the page was closed meanwhile: nothing more is done with the outcome
+    if (failure) {
+        _error = std::move(failure);
+    } else {
+        container.invalidate(listProvider(rentalsPath));
+        _done = std::move(doneText);
+    }
+    _busy = false;
+    _render();
+}
+
+QWidget* HandoffScreen::_firstCard() const
+{
+    for (const QPointer<QWidget>& card : _cards)
+        if (card)
+            return card;
+    return nullptr;
+}
+
+void HandoffScreen::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    // The page itself takes the focus when it is pushed; its first card is where the work starts.
+    if (_busy)
+        return;
+    if (QWidget* first = _firstCard())
+        first->setFocus(event->reason());
+}
+
+} // namespace kelbrook

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "core/api/json_codec.h"
+#include "core/records/shop_record.h"
+#include "core/state/watch_scope.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace kelbrook {
+
+class AsyncPanelBase;
+
+// The counter handoff, a pushed page: renting machines out (rentOut true) or taking them back.
+// Lists the rentals of "/rentals" whose status fits the direction, one selectable card each
+// ("handoff_" + id), the form for the picked rental and the error ("handoff_error") and done
+// ("handoff_done") lines. Renting out asks for "agreement_accepted", "deposit_received" and the
+// "condition", then "rent_out_submit"; renting in offers "rent_in_start" to a rental that is out and
+// "condition" with "rent_in_submit" to one whose return was requested. A handoff posts to
+// "/rentals/{id}/transition" (the id encoded as one path segment) and refreshes "/rentals".
+//
+// The two boxes and the condition carry over from one rental to the next. Keyboard: the first card
+// takes the focus when the page opens; the list is one Tab stop, Up and Down move between cards,
+// Enter or Space picks one.
+class HandoffScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    HandoffScreen(ProviderContainer& container, bool rentOut, QWidget* parent = nullptr);
+
+    bool rentOut() const { return _rentOut; }
+    bool busy() const { return _busy; }
+
+    // The page's title for a direction: "Rent out" or "Rent in".
+    static QString title(bool rentOut);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    // Whether a rental qualifies for this direction (its "status" compared as text).
+    bool _matches(const ShopRecord& rental) const;
+    static QString _conditionLabel(const std::string& code);
+
+    void _render();
+    void _update();
+    // Gives the focus back to a usable control of the page when a render took it away.
+    void _keepFocus(bool focusWithin);
+    void _showRecords(const std::vector<ShopRecord>& qualifying);
+    void _rentOutForm();
+    void _rentInForm(const ShopRecord& rental);
+    void _conditionField(const std::vector<std::string>& codes);
+    void _pick(const std::string& id);
+    void _submitRentOut();
+    // Sends one transition of the rental and shows its outcome.
+    QCoro::Task<void> _post(std::string id, Json body, QString doneText);
+    QWidget* _firstCard() const;
+    QWidget* _pickedCard(const std::vector<ShopRecord>& qualifying) const;
+    void _rove(QWidget* card);
+    void _moveFocus(std::size_t from, int delta);
+
+    ProviderContainer& _container;
+    const bool _rentOut;
+
+    // State of the screen.
+    std::optional<std::string> _selectedId;
+    std::string _condition = "GOOD";
+    bool _agreementAccepted = false;
+    bool _depositReceived = false;
+    std::optional<QString> _error;
+    std::optional<QString> _done;
+    bool _busy = false;
+
+    // Views.
+    QScrollArea* _scroll;
+    AsyncPanelBase* _panel;
+    QWidget* _content;
+    QVBoxLayout* _cardsLayout;
+    std::vector<QPointer<QWidget>> _cards;
+    std::vector<std::string> _cardSignature; // id, title and subtitle of each card shown
+    bool _cardsShown = false;                // cards have been shown since the page opened
+    QWidget* _form;
+    QCheckBox* _agreement;
+    QCheckBox* _deposit;
+    QLabel* _conditionCaption;
+    QComboBox* _conditionBox;
+    std::vector<std::string> _conditionCodes;
+    QPushButton* _rentOutButton;
+    QPushButton* _startButton;
+    QPushButton* _acceptButton;
+    QLabel* _errorLine;
+    QLabel* _doneLine;
+    std::vector<ShopRecord> _qualifying;
+    QPointer<QWidget> _lastAction; // the control that had the focus when the last request began
+
+    WatchScope _scope; // last: dropped first, so no render runs during destruction
+};
+
+} // namespace kelbrook

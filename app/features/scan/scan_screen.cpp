@@ -1,0 +1,200 @@
+#include "features/scan/scan_screen.h"
+
+#include "core/api/api_exception.h"
+#include "core/panels/click_on_enter.h"
+#include "core/panels/control_key.h"
+#include "core/panels/empty_state.h"
+#include "core/panels/page_navigator.h"
+#include "core/session/gate_controller.h"
+#include "core/text/utf8_text.h"
+#include "core/theme/app_theme.h"
+#include "features/records/record_list_view.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kelbrook {
+
+ScanScreen::ScanScreen(ProviderContainer& container, QWidget* parent) : QWidget(parent), _container(container)
+{
+    setAccessibleName(title());
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 16, 24, 0);
+    outer->setSpacing(0);
+
+    // The form: at most 720 wide, at the left of the page like the results under it.
+    auto* form = new QWidget(this);
+    form->setMaximumWidth(720);
+    auto* layout = new QVBoxLayout(form);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto* help = new QLabel(tr("Type the code printed on the machine. A camera scan can be added later."), form);
+    help->setObjectName(QStringLiteral("scan_help"));
+    help->setProperty(AppTheme::kKind, QStringLiteral("subtitle"));
+    help->setWordWrap(true);
+    auto* caption = new QLabel(tr("Asset number or QR text"), form);
+    caption->setProperty(AppTheme::kKind, QStringLiteral("caption"));
+    _query = new QLineEdit(form);
+    setControlKey(_query, QStringLiteral("scan_query"), tr("Asset number or QR text"));
+    _query->setPlaceholderText(tr("Asset number or QR text"));
+    _query->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
+    caption->setBuddy(_query);
+    _errorLine = new QLabel(form);
+    _errorLine->setObjectName(QStringLiteral("scan_error"));
+    _errorLine->setProperty(AppTheme::kKind, QStringLiteral("error"));
+    _errorLine->setWordWrap(true);
+    _errorLine->setTextFormat(Qt::PlainText);
+    _errorLine->hide();
+    _button = new QPushButton(tr("Look up"), form);
+    setControlKey(_button, QStringLiteral("scan_lookup"), _button->text());
+    clickOnEnter(_button);
+    layout->addWidget(help);
+    layout->addSpacing(8);
+    layout->addWidget(caption);
+    layout->addWidget(_query);
+    layout->addWidget(_errorLine);
+    layout->addSpacing(4);
+    layout->addWidget(_button, 0, Qt::AlignLeft);
+    outer->addWidget(form);
+    outer->addSpacing(16);
+
+    // The results fill the rest of the height.
+    _resultsArea = new QVBoxLayout;
+    _resultsArea->setContentsMargins(0, 0, 0, 0);
+    outer->addLayout(_resultsArea, 1);
+
+    setTabOrder(_query, _button);
+    setFocusProxy(_query); // the page takes the focus when it is pushed: the query field gets it
+
+    const auto lookup = [this] {
+        if (!_busy)
+            _lookup();
+    };
+    connect(_query, &QLineEdit::returnPressed, this, lookup);
+    connect(_button, &QPushButton::clicked, this, lookup);
+    _render();
+}
+
+QString ScanScreen::title() { return tr("Scan QR"); }
+
+void ScanScreen::lookUp(const QString& code)
+{
+    if (_busy)
+        return;
+    _query->setText(code);
+    _lookup();
+}
+
+void ScanScreen::_render()
+{
+    _query->setEnabled(!_busy);
+    _button->setEnabled(!_busy);
+    _button->setText(_busy ? tr("Looking up") : tr("Look up"));
+    _button->setAccessibleName(_button->text());
+    _errorLine->setText(_error.value_or(QString()));
+    _errorLine->setAccessibleName(_error.value_or(QString()));
+    _errorLine->setVisible(_error.has_value());
+    if (!_resultsChanged)
+        return;
+    _resultsChanged = false;
+
+    if (_results && !_results->empty()) {
+        if (auto* list = qobject_cast<RecordListView*>(_shownResults.data())) {
+            list->setRecords(*_results);
+            return;
+        }
+    }
+    while (QLayoutItem* item = _resultsArea->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    if (!_results)
+        return;
+    QWidget* shown = nullptr;
+    if (_results->empty()) {
+        shown = new EmptyState(tr("Nothing here yet."));
+        _resultsArea->addWidget(shown, 0, Qt::AlignTop);
+        _resultsArea->addStretch(1);
+    } else {
+        shown = new RecordListView(*_results);
+        _resultsArea->addWidget(shown, 1);
+    }
+    setTabOrder(_button, shown);
+    shown->show();
+    _shownResults = shown;
+}
+
+QCoro::Task<void> ScanScreen::_lookup()
+{
+    const std::string query = trimText(_query->text().toStdString());
+    if (query.empty()) {
+        _error = tr("Enter the asset number or the QR text.");
+        _render();
+        co_return;
+    }
+    const std::optional<ShopSession> session = _container.read(sessionProvider);
+    if (!session) {
+        _error = QString::fromStdString(ApiException::signInFirst().message());
+        _render();
+        co_return;
+    }
+    const bool hadFocus = _query->hasFocus();
+    _busy = true;
+    _error.reset();
+    _render();
+
+    QPointer<ScanScreen> self(this);
+    const std::shared_ptr<ShopApi> api = _container.read(shopApiProvider);
+    const std::string path = "/equipment?q=" + encodeFormComponent(query);
+    std::optional<QString> failure;
+    std::vector<Json> found;
+    try {
+        auto looking = api->getList(*session, path);
+        found = co_await looking;
+    } catch (const ApiException& e) {
+        failure = QString::fromStdString(e.message());
+    } catch (...) {
+        failure = QString::fromUtf8(ApiException::unreachableText);
+    }
+    if (!self)
+        co_return; // the page was closed meanwhile: nothing more is done with the outcome
+    if (failure) {
+        _error = std::move(failure);
+    } else {
+        std::vector<ShopRecord> records;
+        records.reserve(found.size());
+        for (const Json& object : found)
+            records.push_back(ShopRecord::fromJson(object));
+        _results = std::move(records);
+        _resultsChanged = true;
+        _searched = true;
+    }
+    _busy = false;
+    _render();
+    // The field was disabled while busy, which took its focus away: the next code goes there too.
+    if (hadFocus && isVisible())
+        _query->setFocus(Qt::OtherFocusReason);
+}
+
+void openScan(ProviderContainer& container, QWidget* context, const QString& code)
+{
+    PageNavigator* navigator = qobject_cast<PageNavigator*>(context);
+    if (!navigator)
+        navigator = PageNavigator::of(context);
+    if (!navigator)
+        return;
+    auto* scan = qobject_cast<ScanScreen*>(navigator->currentPage());
+    if (!scan) {
+        scan = new ScanScreen(container);
+        navigator->push(scan, ScanScreen::title());
+    }
+    scan->lookUp(code);
+}
+
+} // namespace kelbrook

@@ -1,0 +1,141 @@
+// The counter's screens as the root shows them, in both themes at a narrow (400) and a wide (1280)
+// width, against the sandbox shop: nothing of a page may reach past the window's right edge, and the
+// pictures are kept in <test folder>/screenshots for looking at.
+
+#include "core/navigation/shop_destination.h"
+#include "core/panels/page_navigator.h"
+#include "core/session/gate_controller.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/material_icons.h"
+#include "features/counter/handoff_screen.h"
+#include "features/customers/new_customer_screen.h"
+#include "features/scan/scan_screen.h"
+#include "kelbrook_app.h"
+#include "support/ui/signed_in_shop.h"
+#include "support/ui/ui_driver.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace kelbrook {
+namespace {
+
+using test::control;
+
+struct Shot {
+    const char* name;
+    // Brings the screen up inside the root; true once it shows what the picture is for.
+    std::function<bool(ProviderContainer&, KelbrookApp&)> show;
+};
+
+bool selectPage(ProviderContainer& container, ShopDestination d, const char* ready, KelbrookApp& app)
+{
+    container.notifier(destinationProvider).setState(d);
+    return test::waitUntil([&] { return control(app, ready).exists(); });
+}
+
+bool pushPage(KelbrookApp& app, QWidget* page, const QString& title, const char* ready)
+{
+    app.navigator()->push(page, title);
+    return test::waitUntil([&] { return control(app, ready).exists(); });
+}
+
+const Shot shots[] = {
+    {"dashboard",
+     [](ProviderContainer& c, KelbrookApp& app) {
+         return selectPage(c, ShopDestination::dashboard, "today_rental_count", app);
+     }},
+    {"more",
+     [](ProviderContainer& c, KelbrookApp& app) { return selectPage(c, ShopDestination::more, "more_ask", app); }},
+    {"settings", [](ProviderContainer& c,
+                    KelbrookApp& app) { return selectPage(c, ShopDestination::settings, "shop_details", app); }},
+    {"rent_out",
+     [](ProviderContainer& c, KelbrookApp& app) {
+         if (!pushPage(app, new HandoffScreen(c, true), HandoffScreen::title(true), "handoff_3002"))
+             return false;
+         control(app, "handoff_3002").click();
+         control(app, "agreement_accepted").click();
+         control(app, "rent_out_submit").click();
+         return control(app, "handoff_error").exists();
+     }},
+    {"rent_in",
+     [](ProviderContainer& c, KelbrookApp& app) {
+         if (!pushPage(app, new HandoffScreen(c, false), HandoffScreen::title(false), "handoff_3014"))
+             return false;
+         control(app, "handoff_3014").click();
+         return control(app, "rent_in_submit").exists();
+     }},
+    {"new_customer",
+     [](ProviderContainer& c, KelbrookApp& app) {
+         if (!pushPage(app, new NewCustomerScreen(c), NewCustomerScreen::title(), "customer_name"))
+             return false;
+         control(app, "customer_name").type("Asha Patil");
+         control(app, "customer_mobile").type("98765 4321");
+         control(app, "customer_save").click();
+         return control(app, "customer_error").exists();
+     }},
+    {"scan",
+     [](ProviderContainer& c, KelbrookApp& app) {
+         if (!pushPage(app, new ScanScreen(c), ScanScreen::title(), "scan_query"))
+             return false;
+         control(app, "scan_query").type("KR:1:EQ-PN-00");
+         control(app, "scan_lookup").click();
+         return test::waitUntil([&] { return control(app, "record_2001").exists(); });
+     }},
+};
+
+// Every visible widget of the shown page (a pushed page, or the frame's page of the destination;
+// the frame's bottom bar scrolls sideways on purpose) lies within the window's width.
+void expectNothingPastTheRightEdge(ProviderContainer& container, KelbrookApp& app)
+{
+    QWidget* page = app.navigator()->currentPage();
+    if (app.navigator()->depth() == 0) {
+        const std::string_view name = container.read(destinationProvider).name();
+        page = control(app, "page_" + QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))).widget();
+    }
+    ASSERT_NE(page, nullptr);
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(&app) || w->width() == 0 || qobject_cast<QWidget*>(w->parent()) == nullptr)
+            continue;
+        if (w->parentWidget()->inherits("QScrollBar") || w->inherits("QScrollBar"))
+            continue;
+        const int right = w->mapTo(&app, QPoint(w->width(), 0)).x();
+        EXPECT_LE(right, app.width()) << w->metaObject()->className() << " " << w->objectName().toStdString();
+    }
+}
+
+TEST(ScreensGalleryTest, CounterScreensInBothThemesAtBothWidths)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    loadIconFont(QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont"));
+    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        for (const int width : {400, 1280}) {
+            for (const Shot& shot : shots) {
+                const QString name =
+                    QStringLiteral("%1_%2_%3")
+                        .arg(QString::fromUtf8(shot.name),
+                             mode == ThemeMode::dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                        .arg(width);
+                SCOPED_TRACE(name.toStdString());
+                test::SignedInShop shop;
+                shop.container().notifier(themeModeProvider).setState(mode);
+                KelbrookApp app(shop.container());
+                test::showWindow(app, {width, 860});
+                ASSERT_TRUE(shot.show(shop.container(), app));
+                QTest::qWait(20);
+                expectNothingPastTheRightEdge(shop.container(), app);
+                app.grab().save(folder + "/" + name + ".png");
+            }
+        }
+    }
+    AppTheme::light().apply(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+}
+
+} // namespace
+} // namespace kelbrook

@@ -1,0 +1,322 @@
+#include "core/panels/page_navigator.h"
+#include "core/session/gate_controller.h"
+#include "core/sync/store_providers.h"
+#include "features/counter/handoff_screen.h"
+#include "support/loopback_server.h"
+#include "support/ui/signed_in_shop.h"
+#include "support/ui/ui_driver.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace kelbrook {
+namespace {
+
+using test::control;
+
+// The rental cards shown, by key, without the two status lines that share the prefix.
+QStringList cards(QWidget& root)
+{
+    QStringList keys = test::keysWithPrefix(root, "handoff_");
+    keys.removeAll("handoff_error");
+    keys.removeAll("handoff_done");
+    return keys;
+}
+
+bool isChecked(QWidget& root, const QString& key)
+{
+    auto* box = qobject_cast<QAbstractButton*>(control(root, key).widget());
+    return box && box->isChecked();
+}
+
+QStringList conditionEntries(QWidget& root)
+{
+    QStringList entries;
+    if (auto* box = qobject_cast<QComboBox*>(control(root, "condition").widget()))
+        for (int i = 0; i < box->count(); ++i)
+            entries << box->itemText(i);
+    return entries;
+}
+
+void chooseCondition(QWidget& root, const QString& label)
+{
+    auto* box = qobject_cast<QComboBox*>(control(root, "condition").widget());
+    ASSERT_NE(box, nullptr);
+    const int index = box->findText(label);
+    ASSERT_GE(index, 0) << label.toStdString();
+    box->setCurrentIndex(index);
+}
+
+class HandoffScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        navigator.setHome(new QWidget);
+        test::showWindow(navigator, {800, 1400});
+    }
+
+    // Pushes the page as the dashboard does and waits for its list.
+    HandoffScreen* open(bool rentOut)
+    {
+        auto* screen = new HandoffScreen(shop.container(), rentOut);
+        navigator.push(screen, HandoffScreen::title(rentOut));
+        EXPECT_TRUE(test::waitUntil([&] { return !cards(navigator).isEmpty() || control(navigator, "empty_state"); }));
+        return screen;
+    }
+    // Waits for the request under way to end and gives the error line (empty when there is none).
+    QString outcome(HandoffScreen* screen)
+    {
+        EXPECT_TRUE(test::waitUntil([&] { return !screen->busy(); }));
+        return control(navigator, "handoff_error").text();
+    }
+    // Waits until the list shows the cards (after the refresh that follows a handoff).
+    bool showsCards(const QStringList& expected)
+    {
+        return test::waitUntil([&] { return cards(navigator) == expected; });
+    }
+
+    test::SignedInShop shop;
+    PageNavigator navigator;
+};
+
+TEST_F(HandoffScreenTest, RentOutChecksTheBoxesInOrderThenRentsOutAndTheRentalLeavesTheList)
+{
+    HandoffScreen* screen = open(true);
+    EXPECT_EQ(control(navigator, "page_title").text(), "Rent out");
+    EXPECT_EQ(cards(navigator), (QStringList{"handoff_3001", "handoff_3002", "handoff_3003", "handoff_3004"}));
+    EXPECT_FALSE(control(navigator, "rent_out_submit").exists()); // nothing picked, no form
+    EXPECT_TRUE(control(navigator, "handoff_3001").hasFocus());   // the page opens on its first card
+
+    control(navigator, "handoff_3001").click();
+    EXPECT_TRUE(isChecked(navigator, "handoff_3001"));
+    EXPECT_FALSE(isChecked(navigator, "agreement_accepted"));
+    EXPECT_FALSE(isChecked(navigator, "deposit_received"));
+    EXPECT_EQ(control(navigator, "condition").text(), "Good");
+    EXPECT_EQ(conditionEntries(navigator), (QStringList{"New", "Good", "Fair", "Worn"}));
+    EXPECT_FALSE(control(navigator, "rent_in_start").exists());
+    EXPECT_FALSE(control(navigator, "rent_in_submit").exists());
+
+    // Both boxes empty: only the agreement is named; then the deposit. Nothing reaches the service.
+    control(navigator, "rent_out_submit").click();
+    EXPECT_EQ(outcome(screen), "The customer must accept the agreement before renting out.");
+    control(navigator, "agreement_accepted").click();
+    control(navigator, "rent_out_submit").click();
+    EXPECT_EQ(outcome(screen), "Confirm the deposit before renting out.");
+    EXPECT_EQ(shop.rental("3001")["status"], "READY_FOR_RENT");
+
+    control(navigator, "deposit_received").click();
+    chooseCondition(navigator, "Fair");
+    control(navigator, "rent_out_submit").click();
+    EXPECT_EQ(outcome(screen), "");
+    EXPECT_EQ(control(navigator, "handoff_done").text(), "Rented out.");
+    EXPECT_EQ(shop.rental("3001")["status"], "ACTIVE");
+    EXPECT_EQ(shop.rental("3001")["condition_out"], "FAIR");
+
+    // The list reloads without the rental; its form goes, the done line stays.
+    ASSERT_TRUE(showsCards({"handoff_3002", "handoff_3003", "handoff_3004"}));
+    EXPECT_FALSE(control(navigator, "rent_out_submit").exists());
+    EXPECT_EQ(control(navigator, "handoff_done").text(), "Rented out.");
+
+    // The next rental: the line goes, the boxes and the condition carry over.
+    control(navigator, "handoff_3002").click();
+    EXPECT_FALSE(control(navigator, "handoff_done").exists());
+    EXPECT_TRUE(isChecked(navigator, "agreement_accepted"));
+    EXPECT_TRUE(isChecked(navigator, "deposit_received"));
+    EXPECT_EQ(control(navigator, "condition").text(), "Fair");
+}
+
+TEST_F(HandoffScreenTest, TheKeyboardAloneRentsOut)
+{
+    HandoffScreen* screen = open(true);
+    ASSERT_TRUE(control(navigator, "handoff_3001").hasFocus());
+    test::pressKey(Qt::Key_Down);
+    test::pressKey(Qt::Key_Down);
+    test::pressKey(Qt::Key_Up);
+    EXPECT_TRUE(control(navigator, "handoff_3002").hasFocus());
+    test::pressKey(Qt::Key_Space);
+    EXPECT_TRUE(isChecked(navigator, "handoff_3002"));
+    // The list is one Tab stop: Tab goes on to the form.
+    test::pressKey(Qt::Key_Tab);
+    EXPECT_TRUE(control(navigator, "agreement_accepted").hasFocus());
+    test::pressKey(Qt::Key_Space);
+    test::pressKey(Qt::Key_Tab);
+    test::pressKey(Qt::Key_Space);
+    test::pressKey(Qt::Key_Tab);
+    EXPECT_TRUE(control(navigator, "condition").hasFocus());
+    test::pressKey(Qt::Key_Down); // "Fair"
+    test::pressKey(Qt::Key_Tab);
+    EXPECT_TRUE(control(navigator, "rent_out_submit").hasFocus());
+    test::pressKey(Qt::Key_Return);
+    EXPECT_EQ(outcome(screen), "");
+    EXPECT_EQ(shop.rental("3002")["status"], "ACTIVE");
+    EXPECT_EQ(shop.rental("3002")["condition_out"], "FAIR");
+    // The rental leaves the list with its form: the focus goes to the first card, not off the page.
+    ASSERT_TRUE(showsCards({"handoff_3001", "handoff_3003", "handoff_3004"}));
+    EXPECT_TRUE(control(navigator, "handoff_3001").hasFocus());
+}
+
+TEST_F(HandoffScreenTest, RentingOutTheLastReadyRentalLeavesOnlyTheEmptyText)
+{
+    for (const char* id : {"3002", "3003", "3004"})
+        shop.move(id, Json{{"status", "ACTIVE"}, {"agreement_accepted", true}, {"deposit_received", true}});
+    HandoffScreen* screen = open(true);
+    ASSERT_EQ(cards(navigator), QStringList{"handoff_3001"});
+    control(navigator, "handoff_3001").click();
+    control(navigator, "agreement_accepted").click();
+    control(navigator, "deposit_received").click();
+    control(navigator, "rent_out_submit").click();
+    EXPECT_EQ(outcome(screen), "");
+    ASSERT_TRUE(test::waitUntil([&] { return control(navigator, "empty_state").exists(); }));
+    EXPECT_EQ(control(navigator, "empty_state").text(), "Nothing here yet.");
+    EXPECT_FALSE(control(navigator, "handoff_done").exists()); // the empty text replaces everything
+    EXPECT_TRUE(cards(navigator).isEmpty());
+}
+
+TEST_F(HandoffScreenTest, RentInOffersTheStartToRentalsOutAndTheAcceptanceToReturnsRequested)
+{
+    HandoffScreen* screen = open(false);
+    EXPECT_EQ(control(navigator, "page_title").text(), "Rent in");
+    EXPECT_EQ(cards(navigator), (QStringList{"handoff_3005", "handoff_3006", "handoff_3007", "handoff_3008",
+                                             "handoff_3009", "handoff_3010", "handoff_3011", "handoff_3012",
+                                             "handoff_3013", "handoff_3014", "handoff_3015"}));
+    struct Case {
+        const char* card;
+        bool accepting;
+    };
+    for (const Case& c : {Case{"handoff_3005", false}, Case{"handoff_3010", false}, Case{"handoff_3012", false},
+                          Case{"handoff_3014", true}}) {
+        SCOPED_TRACE(c.card);
+        control(navigator, c.card).click();
+        EXPECT_EQ(control(navigator, "rent_in_start").exists(), !c.accepting);
+        EXPECT_EQ(control(navigator, "rent_in_submit").exists(), c.accepting);
+        EXPECT_EQ(control(navigator, "condition").exists(), c.accepting);
+        EXPECT_FALSE(control(navigator, "agreement_accepted").exists());
+        EXPECT_FALSE(control(navigator, "rent_out_submit").exists());
+    }
+    EXPECT_EQ(conditionEntries(navigator), (QStringList{"New", "Good", "Fair", "Worn", "Damaged"}));
+
+    // Start of the return: the same rental, still picked, then shows the acceptance.
+    control(navigator, "handoff_3005").click();
+    EXPECT_EQ(control(navigator, "rent_in_start").text(), "Start rent in");
+    control(navigator, "rent_in_start").click();
+    EXPECT_EQ(outcome(screen), "");
+    EXPECT_EQ(control(navigator, "handoff_done").text(), "Return started.");
+    EXPECT_EQ(shop.rental("3005")["status"], "RETURN_REQUESTED");
+    ASSERT_TRUE(test::waitUntil([&] { return control(navigator, "rent_in_submit").exists(); }));
+    EXPECT_TRUE(isChecked(navigator, "handoff_3005"));
+    EXPECT_EQ(control(navigator, "rent_in_submit").text(), "Accept the machine");
+    EXPECT_TRUE(control(navigator, "condition").hasFocus()); // where the acceptance goes on
+
+    chooseCondition(navigator, "Damaged");
+    control(navigator, "rent_in_submit").click();
+    EXPECT_EQ(outcome(screen), "");
+    EXPECT_EQ(control(navigator, "handoff_done").text(), "Machine accepted.");
+    EXPECT_EQ(shop.rental("3005")["status"], "RETURNED");
+    EXPECT_EQ(shop.rental("3005")["condition_in"], "DAMAGED");
+    ASSERT_TRUE(test::waitUntil([&] { return !control(navigator, "handoff_3005").exists(); }));
+    EXPECT_EQ(control(navigator, "handoff_done").text(), "Machine accepted.");
+}
+
+TEST_F(HandoffScreenTest, ARefusalOrAnUnreachableShopShowsItsMessageAndKeepsTheForm)
+{
+    HandoffScreen* screen = open(true);
+    control(navigator, "handoff_3001").click();
+    control(navigator, "agreement_accepted").click();
+    control(navigator, "deposit_received").click();
+
+    // Another counter rented the machine out meanwhile: the service refuses the move.
+    shop.move("3001", Json{{"status", "ACTIVE"}, {"agreement_accepted", true}, {"deposit_received", true}});
+    control(navigator, "rent_out_submit").click();
+    EXPECT_EQ(outcome(screen), "A rental in ACTIVE cannot move to ACTIVE.");
+    EXPECT_FALSE(control(navigator, "handoff_done").exists());
+
+    // Picking another rental clears the line; the shop out of reach gives the general failure.
+    control(navigator, "handoff_3002").click();
+    EXPECT_FALSE(control(navigator, "handoff_error").exists());
+    shop.service().setFaults({.refuse = true});
+    control(navigator, "rent_out_submit").click();
+    EXPECT_EQ(outcome(screen), "The shop could not be reached.");
+    EXPECT_TRUE(isChecked(navigator, "handoff_3002"));
+    EXPECT_TRUE(control(navigator, "rent_out_submit").isEnabled());
+    EXPECT_EQ(control(navigator, "rent_out_submit").text(), "Rent out");
+}
+
+TEST_F(HandoffScreenTest, WhileBusyTheFormIsLockedAndAClosedPageDoesNothingWithTheOutcome)
+{
+    // Something else keeps watching the rentals, so that a refresh would show.
+    int changes = 0;
+    Subscription watching = shop.container().listen(listProvider("/rentals"), [&] { ++changes; });
+    QPointer<HandoffScreen> screen = open(true);
+    control(navigator, "handoff_3001").click();
+    control(navigator, "agreement_accepted").click();
+    control(navigator, "deposit_received").click();
+
+    shop.service().setFaults({.stall = true});
+    control(navigator, "rent_out_submit").click();
+    ASSERT_TRUE(screen->busy());
+    EXPECT_EQ(control(navigator, "rent_out_submit").text(), "Saving");
+    for (const char* key : {"rent_out_submit", "agreement_accepted", "deposit_received", "condition"})
+        EXPECT_FALSE(control(navigator, key).isEnabled()) << key;
+    control(navigator, "handoff_3002").click(); // cards still answer
+    EXPECT_TRUE(isChecked(navigator, "handoff_3002"));
+
+    navigator.pop();
+    ASSERT_TRUE(test::waitUntil([&] { return screen.isNull(); }));
+    const int before = changes;
+    shop.service().setFaults({});
+    ASSERT_TRUE(test::waitUntil([&] { return shop.rental("3001")["status"] == "ACTIVE"; }));
+    QTest::qWait(100);          // the answer reaches the client
+    EXPECT_EQ(changes, before); // no refresh of the rentals
+    const AsyncValue<ShopList> rentals = shop.container().read(listProvider("/rentals"));
+    EXPECT_FALSE(rentals.isLoading());
+}
+
+// The rental id comes from the service: it goes into the path as one segment, whatever it holds.
+TEST(HandoffPathTest, TheRentalIdIsSentAsOnePathSegment)
+{
+    struct Case {
+        std::string id;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"42", "/api/v1/rentals/42/transition"},
+        {"r-17", "/api/v1/rentals/r-17/transition"},
+        {"../a/b?c#d%e f", "/api/v1/rentals/..%2Fa%2Fb%3Fc%23d%25e%20f/transition"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        test::LoopbackServer server;
+        Json rentals = Json::object();
+        rentals["data"] = Json::array({Json{{"id", c.id}, {"number", "RN-1"}, {"status", "READY_FOR_RENT"}}});
+        const std::string list = rentals.dump();
+        server.setHandler([list](const test::RecordedRequest& r) {
+            return r.method == "GET" ? test::ScriptedResponse{200, list} : test::ScriptedResponse{200, "{}"};
+        });
+        auto container = test::makeTestContainer(server.baseUrl());
+        container->notifier(gateProvider).open(ShopLogin{"token-a", "refresh-a", "Priya", {{"1", "Sharma Tools"}}, {}});
+        Subscription keep = container->listen(listProvider("/rentals"), [] {});
+        HandoffScreen screen(*container, true);
+        test::showWindow(screen, {800, 900});
+        const QString card = "handoff_" + QString::fromStdString(c.id);
+        ASSERT_TRUE(test::waitUntil([&] { return control(screen, card).exists(); }));
+        control(screen, card).click();
+        control(screen, "agreement_accepted").click();
+        control(screen, "deposit_received").click();
+        control(screen, "rent_out_submit").click();
+        ASSERT_TRUE(test::waitUntil([&] { return control(screen, "handoff_done").exists(); }));
+        std::vector<test::RecordedRequest> posts = server.requests();
+        std::erase_if(posts, [](const test::RecordedRequest& r) { return r.method != "POST"; });
+        ASSERT_EQ(posts.size(), 1u);
+        const test::RecordedRequest& sent = posts.front();
+        EXPECT_EQ(sent.target, c.path);
+        EXPECT_EQ(sent.body,
+                  R"({"status":"ACTIVE","agreement_accepted":true,"deposit_received":true,"condition":"GOOD"})");
+    }
+}
+
+} // namespace
+} // namespace kelbrook
