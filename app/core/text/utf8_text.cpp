@@ -77,4 +77,10 @@ std::string encodeQueryComponent(std::string_view utf8)
     return out;
 }
 
+std::string encodePathSegment(std::string_view utf8)
+{
+    // The same bytes are kept in a path segment as in a query component.
+    return encodeQueryComponent(utf8);
+}
+
 } // namespace kelbrook

@@ -12,4 +12,11 @@ std::string trimText(std::string_view utf8);
 // Percent-encodes a UTF-8 text as a URL query component (unreserved characters kept).
 std::string encodeQueryComponent(std::string_view utf8);
 
+// Percent-encodes a UTF-8 text as one URL path segment: every byte but the unreserved characters
+// (A-Z a-z 0-9 - _ . ~) is encoded, so "/", "?", "#", "%" and spaces cannot end or leave the segment;
+// "daily" and "gst-summary" stay as they are. Dots are unreserved and stay: a text of dots alone
+// ("." or "..") would still name a folder step, and URL parsers decode "%2E" back to ".", so a caller
+// must refuse those texts (and the empty one) rather than put them in a path.
+std::string encodePathSegment(std::string_view utf8);
+
 } // namespace kelbrook

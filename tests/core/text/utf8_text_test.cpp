@@ -74,6 +74,22 @@ TEST(EncodeQueryComponent, KeepsUnreservedAndPercentEncodesEveryOtherByte)
         EXPECT_EQ(encodeQueryComponent(c.in), c.out);
 }
 
+TEST(EncodePathSegment, KeepsAReportCodeInOneSegment)
+{
+    const TrimCase cases[] = {
+        {"daily", "daily"},
+        {"gst-summary", "gst-summary"},
+        {"a/b", "a%2Fb"},
+        {"x?y#z", "x%3Fy%23z"},
+        {"100%", "100%25"},
+        {"q3 2026", "q3%202026"},
+        {"../ledger", "..%2Fledger"},
+        {"\u20B9", "%E2%82%B9"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(encodePathSegment(c.in), c.out);
+}
+
 TEST(Utf8Decode, AcceptsOnlyStrictUtf8)
 {
     EXPECT_TRUE(isValidUtf8(""));
