@@ -1,6 +1,7 @@
 #include "features/shell/shell_pages.h"
 
 #include "core/panels/page_frame.h"
+#include "features/ask/ask_screen.h"
 
 #include <QString>
 
@@ -23,6 +24,8 @@ QWidget* makeShopPage(ProviderContainer& container, ShopDestination destination)
     // maintenance: MaintenanceScreen; accounting: AccountingScreen; settings: SettingsScreen;
     // ask: AskScreen; bookings, customers, equipment, payments, staff, branches, audit: RecordPage
     // with the destination's label and path.
+    case ShopDestination::ask:
+        return new AskScreen(container);
     default:
         return placeholder(destination.label());
     }
