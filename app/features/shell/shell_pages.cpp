@@ -1,7 +1,13 @@
 #include "features/shell/shell_pages.h"
 
 #include "core/panels/page_frame.h"
+#include "features/accounting/accounting_screen.h"
 #include "features/ask/ask_screen.h"
+#include "features/maintenance/maintenance_screen.h"
+#include "features/platform/platform_dashboard.h"
+#include "features/platform/platform_list_page.h"
+#include "features/platform/platform_report_page.h"
+#include "features/reports/reports_screen.h"
 
 #include <QString>
 
@@ -24,6 +30,12 @@ QWidget* makeShopPage(ProviderContainer& container, ShopDestination destination)
     // maintenance: MaintenanceScreen; accounting: AccountingScreen; settings: SettingsScreen;
     // ask: AskScreen; bookings, customers, equipment, payments, staff, branches, audit: RecordPage
     // with the destination's label and path.
+    case ShopDestination::reports:
+        return new ReportsScreen(container);
+    case ShopDestination::maintenance:
+        return new MaintenanceScreen(container);
+    case ShopDestination::accounting:
+        return new AccountingScreen(container);
     case ShopDestination::ask:
         return new AskScreen(container);
     default:
@@ -35,9 +47,12 @@ QWidget* makePlatformPage(ProviderContainer& container, PlatformDestination dest
 {
     (void)container;
     switch (destination.value()) {
-    // dashboard: PlatformDashboard; reports: PlatformReportPage; the others: PlatformListPage.
+    case PlatformDestination::dashboard:
+        return new PlatformDashboard(container);
+    case PlatformDestination::reports:
+        return new PlatformReportPage(container);
     default:
-        return placeholder(destination.label());
+        return new PlatformListPage(container, destination);
     }
 }
 
