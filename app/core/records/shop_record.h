@@ -49,6 +49,8 @@ struct ShopRecord {
     Json raw;             // the object as received
 
     static ShopRecord fromJson(const Json& object);
+
+    bool operator==(const ShopRecord&) const = default;
 };
 
 } // namespace kelbrook
