@@ -65,7 +65,7 @@ QWidget* PlatformDashboard::_content(const Json& dashboard)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
     auto* greeting = new QLabel(_greeting, content);
-    setControlKey(greeting, QStringLiteral("platform_greeting"), _greeting);
+    setControlKey(greeting, QStringLiteral("dashboard_greeting"), _greeting);
     greeting->setProperty(AppTheme::kKind, QStringLiteral("title"));
     greeting->setWordWrap(true);
     layout->addWidget(greeting);

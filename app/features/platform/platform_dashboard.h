@@ -11,7 +11,7 @@ class AsyncPanelBase;
 class ProviderContainer;
 
 // The platform console's dashboard ("Dashboard"), from "/platform/dashboard": "Hello, " and the
-// operator's name ("Platform" without one; "platform_greeting"), then one figure card per entry whose
+// operator's name ("Platform" without one; "dashboard_greeting"), then one figure card per entry whose
 // value is a number, in the order received, labelled by fieldLabel and valued by figureValue
 // ("platform_" + key on the value). Entries of any other kind are left out; an object without keys
 // shows the empty state.

@@ -52,13 +52,15 @@ ExportCsvBar::ExportCsvBar(std::vector<Json> rows, QString fileName, QWidget* pa
     setControlKey(_status, QStringLiteral("export_status"));
     _status->setProperty(AppTheme::kKind, QStringLiteral("caption"));
     _status->setWordWrap(true);
+    _status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     _status->hide();
+    _button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    layout->addWidget(_button);
     layout->addWidget(_status, 1);
+    layout->addWidget(_button, 0, Qt::AlignRight);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     connect(_button, &QPushButton::clicked, this, &ExportCsvBar::_export);
 }

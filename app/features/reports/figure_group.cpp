@@ -22,7 +22,7 @@ QWidget* figureCard(const FigureCardData& figure)
     card->setProperty(AppTheme::kKind, QStringLiteral("card"));
     card->setAccessibleName(figure.label + QStringLiteral(": ") + figure.value);
     auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setContentsMargins(14, 10, 14, 10);
     layout->setSpacing(4);
 
     auto* label = new QLabel(figure.label, card);
@@ -34,7 +34,7 @@ QWidget* figureCard(const FigureCardData& figure)
     if (figure.negative)
         value->setProperty(AppTheme::kKind, QStringLiteral("error"));
     QFont font = value->font();
-    font.setPixelSize(22);
+    font.setPixelSize(20);
     font.setWeight(QFont::Medium);
     value->setFont(font);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -69,7 +69,11 @@ FigureGroup::FigureGroup(const std::vector<FigureCardData>& figures, QWidget* pa
 void FigureGroup::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const int fit = std::max(1, (event->size().width() + spacing) / (minimumCardWidth + spacing));
+    // As many columns as fit cards of the widest card's own minimum width (at least minimumCardWidth).
+    int cardWidth = minimumCardWidth;
+    for (const QWidget* card : _cards)
+        cardWidth = std::max(cardWidth, card->minimumSizeHint().width());
+    const int fit = std::max(1, (event->size().width() + spacing) / (cardWidth + spacing));
     arrange(std::clamp(fit, 1, std::max(1, static_cast<int>(_cards.size()))));
 }
 

@@ -23,12 +23,13 @@ struct FigureCardData {
     static FigureCardData of(const QString& label, std::string_view key, const Json& value, const QString& controlKey);
 };
 
-// A wrapping group of figure cards: as many columns of equal width as fit (at least one), in order.
+// A wrapping group of figure cards: as many columns of equal width as fit (at least one; a column is
+// never narrower than the widest card needs), in order.
 // Each card shows the label in the caption style above the value in a large type; numbers are
 // right-aligned so that rupee amounts line up, and negative ones take the theme's error colour.
 class FigureGroup : public QWidget {
 public:
-    static constexpr int minimumCardWidth = 176;
+    static constexpr int minimumCardWidth = 140;
     static constexpr int spacing = 12;
 
     explicit FigureGroup(const std::vector<FigureCardData>& figures, QWidget* parent = nullptr);

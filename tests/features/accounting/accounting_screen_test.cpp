@@ -148,6 +148,7 @@ TEST_F(AccountingScreenTest, TheTwoPanelsFailAndRetryOnTheirOwn)
 
     // And the reverse: the entries fail while the figures stay.
     answer({200, R"({"data":{"income_paise":100}})"}, {500, R"({"message":"Entries are unavailable."})"});
+    screen.reset(); // nothing watches the two paths now: the next page loads them afresh
     screen = show();
     EXPECT_EQ(control(*screen, "error_message").text(), "Entries are unavailable.");
     EXPECT_EQ(control(*screen, "figure_income_paise").text(), "₹1.00");

@@ -50,12 +50,12 @@ TEST_F(PlatformSandboxTest, TheDashboardGreetsAndShowsTheNumbers)
     signIn(test::fullOperatorAccount);
     PlatformDashboard page(*container);
     test::showWindow(page, {1000, 700});
-    ASSERT_TRUE(test::waitForControl(page, "platform_greeting"));
-    EXPECT_EQ(control(page, "platform_greeting").text(), "Hello, Anita Desai");
+    ASSERT_TRUE(test::waitForControl(page, "dashboard_greeting"));
+    EXPECT_EQ(control(page, "dashboard_greeting").text(), "Hello, Anita Desai");
     EXPECT_EQ(test::keysWithPrefix(page, "platform_"),
-              (QStringList{"platform_greeting", "platform_shop_count", "platform_active_shop_count",
-                           "platform_customer_count", "platform_rental_count", "platform_gmv_paise",
-                           "platform_platform_fee_paise", "platform_pending_kyc_count", "platform_open_risk_flags"}));
+              (QStringList{"platform_shop_count", "platform_active_shop_count", "platform_customer_count",
+                           "platform_rental_count", "platform_gmv_paise", "platform_platform_fee_paise",
+                           "platform_pending_kyc_count", "platform_open_risk_flags"}));
     EXPECT_EQ(control(page, "platform_gmv_paise").text(), "₹1,09,977.00");
     EXPECT_EQ(control(page, "platform_shop_count").text(), "3");
     EXPECT_FALSE(labelTexts(page).contains("All services running")); // text entries are left out
@@ -165,11 +165,11 @@ TEST_F(PlatformLoopbackTest, GreetingAndFigureCases)
         QStringList keys;
     };
     const Case cases[] = {
-        {"Anita Desai", R"({"data":{"status":"ok","note":"all texts"}})", "Hello, Anita Desai", {"platform_greeting"}},
+        {"Anita Desai", R"({"data":{"status":"ok","note":"all texts"}})", "Hello, Anita Desai", {}},
         {"",
          R"({"data":{"gmv_paise":1999.5,"flag":true,"none":null,"drop_count":-2.7}})",
          "Hello, Platform",
-         {"platform_greeting", "platform_gmv_paise", "platform_drop_count"}},
+         {"platform_gmv_paise", "platform_drop_count"}},
         {"Anita Desai", R"({"data":{}})", nullptr, {}},
     };
     for (const Case& c : cases) {
@@ -180,8 +180,9 @@ TEST_F(PlatformLoopbackTest, GreetingAndFigureCases)
         test::showWindow(page, {1000, 700});
         ASSERT_TRUE(test::waitUntil([&] { return !control(page, "loading").exists(); }));
         EXPECT_EQ(test::keysWithPrefix(page, "platform_"), c.keys);
+        EXPECT_EQ(control(page, "dashboard_greeting").exists(), c.greeting != nullptr);
         if (c.greeting) {
-            EXPECT_EQ(control(page, "platform_greeting").text(), c.greeting);
+            EXPECT_EQ(control(page, "dashboard_greeting").text(), c.greeting);
         } else {
             EXPECT_EQ(control(page, "empty_state").text(), "Nothing here yet.");
         }
@@ -210,7 +211,7 @@ TEST_F(PlatformLoopbackTest, PaiseAndNegativeFiguresReadAtAGlance)
 
     // The greeting follows the session.
     signIn("Vikram Rao");
-    ASSERT_TRUE(test::waitUntil([&] { return control(page, "platform_greeting").text() == "Hello, Vikram Rao"; }));
+    ASSERT_TRUE(test::waitUntil([&] { return control(page, "dashboard_greeting").text() == "Hello, Vikram Rao"; }));
 }
 
 TEST_F(PlatformLoopbackTest, ReportValuesAndAnEmptyList)
