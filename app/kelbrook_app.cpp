@@ -1,5 +1,6 @@
 #include "kelbrook_app.h"
 
+#include "core/panels/focus_ring.h"
 #include "core/panels/page_navigator.h"
 #include "core/session/gate_controller.h"
 #include "core/theme/app_theme.h"
@@ -52,6 +53,7 @@ KelbrookApp::KelbrookApp(ProviderContainer& container, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_navigator);
+    new FocusRing(this);
     _scope.renderNow();
 }
 

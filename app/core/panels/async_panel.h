@@ -9,6 +9,7 @@
 #include <concepts>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -66,8 +67,9 @@ private:
 //     ...
 //     _panel->setValue(_scope.watch(listProvider(path)));   // in render()
 //
-// The builder runs when the data to show differs from the data it last built from (compared with ==
-// when the type has it, otherwise every time), or when setFields gives new fields. Each view takes
+// The builder runs when the data to show differs from the data it last built from (the same held
+// data never differs; other data is compared with == when the type has it, and otherwise always
+// differs), or when setFields gives new fields. Each view takes
 // only the height of its content and is centred across the width; with content shown, the panel
 // grows as the content's own size policy says.
 template <class T>
@@ -75,11 +77,21 @@ class AsyncPanel : public AsyncPanelBase {
 public:
     using Builder = std::function<QWidget*(const T&)>;
     using IsEmpty = std::function<bool(const T&)>;
+    // A builder that keeps the data it shows (a long list, say) instead of copying it.
+    using SharedBuilder = std::function<QWidget*(std::shared_ptr<const T>)>;
 
     AsyncPanel(AsyncValue<T> value, std::function<void()> onRetry, IsEmpty isEmpty, Builder builder,
                QWidget* parent = nullptr)
         : AsyncPanelBase(parent), _value(std::move(value)), _onRetry(std::move(onRetry)), _isEmpty(std::move(isEmpty)),
           _builder(std::move(builder))
+    {
+        render(true);
+    }
+
+    AsyncPanel(AsyncValue<T> value, std::function<void()> onRetry, IsEmpty isEmpty, SharedBuilder builder,
+               QWidget* parent = nullptr)
+        : AsyncPanelBase(parent), _value(std::move(value)), _onRetry(std::move(onRetry)), _isEmpty(std::move(isEmpty)),
+          _sharedBuilder(std::move(builder))
     {
         render(true);
     }
@@ -98,6 +110,7 @@ public:
         _onRetry = std::move(onRetry);
         _isEmpty = std::move(isEmpty);
         _builder = std::move(builder);
+        _sharedBuilder = nullptr;
         render(true);
     }
 
@@ -139,11 +152,15 @@ private:
                 showEmpty();
                 return;
             }
-            if (!rebuild && mode() == Mode::content && _built && same(*_built, data))
+            if (!rebuild && mode() == Mode::content && _built
+                && (_built == _value.sharedValue() || same(*_built, data)))
                 return;
             _built.reset();
-            showContent(_builder ? _builder(data) : nullptr);
-            _built.emplace(data);
+            if (_sharedBuilder)
+                showContent(_sharedBuilder(_value.sharedValue()));
+            else
+                showContent(_builder ? _builder(data) : nullptr);
+            _built = _value.sharedValue();
         } catch (...) {
             // A failure in the screen's own code reads as any other failure.
             _built.reset();
@@ -155,7 +172,8 @@ private:
     std::function<void()> _onRetry;
     IsEmpty _isEmpty;
     Builder _builder;
-    std::optional<T> _built; // the data the shown content was built from
+    SharedBuilder _sharedBuilder;
+    std::shared_ptr<const T> _built; // the data the shown content was built from
 };
 
 } // namespace kelbrook

@@ -1,15 +1,36 @@
 #include "core/panels/page_navigator.h"
 
+#include "core/panels/click_on_enter.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/material_icons.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace kelbrook {
+
+namespace {
+
+// The first control of page that takes Tab, else fallback.
+void focusFirstControl(QWidget* page, QWidget* fallback)
+{
+    for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+        if (!page->isAncestorOf(w))
+            break;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(page) && w->isEnabled()) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    fallback->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace
 
 PageNavigator::PageNavigator(QWidget* parent) : QWidget(parent), _stack(new QStackedWidget(this))
 {
@@ -66,6 +87,8 @@ void PageNavigator::push(QWidget* page, const QString& title)
     back->setIconSize(QSize(24, 24));
     back->setToolTip(tr("Back"));
     back->setAccessibleName(tr("Back"));
+    back->setFocusPolicy(Qt::StrongFocus);
+    clickOnEnter(back);
     auto* label = new QLabel(title);
     label->setObjectName(QStringLiteral("page_title"));
     label->setProperty(AppTheme::kKind, QStringLiteral("title"));
@@ -79,10 +102,10 @@ void PageNavigator::push(QWidget* page, const QString& title)
         if (!_routes.empty() && _routes.back().frame == frame)
             pop();
     });
-    _routes.push_back({frame, page});
+    _routes.push_back({frame, page, QApplication::focusWidget()});
     _stack->addWidget(frame);
     _stack->setCurrentWidget(frame);
-    page->setFocus();
+    focusFirstControl(page, back);
     emit changed();
 }
 
@@ -95,6 +118,8 @@ bool PageNavigator::pop()
     dropRoute(route);
     if (QWidget* top = _routes.empty() ? _home.data() : _routes.back().frame.data())
         _stack->setCurrentWidget(top);
+    if (route.focusBefore && route.focusBefore->isVisible())
+        route.focusBefore->setFocus(Qt::OtherFocusReason);
     emit changed();
     return true;
 }
@@ -110,6 +135,16 @@ void PageNavigator::popToHome()
     if (_home)
         _stack->setCurrentWidget(_home);
     emit changed();
+}
+
+void PageNavigator::keyPressEvent(QKeyEvent* event)
+{
+    // Reaches here only when nothing on the page took the key.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !_routes.empty()) {
+        pop();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QWidget* PageNavigator::currentPage() const

@@ -24,6 +24,10 @@ namespace kelbrook {
 // works from any widget of a screen or a pushed page. Popping destroys the page later (deleteLater),
 // so a page may pop itself from its own slot. Replacing the home screen (a change of the gate) drops
 // every pushed page: there is no history across gate screens.
+//
+// Keyboard: a pushed page gets the focus on its first control that takes Tab; Esc that nothing on the
+// page used closes it, as does Enter or Space on its back control; the focus then goes back to where
+// it was before the push.
 class PageNavigator : public QWidget {
     Q_OBJECT
 
@@ -53,10 +57,14 @@ signals:
     // After a push, a pop or a new home screen.
     void changed();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     struct Route {
         QPointer<QWidget> frame; // title bar + page
         QPointer<QWidget> page;
+        QPointer<QWidget> focusBefore; // where the focus was when the page was pushed
     };
     void dropRoute(Route& route);
 

@@ -63,6 +63,9 @@ public:
     }
     // The data or nullptr.
     const T* valueOrNull() const { return _data.get(); }
+    // The data as the shared, never-copied object it is held in, or nullptr: a view can keep it (or a
+    // part of it, through shared_ptr's aliasing constructor) without copying.
+    std::shared_ptr<const T> sharedValue() const { return _data; }
     // The error or nullptr.
     std::exception_ptr error() const { return _error; }
 

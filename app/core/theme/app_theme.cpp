@@ -130,6 +130,8 @@ QString AppTheme::styleSheet() const
              .arg(css(s.primary), css(s.outline), css(blend(s.surface, s.primary, 0.08)),
                   css(blend(s.surface, s.primary, 0.12)), disabledText, disabledFill, css(s.secondaryContainer),
                   css(s.onSecondaryContainer), css(blend(s.secondaryContainer, s.onSecondaryContainer, 0.08)));
+    // The focus ring is drawn by the app (FocusRing), for keyboard focus only, not by the style.
+    q += QStringLiteral("QPushButton, QToolButton { outline: none; }\n");
     q += QStringLiteral("QToolButton { min-width: 48px; min-height: 48px; border: none; border-radius: 24px;"
                         " background: transparent; color: %1; }\n"
                         "QToolButton:hover { background: %2; }\n"

@@ -1,6 +1,7 @@
 #include "features/auth/choose_shop_screen.h"
 
 #include "core/panels/control_key.h"
+#include "core/panels/focus_ring.h"
 #include "core/session/gate_controller.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/material_icons.h"
@@ -31,6 +32,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setAttribute(Qt::WA_Hover);
+        setProperty(FocusRing::kFocusRadius, 16);
     }
 
     QSize sizeHint() const override { return {320, qMax(64, fontMetrics().height() + 40)}; }
@@ -51,22 +53,24 @@ protected:
         else if (underMouse())
             fill = blendOver(fill, AppTheme::color(s.onSurface), 0.06);
         p.fillPath(path, fill);
-        p.setPen(QPen(AppTheme::color(hasFocus() ? s.primary : s.outlineVariant), hasFocus() ? 2 : 1));
+        p.setPen(QPen(AppTheme::color(s.outlineVariant), 1));
         p.drawPath(path);
 
         const int chevron = 24;
-        QRect textRect = rect().adjusted(20, 0, -(20 + chevron + 8), 0);
-        QFont f = font();
-        f.setPixelSize(16);
-        f.setWeight(QFont::Medium);
-        p.setFont(f);
+        p.setFont(nameFont());
         p.setPen(AppTheme::color(s.onSurface));
-        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-                   QFontMetrics(f).elidedText(text(), Qt::ElideRight, textRect.width()));
+        p.drawText(nameRect(), Qt::AlignVCenter | Qt::AlignLeft, shownName());
         p.setFont(iconFont(chevron));
         p.setPen(AppTheme::color(s.onSurfaceVariant));
         p.drawText(QRect(width() - 20 - chevron, 0, chevron, height()), Qt::AlignCenter,
                    materialIconText("chevron_right"));
+    }
+
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QAbstractButton::resizeEvent(event);
+        // A name cut with an ellipsis shows in full as the tooltip, as the title bar's does.
+        setToolTip(shownName() == text() ? QString() : text());
     }
 
     void keyPressEvent(QKeyEvent* event) override
@@ -79,6 +83,19 @@ protected:
     }
 
 private:
+    QFont nameFont() const
+    {
+        QFont f = font();
+        f.setPixelSize(16);
+        f.setWeight(QFont::Medium);
+        return f;
+    }
+    QRect nameRect() const { return rect().adjusted(20, 0, -(20 + 24 + 8), 0); }
+    QString shownName() const
+    {
+        return QFontMetrics(nameFont()).elidedText(text(), Qt::ElideRight, nameRect().width());
+    }
+
     static QColor blendOver(const QColor& base, const QColor& over, double amount)
     {
         return QColor::fromRgbF(base.redF() + (over.redF() - base.redF()) * amount,
@@ -86,6 +103,8 @@ private:
                                 base.blueF() + (over.blueF() - base.blueF()) * amount);
     }
 };
+
+constexpr int columnWidth = 560;
 
 } // namespace
 
@@ -103,11 +122,17 @@ ChooseShopScreen::ChooseShopScreen(ProviderContainer& container, ShopLogin login
     auto* titleLayout = new QHBoxLayout(titleBar);
     titleLayout->setContentsMargins(24, 0, 24, 0);
     auto* title = new QLabel(tr("Choose a shop"), titleBar);
+    title->setObjectName(QStringLiteral("choose_shop_title"));
     title->setProperty(AppTheme::kKind, QStringLiteral("title"));
-    titleLayout->addWidget(title);
+    title->setMaximumWidth(columnWidth);
+    // Centred as the cards' column below is, so that the title stands above the cards.
+    titleLayout->addStretch(1);
+    titleLayout->addWidget(title, 100);
+    titleLayout->addStretch(1);
     outer->addWidget(titleBar);
 
     auto* scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus); // the cards take the focus, not the area around them
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(scroll, 1);
@@ -117,7 +142,7 @@ ChooseShopScreen::ChooseShopScreen(ProviderContainer& container, ShopLogin login
     pageLayout->setContentsMargins(24, 8, 24, 24);
 
     auto* column = new QWidget(page);
-    column->setMaximumWidth(560);
+    column->setMaximumWidth(columnWidth);
     column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);

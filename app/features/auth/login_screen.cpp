@@ -81,6 +81,11 @@ LoginScreen::LoginScreen(ProviderContainer& container, QWidget* parent) : QWidge
     _errorLine->setProperty(AppTheme::kKind, QStringLiteral("error"));
     _errorLine->setWordWrap(true);
     _errorLine->setAccessibleDescription(tr("Sign-in error"));
+    // Its line is kept while it is hidden, so that the form does not move when an error appears.
+    QSizePolicy keepRoom = _errorLine->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    _errorLine->setSizePolicy(keepRoom);
+    _errorLine->setMinimumHeight(_errorLine->fontMetrics().height());
     _errorLine->hide();
 
     _button = new QPushButton(tr("Sign in"), form);
@@ -158,12 +163,14 @@ QCoro::Task<void> LoginScreen::_submit()
     if (identifier.empty()) {
         _error = tr("Enter an email or a mobile number.");
         _render();
+        _identifier->setFocus(Qt::OtherFocusReason);
         co_return;
     }
     const std::string password = _password->text().toStdString(); // exactly as typed
     if (password.empty()) {
         _error = tr("Enter the password.");
         _render();
+        _password->setFocus(Qt::OtherFocusReason);
         co_return;
     }
     _busy = true;

@@ -1,13 +1,16 @@
 #include "features/shell/shell_frame.h"
 
+#include "core/panels/click_on_enter.h"
 #include "core/panels/control_key.h"
 #include "core/session/gate_controller.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/material_icons.h"
 #include "features/auth/sign_out.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -15,6 +18,8 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <climits>
 
 namespace kelbrook {
 
@@ -29,6 +34,7 @@ QToolButton* titleAction(const QString& icon, const QString& text, QWidget* pare
     button->setAccessibleName(text);
     button->setFocusPolicy(Qt::StrongFocus);
     button->setAutoRaise(true);
+    clickOnEnter(button);
     return button;
 }
 
@@ -73,6 +79,37 @@ protected:
 private:
     QSize _size;
 };
+
+// The small count on a sidebar row or a bottom-bar item, drawn as a pill.
+class CountBadge : public QLabel {
+public:
+    explicit CountBadge(QWidget* parent) : QLabel(parent)
+    {
+        setAlignment(Qt::AlignCenter);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        QFont f = font();
+        f.setPixelSize(11);
+        f.setWeight(QFont::DemiBold);
+        setFont(f);
+    }
+    void setCount(int count)
+    {
+        setText(count > 99 ? QStringLiteral("99+") : QString::number(count));
+        const int width = qMax(18, fontMetrics().horizontalAdvance(text()) + 10);
+        resize(width, 18);
+        const ColorScheme& s = AppTheme::current().scheme();
+        setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 9px; padding: 0;")
+                          .arg(AppTheme::color(s.secondary).name(), AppTheme::color(s.onSecondary).name()));
+    }
+};
+
+QString labelOf(const std::vector<ShellFrame::Entry>& entries, const QString& name)
+{
+    for (const ShellFrame::Entry& entry : entries)
+        if (entry.name == name)
+            return entry.label;
+    return {};
+}
 
 void clearLayout(QLayout* layout)
 {
@@ -129,9 +166,9 @@ ShellFrame::ShellFrame(ProviderContainer& container, const QString& titleKey, QW
     _sidebar->setWidgetResizable(true);
     _sidebar->setFrameShape(QFrame::NoFrame);
     _sidebar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // A low window still scrolls the rows (wheel, and focus moving to a row), without a bar that
-    // would narrow them.
-    _sidebar->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A low window shows that the rows go on below.
+    _sidebar->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    _sidebar->setFocusPolicy(Qt::NoFocus); // the rows take the focus, not the area around them
     _sidebar->setProperty(AppTheme::kKind, QStringLiteral("sidebar"));
     _sidebar->setAttribute(Qt::WA_StyledBackground);
     _sidebarRows = new QWidget;
@@ -160,6 +197,7 @@ ShellFrame::ShellFrame(ProviderContainer& container, const QString& titleKey, QW
     _bottomBar->setFrameShape(QFrame::NoFrame);
     _bottomBar->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _bottomBar->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    _bottomBar->setFocusPolicy(Qt::NoFocus);
     _bottomBar->setProperty(AppTheme::kKind, QStringLiteral("navBar"));
     _bottomBar->setAttribute(Qt::WA_StyledBackground);
     _barItems = new QWidget;
@@ -205,6 +243,8 @@ void ShellFrame::setDestinations(const std::vector<Entry>& rail, const std::vect
             row->setIconSize(QSize(24, 24));
             row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
             row->setMinimumHeight(48);
+            row->setFocusPolicy(Qt::StrongFocus);
+            row->installEventFilter(this);
             const QString name = entry.name;
             connect(row, &QPushButton::clicked, this, [this, name] { navigate(name); });
             _railGroup->addButton(row);
@@ -234,6 +274,7 @@ void ShellFrame::setDestinations(const std::vector<Entry>& rail, const std::vect
             // One line, cut with an ellipsis to the item's width less its padding.
             item->setText(QFontMetrics(labelFont).elidedText(entry.label, Qt::ElideRight, navItemWidth - 16));
             item->setToolTip(entry.label);
+            item->installEventFilter(this);
             const QString name = entry.name;
             connect(item, &QToolButton::clicked, this, [this, name] { navigate(name); });
             _barGroup->addButton(item);
@@ -242,6 +283,7 @@ void ShellFrame::setDestinations(const std::vector<Entry>& rail, const std::vect
         }
         _barLayout->addStretch(1);
     }
+    _showBadges();
 }
 
 void ShellFrame::_check(QButtonGroup* group, const QString& name)
@@ -261,6 +303,138 @@ void ShellFrame::setHighlight(const QString& railName, const QString& barName)
 {
     _check(_railGroup, railName);
     _check(_barGroup, barName);
+    _keepSelectedInView();
+}
+
+void ShellFrame::setBadge(const QString& name, int count, const QString& spoken)
+{
+    Badge& badge = _badges[name];
+    if (badge.count == count && badge.spoken == spoken)
+        return;
+    badge = {count, spoken};
+    _showBadges();
+}
+
+void ShellFrame::_showBadges()
+{
+    for (QButtonGroup* group : {_railGroup, _barGroup}) {
+        const bool rail = group == _railGroup;
+        for (QAbstractButton* button : group->buttons()) {
+            const QString name = button->objectName().section('_', 1, -1);
+            const auto found = _badges.find(name);
+            const int count = found == _badges.end() ? 0 : found->second.count;
+            auto* badge = button->findChild<CountBadge*>(QString(), Qt::FindDirectChildrenOnly);
+            const QString label = labelOf(rail ? _rail : _bar, name);
+            if (count <= 0) {
+                delete badge;
+                button->setAccessibleName(label);
+                continue;
+            }
+            if (!badge) {
+                badge = new CountBadge(button);
+                badge->setObjectName(QStringLiteral("badge_") + name);
+            }
+            badge->setCount(count);
+            badge->setAccessibleName(found->second.spoken);
+            if (rail)
+                badge->move(button->width() - badge->width() - 12, (button->height() - badge->height()) / 2);
+            else
+                badge->move(button->width() / 2 + 4, 2);
+            badge->show();
+            button->setAccessibleName(label + QStringLiteral(", ") + found->second.spoken);
+        }
+    }
+}
+
+void ShellFrame::_keepSelectedInView()
+{
+    if (QAbstractButton* row = _railGroup->checkedButton(); row && _sidebar->isVisible())
+        _sidebar->ensureWidgetVisible(row, 0, 8);
+    if (QAbstractButton* item = _barGroup->checkedButton(); item && _bottomBar->isVisible())
+        _bottomBar->ensureWidgetVisible(item, 8, 0);
+}
+
+void ShellFrame::_moveFocus(QButtonGroup* group, QAbstractButton* from, int step)
+{
+    const QList<QAbstractButton*> buttons = group->buttons();
+    if (buttons.isEmpty())
+        return;
+    qsizetype index = buttons.indexOf(from);
+    if (step == INT_MIN)
+        index = 0;
+    else if (step == INT_MAX)
+        index = buttons.size() - 1;
+    else
+        index = qBound<qsizetype>(0, index + step, buttons.size() - 1);
+    QAbstractButton* to = buttons[index];
+    to->setFocus(Qt::TabFocusReason);
+    if (group == _railGroup)
+        _sidebar->ensureWidgetVisible(to, 0, 8);
+    else
+        _bottomBar->ensureWidgetVisible(to, 8, 0);
+}
+
+bool ShellFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    if (!button)
+        return QWidget::eventFilter(watched, event);
+    QButtonGroup* group = button->group();
+    if (group != _railGroup && group != _barGroup)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::Resize) {
+        _showBadges();
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    const bool rail = group == _railGroup;
+    switch (key->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+        if (rail != (key->key() == Qt::Key_Up))
+            return true; // the other direction does nothing here
+        _moveFocus(group, button, -1);
+        return true;
+    case Qt::Key_Down:
+    case Qt::Key_Right:
+        if (rail != (key->key() == Qt::Key_Down))
+            return true;
+        _moveFocus(group, button, +1);
+        return true;
+    case Qt::Key_Home:
+        _moveFocus(group, button, INT_MIN);
+        return true;
+    case Qt::Key_End:
+        _moveFocus(group, button, INT_MAX);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        button->click();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ShellFrame::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (_focusPlaced)
+        return;
+    _focusPlaced = true;
+    // The selected row or item, unless something has the focus already (a page that took it).
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && isAncestorOf(focus))
+        return;
+    QAbstractButton* selected = (_wide ? _railGroup : _barGroup)->checkedButton();
+    if (selected)
+        selected->setFocus(Qt::OtherFocusReason);
+    _keepSelectedInView();
 }
 
 void ShellFrame::showPage(const QString& name, const QString& label, const std::function<QWidget*()>& make)
@@ -292,6 +466,7 @@ void ShellFrame::resizeEvent(QResizeEvent* event)
         _applyWidth();
         wideChanged();
     }
+    _keepSelectedInView();
 }
 
 void ShellFrame::_applyWidth()

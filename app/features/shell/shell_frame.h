@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <vector>
 
 class QAbstractButton;
@@ -28,6 +29,12 @@ class ProviderContainer;
 // scrolling sideways when its items do not fit, each item 84 wide with 4 between, the label on one
 // line (cut with an ellipsis) under a 20-pixel icon ("nav_" + name). The highlighted row or item is
 // the checked one; the sign-out action ("sign_out") calls signOut of GateController.
+//
+// Keyboard: Up and Down move the focus along the sidebar's rows (Left and Right along the bottom
+// bar's items), Home and End to the first and last; Enter or Space chooses. Both keep the selected
+// row or item in view, and the sidebar shows a scroll bar when its rows do not fit. When the frame
+// first shows, the focus lands on the selected row or item. A row or item may carry a small count
+// ("badge_" + name; none at 0).
 class ShellFrame : public QWidget {
     Q_OBJECT
 
@@ -60,6 +67,9 @@ protected:
     void setDestinations(const std::vector<Entry>& rail, const std::vector<Entry>& bar);
     // Highlights the named row of the sidebar and the named item of the bottom bar.
     void setHighlight(const QString& railName, const QString& barName);
+    // The count shown on the row and the item of the destination name (none at 0), and what it
+    // counts, for assistive tools ("2 drafts waiting").
+    void setBadge(const QString& name, int count, const QString& spoken);
     // Shows the page of the destination name; a new page (made by make) only when the name differs
     // from the page shown, so every change of destination starts a fresh page. label is the page's
     // accessible name.
@@ -73,10 +83,16 @@ protected:
     virtual void wideChanged() {}
 
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void _applyWidth();
     void _check(QButtonGroup* group, const QString& name);
+    void _showBadges();
+    void _keepSelectedInView();
+    // Moves the focus within the buttons of group by step (-1, +1) or to an end (INT_MIN, INT_MAX).
+    void _moveFocus(QButtonGroup* group, QAbstractButton* from, int step);
 
     ProviderContainer& _container;
     QToolButton* _back;
@@ -95,7 +111,13 @@ private:
     QString _pageName;
     std::vector<Entry> _rail;
     std::vector<Entry> _bar;
+    struct Badge {
+        int count = 0;
+        QString spoken;
+    };
+    std::map<QString, Badge> _badges;
     bool _wide = false;
+    bool _focusPlaced = false;
 };
 
 } // namespace kelbrook

@@ -7,29 +7,40 @@
 #include "features/platform/platform_dashboard.h"
 #include "features/platform/platform_list_page.h"
 #include "features/platform/platform_report_page.h"
+#include "features/records/record_page.h"
+#include "features/rentals/rentals_screen.h"
 #include "features/reports/reports_screen.h"
 
 #include <QString>
+
+#include <optional>
+#include <string>
 
 namespace kelbrook {
 
 namespace {
 
-QWidget* placeholder(std::string_view label)
-{
-    return new PageFrame(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())), nullptr);
-}
+QString text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
+QWidget* placeholder(std::string_view label) { return new PageFrame(text(label), nullptr); }
 
 } // namespace
 
 QWidget* makeShopPage(ProviderContainer& container, ShopDestination destination)
 {
-    (void)container;
     switch (destination.value()) {
-    // dashboard: DashboardScreen; rentals: RentalsScreen; reports: ReportsScreen; more: MoreScreen;
-    // maintenance: MaintenanceScreen; accounting: AccountingScreen; settings: SettingsScreen;
-    // ask: AskScreen; bookings, customers, equipment, payments, staff, branches, audit: RecordPage
-    // with the destination's label and path.
+    case ShopDestination::rentals:
+        return new RentalsScreen(container);
+    case ShopDestination::bookings:
+    case ShopDestination::customers:
+    case ShopDestination::equipment:
+    case ShopDestination::payments:
+    case ShopDestination::staff:
+    case ShopDestination::branches:
+    case ShopDestination::audit: {
+        const std::optional<std::string_view> path = destination.path();
+        return new RecordPage(container, text(destination.label()), path ? std::string(*path) : std::string("/"));
+    }
     case ShopDestination::reports:
         return new ReportsScreen(container);
     case ShopDestination::maintenance:
@@ -38,6 +49,7 @@ QWidget* makeShopPage(ProviderContainer& container, ShopDestination destination)
         return new AccountingScreen(container);
     case ShopDestination::ask:
         return new AskScreen(container);
+    // dashboard: DashboardScreen; more: MoreScreen; settings: SettingsScreen.
     default:
         return placeholder(destination.label());
     }
@@ -45,7 +57,6 @@ QWidget* makeShopPage(ProviderContainer& container, ShopDestination destination)
 
 QWidget* makePlatformPage(ProviderContainer& container, PlatformDestination destination)
 {
-    (void)container;
     switch (destination.value()) {
     case PlatformDestination::dashboard:
         return new PlatformDashboard(container);

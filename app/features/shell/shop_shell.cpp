@@ -2,6 +2,7 @@
 
 #include "core/navigation/shop_destination.h"
 #include "core/session/gate_controller.h"
+#include "core/sync/store_providers.h"
 #include "features/shell/shell_pages.h"
 
 #include <algorithm>
@@ -46,6 +47,10 @@ void ShopShell::_render()
     setHighlight(text((contains(railDestinations, selected) ? selected : more).name()),
                  text((contains(navDestinations, selected) ? selected : more).name()));
     setBackVisible(!isWide() && !contains(navDestinations, selected));
+    const AsyncValue<std::vector<ShopDraft>> drafts = _scope.watch(draftsProvider);
+    const int waiting = drafts.hasValue() ? static_cast<int>(drafts.value().size()) : 0;
+    setBadge(text(ShopDestination(ShopDestination::rentals).name()), waiting,
+             waiting == 1 ? tr("1 draft waiting") : tr("%1 drafts waiting").arg(waiting));
     showPage(text(selected.name()), text(selected.label()), [&] { return makeShopPage(container(), selected); });
 }
 

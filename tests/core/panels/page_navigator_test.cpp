@@ -1,12 +1,15 @@
 #include "core/panels/page_navigator.h"
+#include "support/ui/ui_driver.h"
 
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace kelbrook {
 namespace {
@@ -97,6 +100,41 @@ TEST(PageNavigatorTest, NewHomeDropsEverything)
     EXPECT_EQ(nav.currentPage(), next);
     nav.push(nullptr, QStringLiteral("nothing"));
     EXPECT_EQ(nav.depth(), 0);
+}
+
+TEST(PageNavigatorTest, APushedPageTakesTheFocusAndEscOrEnterOnBackClosesIt)
+{
+    PageNavigator nav;
+    auto* home = new QWidget;
+    auto* opener = new QPushButton(QStringLiteral("Open"), home);
+    opener->setObjectName(QStringLiteral("opener"));
+    nav.setHome(home);
+    test::showWindow(nav, {600, 400});
+    opener->setFocus();
+
+    for (const char* way : {"Esc", "Enter on back"}) {
+        SCOPED_TRACE(way);
+        auto* page = new QWidget;
+        auto* column = new QVBoxLayout(page);
+        column->addWidget(new QLabel(QStringLiteral("A note"), page));
+        auto* field = new QLineEdit(page);
+        field->setObjectName(QStringLiteral("first_field"));
+        column->addWidget(field);
+        nav.push(page, QStringLiteral("Form"));
+        EXPECT_TRUE(test::control(nav, "first_field").hasFocus()); // the first control, not the note
+        if (std::string(way) == "Esc") {
+            test::pressKey(Qt::Key_Escape); // the field does not use it: the page closes
+        } else {
+            test::control(nav, "page_back").widget()->setFocus();
+            test::pressKey(Qt::Key_Return);
+        }
+        EXPECT_EQ(nav.depth(), 0);
+        EXPECT_TRUE(test::control(nav, "opener").hasFocus()); // back where it was before the push
+        flushDeletes();
+    }
+    // Esc with nothing pushed closes nothing.
+    test::pressKey(Qt::Key_Escape);
+    EXPECT_EQ(nav.currentPage(), home);
 }
 
 } // namespace

@@ -63,5 +63,22 @@ TEST_F(ChooseShopScreenTest, AShopCanBeChosenFromTheKeyboard)
     EXPECT_EQ(std::get<ShopSignedIn>(gate()).session.companyId, "2");
 }
 
+TEST_F(ChooseShopScreenTest, TheTitleStandsAboveTheCardsAndACutNameHasItsTooltip)
+{
+    for (int width : {400, 1280}) {
+        SCOPED_TRACE(width);
+        test::resizeWindow(*screen, {width, 600});
+        QWidget* title = screen->findChild<QWidget*>(QStringLiteral("choose_shop_title"));
+        QWidget* card = control(*screen, "shop_1").widget();
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->mapTo(screen.get(), QPoint()).x(), card->mapTo(screen.get(), QPoint()).x());
+    }
+    // Narrow enough to cut the longer name: its tooltip holds it in full; a name that fits has none.
+    test::resizeWindow(*screen, {300, 600});
+    EXPECT_EQ(control(*screen, "shop_1").toolTip().toStdString(), SandboxShop::shopName(1));
+    test::resizeWindow(*screen, {1280, 600});
+    EXPECT_TRUE(control(*screen, "shop_1").toolTip().isEmpty());
+}
+
 } // namespace
 } // namespace kelbrook

@@ -86,6 +86,25 @@ TEST_F(LoginScreenTest, EmptyFieldsAreCaughtBeforeAnythingIsSent)
     }
 }
 
+TEST_F(LoginScreenTest, AnErrorAppearsWithoutMovingTheFormAndTheFocusGoesWhereTypingIsDue)
+{
+    QWidget* identifier = control(*screen, "login_identifier").widget();
+    QWidget* button = control(*screen, "login_submit").widget();
+    const int identifierTop = identifier->mapTo(screen.get(), QPoint()).y();
+    const int buttonTop = button->mapTo(screen.get(), QPoint()).y();
+    control(*screen, "login_submit").click();
+    ASSERT_EQ(control(*screen, "login_error").text(), "Enter an email or a mobile number.");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(identifier->mapTo(screen.get(), QPoint()).y(), identifierTop);
+    EXPECT_EQ(button->mapTo(screen.get(), QPoint()).y(), buttonTop);
+    EXPECT_TRUE(control(*screen, "login_identifier").hasFocus());
+
+    control(*screen, "login_identifier").type("counter@sharma-tools.in");
+    control(*screen, "login_submit").click();
+    ASSERT_EQ(control(*screen, "login_error").text(), "Enter the password.");
+    EXPECT_TRUE(control(*screen, "login_password").hasFocus());
+}
+
 TEST_F(LoginScreenTest, RefusedAndFailedSignInsShowTheirMessageAndKeepTheTypedTexts)
 {
     struct Case {

@@ -1,13 +1,17 @@
 #include "core/navigation/platform_destination.h"
 #include "core/navigation/shop_destination.h"
 #include "core/session/gate_controller.h"
+#include "core/sync/store_providers.h"
 #include "features/shell/platform_shell.h"
 #include "features/shell/shop_shell.h"
+#include "support/run_task.h"
 #include "support/ui/sandbox_container.h"
 #include "support/ui/ui_driver.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QPointer>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -223,13 +227,96 @@ TEST_F(ShellTest, NavigationWorksFromTheKeyboard)
     container->notifier(gateProvider).open(shopLogin());
     ShopShell shell(*container);
     test::showWindow(shell, {1200, 700});
-    control(shell, "rail_dashboard").widget()->setFocus();
+    // The focus lands on the selected row when the frame shows.
     ASSERT_TRUE(control(shell, "rail_dashboard").hasFocus());
+    // Arrows move the focus only; Enter or Space chooses.
     test::pressKey(Qt::Key_Down);
-    ASSERT_TRUE(control(shell, "rail_rentals").hasFocus()); // arrows move within the sidebar, Tab leaves it
-    test::pressKey(Qt::Key_Space);
+    test::pressKey(Qt::Key_Down);
+    ASSERT_TRUE(control(shell, "rail_bookings").hasFocus());
+    EXPECT_EQ(selected(), ShopDestination::dashboard);
+    test::pressKey(Qt::Key_Up);
+    test::pressKey(Qt::Key_Return);
     QCoreApplication::processEvents();
     EXPECT_EQ(selected(), ShopDestination::rentals);
+    test::pressKey(Qt::Key_End);
+    EXPECT_TRUE(control(shell, "rail_more").hasFocus());
+    test::pressKey(Qt::Key_Space);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(selected(), ShopDestination::more);
+
+    // The bottom bar the same way, sideways.
+    test::resizeWindow(shell, {700, 700});
+    control(shell, "nav_dashboard").widget()->setFocus();
+    test::pressKey(Qt::Key_Right);
+    test::pressKey(Qt::Key_Down); // across the bar only
+    ASSERT_TRUE(control(shell, "nav_rentals").hasFocus());
+    EXPECT_EQ(selected(), ShopDestination::more);
+    test::pressKey(Qt::Key_Enter);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(selected(), ShopDestination::rentals);
+
+    // Enter on the sign-out action signs out, as Space does.
+    control(shell, "sign_out").widget()->setFocus();
+    test::pressKey(Qt::Key_Return);
+    EXPECT_TRUE(std::holds_alternative<ShopSignedOut>(container->read(gateProvider)));
+}
+
+TEST_F(ShellTest, EveryTabStopIsAVisibleControl)
+{
+    container->notifier(gateProvider).open(shopLogin());
+    for (int width : {1200, 700}) {
+        SCOPED_TRACE(width);
+        ShopShell shell(*container);
+        test::showWindow(shell, {width, 700});
+        QStringList stops;
+        QWidget* first = test::focusedWidget();
+        ASSERT_NE(first, nullptr);
+        for (int k = 0; k < 40; ++k) {
+            test::pressKey(Qt::Key_Tab);
+            QWidget* now = test::focusedWidget();
+            ASSERT_NE(now, nullptr);
+            EXPECT_FALSE(now->objectName().isEmpty()) << now->metaObject()->className();
+            stops << now->objectName();
+            if (now == first)
+                break;
+        }
+        EXPECT_TRUE(stops.contains("sign_out"));
+    }
+}
+
+TEST_F(ShellTest, ALowWindowScrollsTheSidebarToKeepTheSelectedRowInView)
+{
+    container->notifier(gateProvider).open(shopLogin());
+    ShopShell shell(*container);
+    test::showWindow(shell, {1200, 480});
+    QWidget* more = control(shell, "rail_more").widget();
+    auto* area = qobject_cast<QAbstractScrollArea*>(more->parentWidget()->parentWidget()->parentWidget());
+    ASSERT_NE(area, nullptr);
+    EXPECT_TRUE(area->verticalScrollBar()->isVisible()); // it shows that the rows go on
+    select(ShopDestination::more);
+    QCoreApplication::processEvents();
+    const QRect shown = area->viewport()->rect();
+    const QRect row(more->mapTo(area->viewport(), QPoint(0, 0)), more->size());
+    EXPECT_TRUE(shown.contains(row)) << row.y() << " in " << shown.height();
+}
+
+TEST_F(ShellTest, TheRentalsDestinationCountsTheDraftsWaitingOnThisMachine)
+{
+    container->notifier(gateProvider).open(shopLogin());
+    ShopShell shell(*container);
+    test::showWindow(shell, {1200, 700});
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(control(shell, "badge_rentals").exists()); // none at 0
+    auto store = container->read(shopStoreProvider);
+    for (int k = 0; k < 2; ++k) {
+        test::runTask(store->saveDraft("1", "return", Json{{"rental_id", "3001"}, {"condition", "GOOD"}}, "Return"));
+        container->invalidate(draftsProvider);
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return control(shell, "badge_rentals").text() == "2"; }));
+    EXPECT_EQ(control(shell, "rail_rentals").accessibleName(), "Rentals, 2 drafts waiting");
+    test::resizeWindow(shell, {700, 700});
+    EXPECT_EQ(control(shell, "badge_rentals").text(), "2");
+    EXPECT_EQ(control(shell, "badge_rentals").widget()->parentWidget(), control(shell, "nav_rentals").widget());
 }
 
 } // namespace

@@ -1,0 +1,169 @@
+#include "core/panels/focus_ring.h"
+
+#include "core/theme/app_theme.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QToolButton>
+#include <QWidget>
+
+namespace kelbrook {
+
+namespace {
+
+class RingWidget : public QWidget {
+public:
+    explicit RingWidget(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("focus_ring"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    void setRadius(qreal radius)
+    {
+        _radius = radius;
+        QWidget::update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(AppTheme::color(AppTheme::current().scheme().primary), 2));
+        p.setBrush(Qt::NoBrush);
+        const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+        p.drawRoundedRect(box, _radius, _radius);
+    }
+
+private:
+    qreal _radius = 8;
+};
+
+bool showsItsOwnFocus(const QWidget* w)
+{
+    if (w->property(FocusRing::kOwnFocusRing).toBool())
+        return true;
+    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w)
+           || qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractScrollArea*>(w);
+}
+
+qreal radiusFor(const QWidget* w)
+{
+    const QVariant own = w->property(FocusRing::kFocusRadius);
+    if (own.isValid())
+        return own.toReal() + FocusRing::gap;
+    const QString kind = w->property(AppTheme::kKind).toString();
+    if (kind == QLatin1String("railItem"))
+        return 12 + FocusRing::gap;
+    if (kind == QLatin1String("navItem"))
+        return 16 + FocusRing::gap;
+    if (qobject_cast<const QPushButton*>(w) || qobject_cast<const QToolButton*>(w))
+        return w->height() / 2.0 + FocusRing::gap;
+    return 8 + FocusRing::gap;
+}
+
+bool isNavigationKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+FocusRing::FocusRing(QObject* parent) : QObject(parent)
+{
+    qApp->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { follow(now); });
+}
+
+FocusRing::~FocusRing()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+    delete _ring.data();
+}
+
+QWidget* FocusRing::shownRing() const { return _ring && _ring->isVisible() ? _ring.data() : nullptr; }
+
+void FocusRing::follow(QWidget* focus)
+{
+    _target = focus;
+    update();
+}
+
+void FocusRing::update()
+{
+    QWidget* target = _target;
+    const bool show = _keyboard && target && target->isVisible() && !showsItsOwnFocus(target) && target->parentWidget()
+                      && !target->isWindow();
+    if (target && target->window())
+        target->window()->setAttribute(Qt::WA_KeyboardFocusChange, _keyboard);
+    if (!show) {
+        if (_ring)
+            _ring->hide();
+        return;
+    }
+    if (!_ring || _ring->parentWidget() != target->parentWidget()) {
+        delete _ring.data();
+        _ring = new RingWidget(target->parentWidget());
+    }
+    static_cast<RingWidget*>(_ring.data())->setRadius(radiusFor(target));
+    _ring->setGeometry(target->geometry().adjusted(-gap - 1, -gap - 1, gap + 1, gap + 1));
+    _ring->show();
+    _ring->raise();
+}
+
+bool FocusRing::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin:
+        if (_keyboard) {
+            _keyboard = false;
+            update();
+        }
+        break;
+    case QEvent::KeyPress:
+        if (!_keyboard && isNavigationKey(static_cast<QKeyEvent*>(event)->key())) {
+            _keyboard = true;
+            update(); // also when the key moves nothing, the ring shows where the focus is
+        }
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        if (watched == _target.data())
+            update();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+} // namespace kelbrook

@@ -1,0 +1,270 @@
+#include "detail/record_details_sheet.h"
+
+#include "core/panels/control_key.h"
+#include "core/theme/app_theme.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace kelbrook {
+
+namespace {
+
+constexpr int handleArea = 28;
+// How far the handle must be dragged down for the sheet to close.
+constexpr int dragToClose = 96;
+
+QString text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
+QLabel* plainLabel(const QString& value, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(value);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+// The grab handle drawn at the top of the sheet.
+class SheetHandle : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(AppTheme::color(AppTheme::current().scheme().onSurfaceVariant));
+        const QRectF bar((width() - 32) / 2.0, 12, 32, 4);
+        p.drawRoundedRect(bar, 2, 2);
+    }
+};
+
+QWidget* detailContent(const ShopRecord& record, QWidget* parent)
+{
+    auto* content = new QWidget(parent);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(RecordDetailsSheet::margin, 0, RecordDetailsSheet::margin, RecordDetailsSheet::margin);
+    column->setSpacing(16);
+
+    auto* title = plainLabel(text(record.title), content);
+    title->setObjectName(QStringLiteral("details_title"));
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(22);
+    title->setFont(titleFont);
+    column->addWidget(title);
+
+    const std::vector<DetailLine> lines = recordDetails(record.raw);
+    if (!lines.empty()) {
+        auto* rows = new QGridLayout;
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setHorizontalSpacing(12);
+        rows->setVerticalSpacing(10);
+        rows->setColumnMinimumWidth(0, RecordDetailsSheet::labelWidth);
+        rows->setColumnStretch(1, 1);
+        int row = 0;
+        for (const DetailLine& line : lines) {
+            auto* label = plainLabel(text(line.label), content);
+            label->setProperty(AppTheme::kKind, QStringLiteral("subtitle"));
+            label->setFixedWidth(RecordDetailsSheet::labelWidth);
+            label->setObjectName(QStringLiteral("details_label"));
+            auto* value = plainLabel(text(line.value), content);
+            value->setObjectName(QStringLiteral("details_value"));
+            value->setMinimumWidth(1);
+            value->setAccessibleName(text(line.label) + QStringLiteral(": ") + text(line.value));
+            rows->addWidget(label, row, 0, Qt::AlignTop);
+            rows->addWidget(value, row, 1, Qt::AlignTop);
+            ++row;
+        }
+        column->addLayout(rows);
+    }
+    column->addStretch(1);
+    return content;
+}
+
+} // namespace
+
+RecordDetailsSheet::RecordDetailsSheet(QWidget* window, const ShopRecord& record)
+    : QWidget(window), _sheet(new QFrame(this)), _scroll(new QScrollArea(_sheet))
+{
+    setObjectName(QStringLiteral("record_details"));
+    setAccessibleName(text(record.title));
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_NoMousePropagation);
+
+    _sheet->setObjectName(QStringLiteral("record_details_sheet"));
+    _sheet->setAttribute(Qt::WA_StyledBackground);
+    const AppTheme& theme = AppTheme::current();
+    _sheet->setStyleSheet(QStringLiteral("QFrame#record_details_sheet { background: %1; border-top-left-radius: 28px;"
+                                         " border-top-right-radius: 28px; }")
+                              .arg(AppTheme::color(theme.scheme().surfaceContainerLow).name()));
+    auto* layout = new QVBoxLayout(_sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* handle = new SheetHandle(_sheet);
+    handle->setFixedHeight(handleArea);
+    handle->setCursor(Qt::SizeVerCursor);
+    handle->installEventFilter(this);
+    layout->addWidget(handle);
+
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->setFocusPolicy(Qt::NoFocus);
+    _scroll->viewport()->setAutoFillBackground(false);
+    QWidget* content = detailContent(record, _scroll);
+    content->setAutoFillBackground(false);
+    _scroll->setWidget(content);
+    layout->addWidget(_scroll, 1);
+
+    window->installEventFilter(this);
+}
+
+RecordDetailsSheet::~RecordDetailsSheet()
+{
+    if (!_closed) {
+        _closed = true;
+        emit closed();
+    }
+}
+
+void RecordDetailsSheet::open()
+{
+    _returnFocus = QApplication::focusWidget();
+    place();
+    raise();
+    show();
+    setFocus(Qt::PopupFocusReason);
+}
+
+void RecordDetailsSheet::close()
+{
+    if (_closed)
+        return;
+    _closed = true;
+    hide();
+    if (_returnFocus)
+        _returnFocus->setFocus(Qt::PopupFocusReason);
+    emit closed();
+    deleteLater();
+}
+
+void RecordDetailsSheet::place()
+{
+    QWidget* window = parentWidget();
+    setGeometry(window->rect());
+    const int width = qMin(window->width(), maxSheetWidth);
+    QWidget* content = _scroll->widget();
+    const int contentHeight =
+        content->heightForWidth(width) > 0 ? content->heightForWidth(width) : content->sizeHint().height();
+    const int height = qMin(window->height() * 9 / 10, handleArea + contentHeight);
+    _sheet->setGeometry((window->width() - width) / 2, window->height() - height + _dragOffset, width, height);
+}
+
+bool RecordDetailsSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        place();
+        return false;
+    }
+    if (watched != parentWidget()) { // the handle
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            if (mouse->button() == Qt::LeftButton)
+                _dragStart = qRound(mouse->globalPosition().y());
+            return true;
+        case QEvent::MouseMove:
+            if (_dragStart >= 0) {
+                _dragOffset = qMax(0, qRound(mouse->globalPosition().y()) - _dragStart);
+                place();
+            }
+            return true;
+        case QEvent::MouseButtonRelease:
+            if (_dragStart >= 0) {
+                _dragStart = -1;
+                if (_dragOffset >= dragToClose) {
+                    close();
+                } else {
+                    _dragOffset = 0;
+                    place();
+                }
+            }
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void RecordDetailsSheet::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    QColor scrim = AppTheme::color(AppTheme::current().scheme().scrim);
+    scrim.setAlphaF(0.32f);
+    p.fillRect(rect(), scrim);
+}
+
+void RecordDetailsSheet::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::BackButton || !_sheet->geometry().contains(event->position().toPoint())) {
+        close();
+        return;
+    }
+    event->accept();
+}
+
+void RecordDetailsSheet::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
+
+void RecordDetailsSheet::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+
+void RecordDetailsSheet::keyPressEvent(QKeyEvent* event)
+{
+    const bool back = event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back
+                      || (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier);
+    if (back) {
+        close();
+        return;
+    }
+    QScrollBar* bar = _scroll->verticalScrollBar();
+    switch (event->key()) {
+    case Qt::Key_Down:
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        return;
+    case Qt::Key_Up:
+        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        return;
+    case Qt::Key_PageDown:
+    case Qt::Key_Space:
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        return;
+    case Qt::Key_PageUp:
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        return;
+    case Qt::Key_Home:
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        return;
+    case Qt::Key_End:
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        return;
+    default:
+        event->accept(); // nothing reaches the page below while the sheet is open
+        return;
+    }
+}
+
+bool RecordDetailsSheet::focusNextPrevChild(bool) { return true; }
+
+} // namespace kelbrook

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/records/shop_record.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QFrame;
+class QScrollArea;
+
+namespace kelbrook {
+
+// The overlay of showRecordDetails: covers the whole window (the scrim) and holds the sheet at the
+// bottom. It keeps the focus inside itself while open.
+class RecordDetailsSheet : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int labelWidth = 140;
+    static constexpr int margin = 24;
+    static constexpr int maxSheetWidth = 640;
+
+    RecordDetailsSheet(QWidget* window, const ShopRecord& record);
+    ~RecordDetailsSheet() override;
+
+    // Takes the window's full size, raises itself and takes the focus.
+    void open();
+    // Closes (once): gives the focus back, emits closed() and goes.
+    void close();
+
+    // The sheet itself (the part that is not the scrim).
+    QFrame* sheet() const { return _sheet; }
+
+signals:
+    void closed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void place();
+
+    QFrame* _sheet;
+    QScrollArea* _scroll;
+    QPointer<QWidget> _returnFocus;
+    int _dragStart = -1;
+    int _dragOffset = 0;
+    bool _closed = false;
+};
+
+} // namespace kelbrook

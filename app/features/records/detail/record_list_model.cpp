@@ -1,0 +1,140 @@
+#include "detail/record_list_model.h"
+
+#include "core/panels/control_key.h"
+#include "features/records/record_card_delegate.h"
+
+#include <QElapsedTimer>
+
+namespace kelbrook {
+
+namespace {
+
+// How long one slice of filtering may hold the event loop.
+constexpr qint64 sliceMilliseconds = 6;
+
+QString text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
+bool contains(const std::string& haystack, const QString& needle)
+{
+    return text(haystack).contains(needle, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+RecordListModel::RecordListModel(QObject* parent)
+    : QAbstractListModel(parent), _records(std::make_shared<const std::vector<ShopRecord>>())
+{
+    _sliceTimer.setInterval(0);
+    connect(&_sliceTimer, &QTimer::timeout, this, &RecordListModel::runSlice);
+}
+
+void RecordListModel::setRecords(std::shared_ptr<const std::vector<ShopRecord>> records)
+{
+    _sliceTimer.stop();
+    beginResetModel();
+    _records = records ? std::move(records) : std::make_shared<const std::vector<ShopRecord>>();
+    _rows.clear();
+    _all = true;
+    endResetModel();
+    if (!_filter.isEmpty()) {
+        const QString pending = _filter;
+        _filter.clear();
+        setFilter(pending);
+    }
+}
+
+int RecordListModel::recordIndex(int row) const { return _all ? row : _rows[static_cast<std::size_t>(row)]; }
+
+const ShopRecord& RecordListModel::recordAt(int row) const
+{
+    return (*_records)[static_cast<std::size_t>(recordIndex(row))];
+}
+
+bool RecordListModel::hasSubtitle(int row) const { return !recordAt(row).subtitle.empty(); }
+
+void RecordListModel::setFilter(const QString& filterText)
+{
+    const QString needle = filterText.trimmed();
+    if (needle == _filter && !_sliceTimer.isActive())
+        return;
+    _filter = needle;
+    _sliceTimer.stop();
+    if (needle.isEmpty()) {
+        finishFilter({}, true);
+        return;
+    }
+    _needle = needle;
+    _next = 0;
+    _matching.clear();
+    runSlice();
+}
+
+void RecordListModel::runSlice()
+{
+    QElapsedTimer clock;
+    clock.start();
+    const std::vector<ShopRecord>& records = *_records;
+    while (_next < records.size()) {
+        const ShopRecord& record = records[_next];
+        if (contains(record.title, _needle) || contains(record.subtitle, _needle))
+            _matching.push_back(static_cast<int>(_next));
+        ++_next;
+        if ((_next & 0xFF) == 0 && clock.elapsed() >= sliceMilliseconds) {
+            _sliceTimer.start();
+            return;
+        }
+    }
+    _sliceTimer.stop();
+    finishFilter(std::move(_matching), false);
+    _matching = {};
+}
+
+void RecordListModel::finishFilter(std::vector<int> rows, bool all)
+{
+    beginResetModel();
+    _rows = std::move(rows);
+    _all = all;
+    endResetModel();
+    emit filtered();
+}
+
+int RecordListModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return static_cast<int>(_all ? _records->size() : _rows.size());
+}
+
+QVariant RecordListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const ShopRecord& record = recordAt(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return text(record.title);
+    case RecordCardDelegate::SubtitleRole:
+        return text(record.subtitle);
+    case RecordCardDelegate::HasSubtitleRole:
+        return !record.subtitle.empty();
+    case ControlKeyRole:
+        return QStringLiteral("record_") + text(record.id);
+    case Qt::AccessibleTextRole:
+        if (record.subtitle.empty())
+            return text(record.title);
+        return text(record.title) + QStringLiteral(", ") + text(record.subtitle);
+    case Qt::ToolTipRole:
+        return {};
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags RecordListModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+} // namespace kelbrook

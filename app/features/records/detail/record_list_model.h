@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/records/shop_record.h"
+
+#include <QAbstractListModel>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+namespace kelbrook {
+
+// The rows of a RecordListView: every record in list order, or, while a filter text is set, the
+// records whose title or subtitle contains it (case-insensitive). The model holds the records and the
+// row numbers shown, nothing per row beyond that.
+//
+// Filtering runs in slices on the event loop, a few milliseconds each, so that a long list never
+// freezes the window: the rows shown stay as they were until the whole list has been looked at, then
+// change at once (filtered()). A newer filter text abandons the slice work of an older one.
+class RecordListModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    explicit RecordListModel(QObject* parent = nullptr);
+
+    void setRecords(std::shared_ptr<const std::vector<ShopRecord>> records);
+    const std::vector<ShopRecord>& records() const { return *_records; }
+    // The record shown in the row; the row must be valid.
+    const ShopRecord& recordAt(int row) const;
+    bool hasSubtitle(int row) const;
+
+    // Narrows the rows to the records that contain text (trimmed; empty shows every record).
+    void setFilter(const QString& text);
+    QString filter() const { return _filter; }
+    bool isFiltering() const { return _sliceTimer.isActive(); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+signals:
+    // The rows shown now follow the current filter text.
+    void filtered();
+
+private:
+    int recordIndex(int row) const;
+    void runSlice();
+    void finishFilter(std::vector<int> rows, bool all);
+
+    std::shared_ptr<const std::vector<ShopRecord>> _records;
+    std::vector<int> _rows; // record indexes shown when _all is false
+    bool _all = true;
+    QString _filter;
+
+    // Work of the filter in progress.
+    QTimer _sliceTimer;
+    QString _needle;
+    std::size_t _next = 0;
+    std::vector<int> _matching;
+};
+
+} // namespace kelbrook

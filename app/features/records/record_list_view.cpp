@@ -1,0 +1,178 @@
+#include "features/records/record_list_view.h"
+
+#include "core/panels/control_key.h"
+#include "detail/record_list_model.h"
+#include "features/records/record_card_delegate.h"
+#include "features/records/record_details.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QShortcut>
+
+namespace kelbrook {
+
+namespace {
+
+constexpr int filterHeight = 48;
+constexpr int filterGap = 8;
+
+bool isEscape(QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    return key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier;
+}
+
+} // namespace
+
+RecordListView::RecordListView(std::vector<ShopRecord> records, QWidget* parent)
+    : RecordListView(std::make_shared<const std::vector<ShopRecord>>(std::move(records)), parent)
+{}
+
+RecordListView::RecordListView(std::shared_ptr<const std::vector<ShopRecord>> records, QWidget* parent)
+    : QListView(parent), _model(new RecordListModel(this)), _filter(new QLineEdit(this))
+{
+    setObjectName(QStringLiteral("records"));
+    setAccessibleName(tr("Records"));
+    setItemDelegate(new RecordCardDelegate(this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    setFocusPolicy(Qt::StrongFocus);
+    // Rows are laid out in batches, so a long list shows its first screen at once.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(2000);
+    verticalScrollBar()->setSingleStep(24);
+    _model->setRecords(std::move(records));
+    setModel(_model);
+
+    setControlKey(_filter, QStringLiteral("record_filter"), tr("Filter"));
+    _filter->setPlaceholderText(tr("Filter"));
+    _filter->setClearButtonEnabled(true);
+    _filter->hide();
+    _filter->installEventFilter(this);
+    connect(_filter, &QLineEdit::textChanged, _model, &RecordListModel::setFilter);
+    connect(_model, &RecordListModel::filtered, this, [this] {
+        if (_model->rowCount() > 0)
+            setCurrentIndex(_model->index(0, 0));
+    });
+
+    auto* find = new QShortcut(QKeySequence::Find, this, nullptr, nullptr, Qt::WindowShortcut);
+    connect(find, &QShortcut::activated, this, &RecordListView::showFilter);
+    connect(this, &QListView::clicked, this, [this](const QModelIndex& index) { openRow(index.row()); });
+}
+
+void RecordListView::setRecords(std::vector<ShopRecord> records)
+{
+    _model->setRecords(std::make_shared<const std::vector<ShopRecord>>(std::move(records)));
+}
+
+const std::vector<ShopRecord>& RecordListView::records() const { return _model->records(); }
+
+void RecordListView::showFilter()
+{
+    if (!_filter->isVisible()) {
+        setViewportMargins(0, filterHeight + filterGap, 0, 0);
+        placeFilter();
+        _filter->show();
+    }
+    _filter->setFocus(Qt::ShortcutFocusReason);
+    _filter->selectAll();
+}
+
+void RecordListView::hideFilter()
+{
+    const bool hadFocus = _filter->hasFocus();
+    _filter->clear();
+    _filter->hide();
+    setViewportMargins(0, 0, 0, 0);
+    if (hadFocus)
+        setFocus(Qt::OtherFocusReason);
+}
+
+bool RecordListView::isFilterShown() const { return _filter->isVisible(); }
+
+void RecordListView::placeFilter() { _filter->setGeometry(0, 0, width(), filterHeight); }
+
+void RecordListView::resizeEvent(QResizeEvent* event)
+{
+    QListView::resizeEvent(event);
+    placeFilter();
+}
+
+bool RecordListView::event(QEvent* event)
+{
+    // Esc belongs to the filter while it is shown, before any shortcut of the page.
+    if (event->type() == QEvent::ShortcutOverride && isEscape(event) && isFilterShown()) {
+        event->accept();
+        return true;
+    }
+    return QListView::event(event);
+}
+
+bool RecordListView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != _filter)
+        return QListView::eventFilter(watched, event);
+    if (isEscape(event)) {
+        event->accept();
+        if (event->type() == QEvent::KeyPress)
+            hideFilter();
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // From the field, Down and Enter go on to the cards.
+        if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            setFocus(Qt::TabFocusReason);
+            if (!currentIndex().isValid() && _model->rowCount() > 0)
+                setCurrentIndex(_model->index(0, 0));
+            return true;
+        }
+    }
+    return false;
+}
+
+void RecordListView::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+            if (currentIndex().isValid())
+                openRow(currentIndex().row());
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Escape:
+        if (isFilterShown()) {
+            hideFilter();
+            event->accept();
+            return;
+        }
+        event->ignore(); // a pushed page or the sheet may close on it
+        return;
+    default:
+        break;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void RecordListView::openRow(int row)
+{
+    if (row < 0 || row >= _model->rowCount())
+        return;
+    const ShopRecord& record = _model->recordAt(row);
+    emit recordOpened(record);
+    showRecordDetails(this, record);
+}
+
+} // namespace kelbrook

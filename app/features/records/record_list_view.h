@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/records/shop_record.h"
+
+#include <QListView>
+
+#include <memory>
+#include <vector>
+
+class QLineEdit;
+
+namespace kelbrook {
+
+class RecordListModel;
+
+// A scrolling list of record cards, drawn by a delegate (no widget per row): the title, and the
+// subtitle on a second line when there is one. Each row's control key is "record_" followed by the
+// record's id (ControlKeyRole), its accessible name the title and subtitle. A click, or Enter or Space
+// on the current card, opens the record's details (showRecordDetails).
+//
+// Ctrl+F shows a filter field above the cards ("record_filter") that keeps the records whose title or
+// subtitle contains the typed text, ignoring case; Esc clears and hides it. Arrows, Page Up/Down,
+// Home and End move through the cards.
+class RecordListView : public QListView {
+    Q_OBJECT
+
+public:
+    explicit RecordListView(std::vector<ShopRecord> records, QWidget* parent = nullptr);
+    // Shows records kept elsewhere (a list the state holds), without copying them.
+    explicit RecordListView(std::shared_ptr<const std::vector<ShopRecord>> records, QWidget* parent = nullptr);
+
+    void setRecords(std::vector<ShopRecord> records);
+    const std::vector<ShopRecord>& records() const;
+
+    // Shows the filter field and puts the focus in it.
+    void showFilter();
+    // Clears the filter (every record is shown again) and hides the field.
+    void hideFilter();
+    bool isFilterShown() const;
+    // The model the cards are drawn from (rows in filtered order).
+    RecordListModel* recordModel() const { return _model; }
+
+signals:
+    // The details of this record were opened.
+    void recordOpened(const kelbrook::ShopRecord& record);
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void openRow(int row);
+    void placeFilter();
+
+    RecordListModel* _model;
+    QLineEdit* _filter;
+};
+
+} // namespace kelbrook

@@ -1,0 +1,202 @@
+#include "core/panels/control_key.h"
+#include "features/records/record_card_delegate.h"
+#include "features/records/record_details.h"
+#include "features/records/record_list_view.h"
+#include "support/ui/ui_driver.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace kelbrook {
+namespace {
+
+using test::control;
+
+ShopRecord record(const char* json) { return ShopRecord::fromJson(Json::parse(json)); }
+
+std::vector<ShopRecord> sample()
+{
+    return {record(R"({"id":42,"full_name":"Veve Vuz","status":"ACTIVE","deposit_paise":250000,
+                       "customer":{"name":"Ølaf Ström","mobile":"+919876543210"},
+                       "notes":"Left the drill case at the counter; the customer will collect it next week together with the charger and the spare bits."})"),
+            record(R"({"id":"r-17","number":"RN-0017"})"), record(R"({"name":"No id"})"),
+            record(R"({"id":7,"name":"Makita Saw","status":"RENTED","city":"Pune"})")};
+}
+
+QCoro::Task<void> openAndNote(QWidget* context, ShopRecord shown, std::shared_ptr<bool> completed)
+{
+    auto showing = showRecordDetails(context, std::move(shown));
+    co_await showing;
+    *completed = true;
+}
+
+// A window holding the list, as a page would.
+struct ListWindow {
+    explicit ListWindow(std::vector<ShopRecord> records)
+    {
+        auto* layout = new QVBoxLayout(&window);
+        list = new RecordListView(std::move(records), &window);
+        layout->addWidget(list);
+        test::showWindow(window, {600, 700});
+        list->setFocus();
+    }
+    QWidget* sheet() const { return window.findChild<QWidget*>(QStringLiteral("record_details")); }
+    bool sheetOpen() const { return sheet() && sheet()->isVisible(); }
+
+    QWidget window;
+    RecordListView* list;
+};
+
+TEST(RecordListView, EachCardHasItsKeyTitleSubtitleAndHeight)
+{
+    ListWindow w(sample());
+    EXPECT_EQ(test::keysWithPrefix(w.window, "record_"),
+              (QStringList{"record_42", "record_r-17", "record_", "record_7"}));
+    EXPECT_EQ(control(w.window, "record_42").text(), "Veve Vuz");
+    EXPECT_EQ(control(w.window, "record_42").accessibleName(), "Veve Vuz, ACTIVE · ₹2,500.00");
+    EXPECT_EQ(control(w.window, "record_r-17").accessibleName(), "RN-0017");
+    EXPECT_EQ(control(w.window, "record_7").accessibleName(), "Makita Saw, RENTED · Pune");
+
+    // A record without a subtitle is a one-line tile, lower than a two-line one.
+    const int twoLines = w.list->visualRect(control(w.window, "record_42").index()).height();
+    const int oneLine = w.list->visualRect(control(w.window, "record_r-17").index()).height();
+    EXPECT_EQ(twoLines, RecordCardDelegate::twoLineHeight + RecordCardDelegate::gap);
+    EXPECT_EQ(oneLine, RecordCardDelegate::oneLineHeight + RecordCardDelegate::gap);
+}
+
+TEST(RecordListView, TheDetailsSheetShowsEveryLineInsideTheWindowAndGivesTheFocusBack)
+{
+    ListWindow w(sample());
+    control(w.window, "record_42").click();
+    ASSERT_TRUE(test::waitUntil([&] { return w.sheetOpen(); }));
+    QWidget* sheet = w.sheet();
+    EXPECT_FALSE(sheet->isWindow());
+    EXPECT_EQ(sheet->parentWidget(), &w.window);
+    EXPECT_EQ(sheet->geometry(), w.window.rect());
+    EXPECT_EQ(control(*sheet, "details_title").text(), "Veve Vuz");
+
+    QStringList rows;
+    for (QLabel* label : sheet->findChildren<QLabel*>(QStringLiteral("details_label"))) {
+        EXPECT_EQ(label->width(), 140);
+        rows << label->text();
+    }
+    QStringList values;
+    for (QLabel* value : sheet->findChildren<QLabel*>(QStringLiteral("details_value")))
+        values << value->text();
+    EXPECT_EQ(rows, (QStringList{"Full Name", "Status", "Deposit", "Name", "Mobile", "Notes"}));
+    EXPECT_EQ(values.mid(0, 5), (QStringList{"Veve Vuz", "ACTIVE", "₹2,500.00", "Ølaf Ström", "+919876543210"}));
+    // A long value wraps beside its label, both from the top of the row.
+    QLabel* notes = sheet->findChildren<QLabel*>(QStringLiteral("details_value")).last();
+    QLabel* notesLabel = sheet->findChildren<QLabel*>(QStringLiteral("details_label")).last();
+    EXPECT_GT(notes->height(), notesLabel->height());
+    EXPECT_EQ(notes->y(), notesLabel->y());
+
+    test::pressKey(Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return !w.sheetOpen(); }));
+    EXPECT_TRUE(w.list->hasFocus());
+    EXPECT_EQ(w.list->currentIndex().data(ControlKeyRole).toString(), "record_42");
+}
+
+TEST(RecordListView, TheSheetClosesOnEachOfItsWaysAndCompletesWhenClosed)
+{
+    struct Way {
+        const char* name;
+        std::function<void(ListWindow&)> close;
+    };
+    const Way ways[] = {
+        {"Esc", [](ListWindow&) { test::pressKey(Qt::Key_Escape); }},
+        {"Alt+Left", [](ListWindow&) { test::pressKey(Qt::Key_Left, Qt::AltModifier); }},
+        {"a click outside the sheet",
+         [](ListWindow& w) { QTest::mouseClick(w.sheet(), Qt::LeftButton, {}, QPoint(5, 5)); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        ListWindow w(sample());
+        auto completed = std::make_shared<bool>(false);
+        openAndNote(w.list, record(R"({"id":"r-17"})"), completed);
+        ASSERT_TRUE(test::waitUntil([&] { return w.sheetOpen(); }));
+        // Only the title: a record with nothing but an id has no rows.
+        EXPECT_EQ(control(*w.sheet(), "details_title").text(), "r-17");
+        EXPECT_TRUE(w.sheet()->findChildren<QLabel*>(QStringLiteral("details_label")).isEmpty());
+        // A click on the sheet itself keeps it open.
+        QWidget* body = w.sheet()->findChild<QWidget*>(QStringLiteral("record_details_sheet"));
+        QTest::mouseClick(body, Qt::LeftButton, {}, QPoint(body->width() / 2, body->height() - 4));
+        EXPECT_TRUE(w.sheetOpen());
+        EXPECT_FALSE(*completed);
+        way.close(w);
+        EXPECT_TRUE(test::waitUntil([&] { return *completed; }));
+        EXPECT_FALSE(w.sheetOpen());
+    }
+}
+
+TEST(RecordListView, EnterAndSpaceOnTheCurrentCardOpenTheDetails)
+{
+    for (int key : {Qt::Key_Return, Qt::Key_Space}) {
+        ListWindow w(sample());
+        test::pressKey(Qt::Key_Down); // from the first card to the second
+        test::pressKey(key);
+        ASSERT_TRUE(test::waitUntil([&] { return w.sheetOpen(); }));
+        EXPECT_EQ(control(*w.sheet(), "details_title").text(), "RN-0017");
+    }
+}
+
+TEST(RecordListView, CtrlFNarrowsTheCardsIgnoringCaseAndEscBringsThemBack)
+{
+    ListWindow w(sample());
+    EXPECT_FALSE(control(w.window, "record_filter").exists());
+    test::pressKey(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(control(w.window, "record_filter").exists());
+    EXPECT_TRUE(control(w.window, "record_filter").hasFocus());
+
+    struct Case {
+        QString typed;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"makita", {"record_7"}},
+        {"rented", {"record_7"}},   // the subtitle counts
+        {"  VEVE ", {"record_42"}}, // trimmed, any case
+        {"ØLAF", {}},               // only title and subtitle count, not the details
+        {"₹2,500", {"record_42"}},
+        {"zzz", {}},
+        {"", {"record_42", "record_r-17", "record_", "record_7"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        control(w.window, "record_filter").type(c.typed);
+        QStringList keys = test::keysWithPrefix(w.window, "record_");
+        keys.removeAll("record_filter");
+        keys.removeAll("records");
+        EXPECT_EQ(keys, c.shown);
+    }
+    control(w.window, "record_filter").type("saw");
+    test::pressKey(Qt::Key_Escape);
+    EXPECT_FALSE(control(w.window, "record_filter").exists());
+    EXPECT_TRUE(w.list->hasFocus());
+    EXPECT_EQ(w.list->model()->rowCount(), 4);
+}
+
+TEST(RecordListView, FilteringALongListLeavesTheWindowFreeMeanwhile)
+{
+    std::vector<ShopRecord> many;
+    many.reserve(200000);
+    for (int i = 0; i < 200000; ++i)
+        many.push_back({std::to_string(i), "Machine " + std::to_string(i), i % 7 == 0 ? "Ström" : "", Json::object()});
+    ListWindow w(std::move(many));
+    test::pressKey(Qt::Key_F, Qt::ControlModifier);
+    control(w.window, "record_filter").type("STRÖM");
+    // The typing returned before the whole list was looked at; the cards change once it has been.
+    EXPECT_EQ(w.list->model()->rowCount(), 200000);
+    ASSERT_TRUE(test::waitUntil([&] { return w.list->model()->rowCount() != 200000; }, std::chrono::seconds(60)));
+    EXPECT_EQ(w.list->model()->rowCount(), 28572);
+    EXPECT_EQ(w.list->model()->index(1, 0).data(ControlKeyRole).toString(), "record_7");
+}
+
+} // namespace
+} // namespace kelbrook

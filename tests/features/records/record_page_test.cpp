@@ -1,0 +1,107 @@
+#include "core/session/gate_controller.h"
+#include "core/sync/store_providers.h"
+#include "features/records/record_page.h"
+#include "support/loopback_server.h"
+#include "support/run_task.h"
+#include "support/ui/sandbox_container.h"
+#include "support/ui/ui_driver.h"
+
+#include <QApplication>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace kelbrook {
+namespace {
+
+using test::control;
+
+class RecordPageTest : public ::testing::Test {
+protected:
+    void signIn(ProviderContainer& c)
+    {
+        test::runTask(
+            c.notifier(gateProvider).signIn(test::oneShopAccount, test::SandboxShop::password(test::oneShopAccount)));
+        ASSERT_TRUE(c.read(sessionProvider).has_value());
+    }
+    QStringList cards(QWidget& page)
+    {
+        QStringList keys = test::keysWithPrefix(page, "record_");
+        keys.removeAll("records");
+        return keys;
+    }
+    // Lets every automatic retry run until the failure stands.
+    void runRetries(ProviderContainer&, QWidget& page)
+    {
+        for (int k = 0; k < 20 && !control(page, "error_message").exists(); ++k) {
+            test::waitUntil([&] { return scheduler->pendingCount() > 0 || control(page, "error_message").exists(); });
+            scheduler->runNext();
+        }
+    }
+
+    test::SandboxShop shop;
+    std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>();
+    std::unique_ptr<ProviderContainer> container = test::makeTestContainer(shop.baseUrl(), scheduler);
+};
+
+TEST_F(RecordPageTest, ShowsTheServiceListAndGivesTheListTheFocus)
+{
+    signIn(*container);
+    RecordPage page(*container, "Customers", "/customers");
+    test::showWindow(page, {1000, 700});
+    ASSERT_TRUE(test::waitUntil([&] { return control(page, "record_1001").exists(); }));
+    EXPECT_EQ(cards(page).size(), 22);
+    EXPECT_EQ(control(page, "record_1001").text(), "Suresh Joshi");
+    EXPECT_FALSE(control(page, "cached_list").exists());
+    ASSERT_TRUE(test::waitUntil([&] { return control(page, "records").hasFocus(); }));
+}
+
+TEST_F(RecordPageTest, FallsBackToTheSavedCopyWithItsNoteAndRetriesByInvalidation)
+{
+    signIn(*container);
+    {
+        // A first visit saves the shop's copy of the list.
+        RecordPage first(*container, "Equipment", "/equipment");
+        ASSERT_TRUE(test::waitUntil([&] { return control(first, "record_2001").exists(); }));
+    }
+    QCoreApplication::processEvents();
+    shop.service().setFaults({.refuse = true});
+    container->invalidate(listProvider("/equipment"));
+    RecordPage page(*container, "Equipment", "/equipment");
+    test::showWindow(page);
+    ASSERT_TRUE(test::waitUntil([&] { return control(page, "cached_list").exists(); }));
+    EXPECT_EQ(control(page, "cached_list").text(), "Showing the last saved list.");
+    EXPECT_EQ(cards(page).size(), 22);
+
+    // "/staff" has no saved copy: the error stands after the automatic retries; "Retry" asks again,
+    // and the error stays on screen until the answer.
+    RecordPage staff(*container, "Staff", "/staff");
+    test::showWindow(staff);
+    runRetries(*container, staff);
+    ASSERT_TRUE(control(staff, "error_message").exists());
+    EXPECT_EQ(control(staff, "error_message").text(), "The shop could not be reached.");
+    shop.service().setFaults({});
+    control(staff, "retry").click();
+    EXPECT_TRUE(control(staff, "error_message").exists());
+    ASSERT_TRUE(test::waitUntil([&] { return control(staff, "record_7001").exists(); }));
+    EXPECT_FALSE(control(staff, "error_message").exists());
+    EXPECT_FALSE(control(staff, "cached_list").exists());
+}
+
+TEST(RecordPageEmpty, AnEmptyListReadsNothingHereYetWithoutTheNote)
+{
+    test::LoopbackServer server;
+    server.respond({200, R"({"data":[]})"});
+    auto container = test::makeTestContainer(server.baseUrl("/api/v1"));
+    container->notifier(gateProvider).open(ShopLogin{"token", "refresh", "Priya", {{"1", "Sharma Tools"}}, {}});
+    RecordPage page(*container, "Branches", "/branches");
+    test::showWindow(page);
+    ASSERT_TRUE(test::waitUntil([&] { return control(page, "empty_state").exists(); }));
+    EXPECT_EQ(control(page, "empty_state").text(), "Nothing here yet.");
+    EXPECT_FALSE(control(page, "cached_list").exists());
+    EXPECT_FALSE(control(page, "records").exists());
+    EXPECT_EQ(server.lastRequest().path, "/api/v1/branches");
+}
+
+} // namespace
+} // namespace kelbrook

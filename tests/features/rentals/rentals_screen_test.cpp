@@ -1,0 +1,282 @@
+#include "core/panels/page_navigator.h"
+#include "core/session/gate_controller.h"
+#include "core/sync/store_providers.h"
+#include "features/records/record_card_delegate.h"
+#include "features/rentals/draft_form.h"
+#include "features/rentals/rentals_screen.h"
+#include "support/loopback_server.h"
+#include "support/run_task.h"
+#include "support/ui/sandbox_container.h"
+#include "support/ui/ui_driver.h"
+
+#include <QApplication>
+#include <QComboBox>
+
+#include <gtest/gtest.h>
+
+namespace kelbrook {
+namespace {
+
+using test::control;
+
+using test::runTask;
+
+std::size_t countOf(const test::LoopbackServer& server, const std::string& method)
+{
+    std::size_t count = 0;
+    for (const test::RecordedRequest& r : server.requests())
+        count += r.method == method ? 1 : 0;
+    return count;
+}
+
+QStringList draftCards(QWidget& root) { return test::keysWithPrefix(root, "draft_"); }
+
+// The rentals screen as the shop frame shows it: the home of a navigator, in a window.
+struct RentalsWindow {
+    explicit RentalsWindow(ProviderContainer& container)
+    {
+        navigator.setHome(new RentalsScreen(container));
+        test::showWindow(navigator, {1000, 760});
+    }
+    RentalsScreen& screen() { return *static_cast<RentalsScreen*>(navigator.home()); }
+    QStringList drafts()
+    {
+        QStringList keys;
+        for (const QString& key : draftCards(navigator))
+            if (test::control(navigator, key).isItem())
+                keys << key;
+        return keys;
+    }
+    PageNavigator navigator;
+};
+
+class RentalsOffline : public ::testing::Test {
+protected:
+    // Signed in with the sandbox, the three lists saved once, then the service out of reach.
+    void SetUp() override
+    {
+        runTask(container->notifier(gateProvider)
+                    .signIn(test::oneShopAccount, test::SandboxShop::password(test::oneShopAccount)));
+        ASSERT_TRUE(container->read(sessionProvider).has_value());
+        for (const char* path : {"/customers", "/equipment", "/rentals"}) {
+            auto subscription = container->listen(listProvider(path), [] {});
+            ASSERT_TRUE(test::waitUntil([&] { return container->read(listProvider(path)).hasValue(); }));
+        }
+        shop.service().setFaults({.refuse = true});
+        for (const char* path : {"/customers", "/equipment", "/rentals"})
+            container->invalidate(listProvider(path));
+    }
+
+    test::SandboxShop shop;
+    std::unique_ptr<ProviderContainer> container = test::makeTestContainer(shop.baseUrl());
+};
+
+TEST_F(RentalsOffline, EachFormSavesADraftFromTheSavedListsAndItShowsFirstAsUnsynced)
+{
+    RentalsWindow w(*container);
+    ASSERT_TRUE(test::waitUntil([&] { return control(w.navigator, "cached_list").exists(); }));
+    EXPECT_TRUE(control(w.navigator, "record_3001").exists());
+    EXPECT_TRUE(w.drafts().isEmpty()); // no drafts: no section at all
+    EXPECT_FALSE(control(w.navigator, "drafts").exists());
+
+    struct Case {
+        const char* button;
+        std::function<void(QWidget&)> choose;
+        QString title;
+    };
+    const Case cases[] = {
+        {"draft_rental",
+         [](QWidget& page) {
+             EXPECT_EQ(static_cast<QComboBox*>(control(page, "draft_customer").widget())->count(), 22);
+             EXPECT_EQ(control(page, "draft_customer").text(), "Suresh Joshi");
+             EXPECT_EQ(control(page, "draft_starts").text(), _isoDate(QDateTime::currentDateTime()));
+             EXPECT_EQ(control(page, "draft_ends").text(), _isoDate(QDateTime::currentDateTime().addDays(1)));
+             EXPECT_TRUE(control(page, "draft_customer").hasFocus()); // the first field
+         },
+         "Suresh Joshi · Bosch GSB 550 Impact Drill"},
+        {"draft_return",
+         [](QWidget& page) {
+             EXPECT_EQ(control(page, "draft_condition").text(), "GOOD");
+             auto* box = static_cast<QComboBox*>(control(page, "draft_condition").widget());
+             box->setCurrentIndex(box->findText("DAMAGED"));
+             emit box->activated(box->currentIndex());
+         },
+         "Return · RN-PN-1001"},
+        {"draft_payment",
+         [](QWidget& page) {
+             EXPECT_EQ(control(page, "draft_purpose").text(), "RENTAL");
+             EXPECT_EQ(control(page, "draft_method").text(), "UPI");
+             auto* box = static_cast<QComboBox*>(control(page, "draft_purpose").widget());
+             box->setCurrentIndex(box->findText("DEPOSIT"));
+             emit box->activated(box->currentIndex());
+         },
+         "Payment · DEPOSIT"},
+    };
+    int saved = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        control(w.navigator, c.button).click();
+        ASSERT_EQ(w.navigator.depth(), 1);
+        QWidget& page = *w.navigator.currentPage();
+        ASSERT_TRUE(test::waitUntil([&] { return control(page, "draft_save").exists(); }));
+        c.choose(page);
+        control(page, "draft_save").click();
+        ASSERT_TRUE(test::waitUntil([&] { return w.navigator.depth() == 0; }));
+        ++saved;
+        ASSERT_TRUE(test::waitUntil([&] { return w.drafts().size() == saved; }));
+        const test::Control newest = control(w.navigator, w.drafts().first());
+        EXPECT_EQ(newest.text(), c.title);
+        EXPECT_EQ(newest.index().data(RecordCardDelegate::SubtitleRole).toString(), "Unsynced");
+    }
+    const std::vector<ShopDraft> stored = runTask(container->read(shopStoreProvider)->drafts("1"));
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[0].payload.dump(), R"({"rental_id":"3001","purpose":"DEPOSIT","method":"UPI"})");
+    EXPECT_EQ(stored[1].payload.dump(), R"({"rental_id":"3001","condition":"DAMAGED"})");
+    EXPECT_EQ(stored[2].payload["customer_id"], "1001");
+    EXPECT_EQ(stored[2].payload["equipment_id"], "2001");
+    EXPECT_EQ(stored[2].kind, "rental");
+}
+
+TEST_F(RentalsOffline, RefusedDatesKeepTheFormOpenAsTyped)
+{
+    RentalsWindow w(*container);
+    struct Case {
+        QString starts, ends, error;
+    };
+    const Case cases[] = {
+        {"2026-12-20", "2026-12-19", "The end is before the start."},
+        {"", "2026-12-19", "The draft is missing a required field."},
+        {"2026-12-20", "  ", "The draft is missing a required field."},
+    };
+    control(w.navigator, "draft_rental").click();
+    QWidget& page = *w.navigator.currentPage();
+    ASSERT_TRUE(test::waitUntil([&] { return control(page, "draft_save").exists(); }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error.toStdString());
+        control(page, "draft_starts").type(c.starts);
+        control(page, "draft_ends").type(c.ends);
+        control(page, "draft_save").click();
+        ASSERT_TRUE(test::waitUntil([&] { return control(page, "draft_error").exists(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return control(page, "draft_save").isEnabled(); }));
+        EXPECT_EQ(control(page, "draft_error").text(), c.error);
+        EXPECT_EQ(control(page, "draft_save").text(), "Save draft");
+        EXPECT_EQ(control(page, "draft_starts").text(), c.starts);
+        EXPECT_EQ(w.navigator.depth(), 1);
+    }
+    EXPECT_TRUE(runTask(container->read(shopStoreProvider)->drafts("1")).empty());
+}
+
+TEST(RentalsForms, ListsThatCannotMakeAFormSayWhy)
+{
+    // Out of reach with nothing saved: the error and "Retry"; an empty list: what to do first.
+    test::LoopbackServer server;
+    server.setHandler([](const test::RecordedRequest& r) {
+        if (r.path == "/api/v1/customers")
+            return test::ScriptedResponse{200, R"({"data":[{"id":1,"full_name":"Asha"}]})"};
+        if (r.path == "/api/v1/equipment")
+            return test::ScriptedResponse{200, R"({"data":[]})"};
+        return test::ScriptedResponse{503, ""};
+    });
+    auto scheduler = std::make_shared<ManualScheduler>();
+    auto container = test::makeTestContainer(server.baseUrl(), scheduler);
+    container->notifier(gateProvider).open(ShopLogin{"token", "refresh", "Priya", {{"1", "Sharma Tools"}}, {}});
+
+    DraftRentalScreen rental(*container);
+    test::showWindow(rental);
+    ASSERT_TRUE(test::waitUntil([&] { return control(rental, "empty_state").exists(); }));
+    EXPECT_EQ(control(rental, "empty_state").text(), "Save a customer and a machine while online first.");
+    EXPECT_FALSE(control(rental, "draft_save").exists());
+
+    DraftReturnScreen back(*container);
+    test::showWindow(back);
+    // The list keeps failing: every automatic retry, then the error.
+    for (int k = 0; k < 20 && !control(back, "error_message").exists(); ++k) {
+        test::waitUntil([&] { return scheduler->pendingCount() > 0 || control(back, "error_message").exists(); });
+        scheduler->runNext();
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return control(back, "error_message").exists(); }));
+    EXPECT_EQ(control(back, "error_message").text(), "The shop could not be reached.");
+    EXPECT_TRUE(control(back, "retry").exists());
+}
+
+TEST(RentalsDraftLabel, StatusLines)
+{
+    struct Case {
+        std::string status;
+        std::optional<std::string> lastError;
+        QString label;
+    };
+    const Case cases[] = {
+        {"unsynced", std::nullopt, "Unsynced"},
+        {"unsynced", "The shop could not be reached.", "Unsynced"},
+        {"conflict", "Machine is not available.", "Conflict · Machine is not available."},
+        {"conflict", "", "Conflict"},
+        {"conflict", std::nullopt, "Conflict"},
+    };
+    for (const Case& c : cases) {
+        ShopDraft draft;
+        draft.status = c.status;
+        draft.lastError = c.lastError;
+        EXPECT_EQ(_draftLabel(draft), c.label);
+    }
+}
+
+TEST(RentalsSendDrafts, EachAnswerLeavesTheDraftsAsTheServiceSaid)
+{
+    struct Case {
+        const char* name;
+        test::ScriptedResponse answer;
+        QStringList labels; // of the drafts left, newest first
+    };
+    const Case cases[] = {
+        {"accepted", {200, R"({"data":{"id":9}})"}, {}},
+        {"422 with a message",
+         {422, R"({"message":"Machine is not available."})"},
+         {"Conflict · Machine is not available."}},
+        // Without a message the client's own text is recorded as the last error.
+        {"422 without a message", {422, ""}, {"Conflict · The shop could not be reached."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LoopbackServer server;
+        server.setHandler([&c](const test::RecordedRequest& r) {
+            if (r.method == "POST")
+                return c.answer;
+            if (r.path == "/api/v1/rentals")
+                return test::ScriptedResponse{200, R"({"data":[{"id":3001,"number":"RN-1"}]})"};
+            return test::ScriptedResponse{200, R"({"data":[]})"};
+        });
+        auto container = test::makeTestContainer(server.baseUrl());
+        container->notifier(gateProvider).open(ShopLogin{"token", "refresh", "Priya", {{"1", "Sharma Tools"}}, {}});
+        runTask(container->read(shopStoreProvider)
+                    ->saveDraft("1", "return", Json{{"rental_id", "3001"}, {"condition", "GOOD"}}, "Return · RN-1"));
+        RentalsWindow w(*container);
+        ASSERT_TRUE(test::waitUntil([&] { return w.drafts().size() == 1; }));
+        runTask(w.screen().sendDrafts());
+        ASSERT_TRUE(test::waitUntil([&] {
+            QStringList labels;
+            for (const QString& key : w.drafts())
+                labels << control(w.navigator, key).index().data(RecordCardDelegate::SubtitleRole).toString();
+            return labels == c.labels;
+        }));
+        EXPECT_EQ(countOf(server, "POST"), 1u);
+    }
+}
+
+TEST(RentalsSendDrafts, NothingWaitingSendsNothingAndReloadsBoth)
+{
+    test::LoopbackServer server;
+    server.respond({200, R"({"data":[{"id":3001,"number":"RN-1"}]})"});
+    auto container = test::makeTestContainer(server.baseUrl());
+    container->notifier(gateProvider).open(ShopLogin{"token", "refresh", "Priya", {{"1", "Sharma Tools"}}, {}});
+    RentalsWindow w(*container);
+    ASSERT_TRUE(test::waitUntil([&] { return control(w.navigator, "record_3001").exists(); }));
+    const std::size_t before = countOf(server, "GET");
+    control(w.navigator, "sync_drafts").click();
+    ASSERT_TRUE(test::waitUntil([&] { return countOf(server, "GET") == before + 1; }));
+    EXPECT_EQ(countOf(server, "POST"), 0u);
+    EXPECT_TRUE(control(w.navigator, "record_3001").exists());
+}
+
+} // namespace
+} // namespace kelbrook
