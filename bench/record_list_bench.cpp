@@ -20,6 +20,9 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <malloc.h>
+#include <time.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -53,6 +56,14 @@ protected:
     }
 };
 
+// CPU time of this thread in milliseconds: what the work itself cost, whatever else the machine does.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 int recordsArgument(int argc, char** argv)
 {
     for (int i = 1; i + 1 < argc; ++i)
@@ -70,6 +81,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     AppTheme::light().apply(app);
     const std::string text = bench::rentalEnvelope(count);
+    malloc_trim(0); // what making the envelope took goes back before anything is measured
+    std::printf("envelope_mib=%.1f rss_mib_before=%.1f\n", text.size() / 1048576.0, residentMib());
     QWidget window;
     window.resize(1280, 800);
     auto* layout = new QVBoxLayout(&window);
@@ -78,6 +91,7 @@ int main(int argc, char** argv)
 
     QElapsedTimer clock;
     clock.start();
+    const double cpuStart = threadCpuMs();
     ShopList list;
     {
         std::vector<Json> objects = readDataList(parseServiceJson(text));
@@ -85,6 +99,9 @@ int main(int argc, char** argv)
         for (const Json& object : objects)
             list.records.push_back(ShopRecord::fromJson(object));
     }
+    const double decoded = clock.nsecsElapsed() / 1e6;
+    const double decodedCpu = threadCpuMs() - cpuStart;
+    const double decodedMib = residentMib();
     // As the state holds it, and as a page hands it to the view: shared, not copied.
     const AsyncValue<ShopList> value = AsyncValue<ShopList>::data(std::move(list));
     std::shared_ptr<const ShopList> shared = value.sharedValue();
@@ -95,24 +112,44 @@ int main(int argc, char** argv)
     while (!watch.painted)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const double firstPaint = clock.nsecsElapsed() / 1e6;
+    const double firstPaintCpu = threadCpuMs() - cpuStart;
     std::printf("records=%d first_paint_ms=%.1f rss_mib=%.1f\n", count, firstPaint, residentMib());
+    std::printf("of which decoding_ms=%.1f (rss_mib=%.1f after it) view_to_first_paint_ms=%.1f\n", decoded, decodedMib,
+                firstPaint - decoded);
+    std::printf("cpu first_paint_ms=%.1f decoding_ms=%.1f view_to_first_paint_ms=%.1f\n", firstPaintCpu, decodedCpu,
+                firstPaintCpu - decodedCpu);
 
     // Paging: one page down at a time, each frame painted before the next, until the bottom.
     QScrollBar* bar = view->verticalScrollBar();
+    // The rows below the first screen are laid out in batches while the window is idle; a clerk
+    // starts paging after that.
+    int stable = 0;
+    for (int last = -1; stable < 5;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        stable = bar->maximum() == last ? stable + 1 : 0;
+        last = bar->maximum();
+    }
+    std::printf("layout_done_ms=%.1f\n", clock.nsecsElapsed() / 1e6);
     double longest = 0;
+    double longestCpu = 0;
     int frames = 0;
     for (;;) {
         QElapsedTimer frame;
         frame.start();
+        const double frameCpu = threadCpuMs();
         const int before = bar->value();
+        const int rangeBefore = bar->maximum();
         bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
         view->viewport()->repaint();
         QCoreApplication::processEvents();
         longest = std::max(longest, frame.nsecsElapsed() / 1e6);
+        longestCpu = std::max(longestCpu, threadCpuMs() - frameCpu);
         ++frames;
-        if (bar->value() == before && bar->value() == bar->maximum())
+        // At the bottom, and the list's layout (done in batches) has stopped growing.
+        if (bar->value() == before && bar->value() == bar->maximum() && bar->maximum() == rangeBefore)
             break;
     }
-    std::printf("paging frames=%d longest_frame_ms=%.1f rss_mib=%.1f\n", frames, longest, residentMib());
+    std::printf("paging frames=%d longest_frame_ms=%.1f longest_frame_cpu_ms=%.1f rss_mib=%.1f\n", frames, longest,
+                longestCpu, residentMib());
     return 0;
 }

@@ -55,6 +55,11 @@ TEST_F(ScreenGallery, RecordPagesTheDetailsSheetTheRentalsAndTheDraftForms)
             test::showWindow(root, {width, 760});
             const QColor surface = AppTheme::color(AppTheme::current().scheme().surface);
 
+            // The focus ring, once the keyboard moves the focus along the sidebar or the bottom bar.
+            test::pressKey(width >= 960 ? Qt::Key_Down : Qt::Key_Right);
+            ASSERT_TRUE(test::waitForControl(root, "focus_ring"));
+            save(root, "focus_ring", dark, width);
+
             container->notifier(destinationProvider).setState(ShopDestination::customers);
             ASSERT_TRUE(test::waitForControl(root, "record_1001"));
             save(root, "record_page", dark, width);

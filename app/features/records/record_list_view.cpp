@@ -47,7 +47,7 @@ RecordListView::RecordListView(std::shared_ptr<const std::vector<ShopRecord>> re
     setFocusPolicy(Qt::StrongFocus);
     // Rows are laid out in batches, so a long list shows its first screen at once.
     setLayoutMode(QListView::Batched);
-    setBatchSize(2000);
+    setBatchSize(256);
     verticalScrollBar()->setSingleStep(24);
     _model->setRecords(std::move(records));
     setModel(_model);

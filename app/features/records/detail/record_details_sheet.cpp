@@ -106,9 +106,12 @@ RecordDetailsSheet::RecordDetailsSheet(QWidget* window, const ShopRecord& record
     _sheet->setObjectName(QStringLiteral("record_details_sheet"));
     _sheet->setAttribute(Qt::WA_StyledBackground);
     const AppTheme& theme = AppTheme::current();
+    // One fill for the sheet and everything in it (the scroll area's parts would take the page's).
+    const QString fill = AppTheme::color(theme.scheme().surfaceContainerLow).name();
     _sheet->setStyleSheet(QStringLiteral("QFrame#record_details_sheet { background: %1; border-top-left-radius: 28px;"
-                                         " border-top-right-radius: 28px; }")
-                              .arg(AppTheme::color(theme.scheme().surfaceContainerLow).name()));
+                                         " border-top-right-radius: 28px; }"
+                                         " QWidget#details_viewport, QWidget#details_content { background: %1; }")
+                              .arg(fill));
     auto* layout = new QVBoxLayout(_sheet);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -122,9 +125,9 @@ RecordDetailsSheet::RecordDetailsSheet(QWidget* window, const ShopRecord& record
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setFocusPolicy(Qt::NoFocus);
-    _scroll->viewport()->setAutoFillBackground(false);
+    _scroll->viewport()->setObjectName(QStringLiteral("details_viewport"));
     QWidget* content = detailContent(record, _scroll);
-    content->setAutoFillBackground(false);
+    content->setObjectName(QStringLiteral("details_content"));
     _scroll->setWidget(content);
     layout->addWidget(_scroll, 1);
 
