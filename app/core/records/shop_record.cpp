@@ -34,31 +34,10 @@ const Json* member(const Json& object, std::string_view key)
     return nullptr;
 }
 
-// A value as plain text: text unchanged, numbers as read, "true"/"false", empty for null, and
-// compact JSON for an object or a list (invalid UTF-8 inside replaced, never an error).
-std::string textForm(const Json& value)
-{
-    switch (value.type()) {
-    case Json::value_t::string:
-        return value.get_ref<const std::string&>();
-    case Json::value_t::boolean:
-        return value.get<bool>() ? "true" : "false";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-    case Json::value_t::number_float:
-        return numberText(value);
-    case Json::value_t::object:
-    case Json::value_t::array:
-        return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-    default:
-        return {};
-    }
-}
-
 std::string idText(const Json& record)
 {
     const Json* id = member(record, "id");
-    return id ? textForm(*id) : std::string();
+    return id ? plainText(*id) : std::string();
 }
 
 std::string subtitleFor(const Json& record, const std::string& title)
@@ -108,6 +87,25 @@ void appendCapitalised(std::string& out, std::string_view piece)
 }
 
 } // namespace
+
+std::string plainText(const Json& value)
+{
+    switch (value.type()) {
+    case Json::value_t::string:
+        return value.get_ref<const std::string&>();
+    case Json::value_t::boolean:
+        return value.get<bool>() ? "true" : "false";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float:
+        return numberText(value);
+    case Json::value_t::object:
+    case Json::value_t::array:
+        return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    default:
+        return {};
+    }
+}
 
 std::string recordTitle(const Json& record)
 {
@@ -189,7 +187,7 @@ std::string scalarText(std::string_view key, const Json& value)
             const Json* name = member(element, "name");
             if (name == nullptr)
                 continue;
-            const std::string text = textForm(*name);
+            const std::string text = plainText(*name);
             if (text.empty())
                 continue;
             if (!out.empty())
@@ -206,7 +204,7 @@ std::string scalarText(std::string_view key, const Json& value)
         return numberText(value);
     case Json::value_t::string:
     case Json::value_t::boolean:
-        return textForm(value);
+        return plainText(value);
     }
     return {};
 }

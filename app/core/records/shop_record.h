@@ -37,6 +37,10 @@ std::string fieldLabel(std::string_view key);
 // empty text for null and objects.
 std::string scalarText(std::string_view key, const Json& value);
 
+// A value as plain text: text unchanged, numbers as read (42, 2.5, 12.0), "true"/"false", empty
+// for null, and compact JSON for an object or a list (invalid UTF-8 inside replaced, never an error).
+std::string plainText(const Json& value);
+
 // One service object ready for a list; title and subtitle are worked out once, when it is built.
 struct ShopRecord {
     std::string id;       // the object's "id" in text form; empty when missing or null
@@ -45,6 +49,8 @@ struct ShopRecord {
     Json raw;             // the object as received
 
     static ShopRecord fromJson(const Json& object);
+
+    bool operator==(const ShopRecord&) const = default;
 };
 
 } // namespace kelbrook

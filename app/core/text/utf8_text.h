@@ -15,10 +15,12 @@ std::string encodeQueryComponent(std::string_view utf8);
 // The same encoding in the form style: a space becomes "+", every other byte as above.
 std::string encodeFormComponent(std::string_view utf8);
 
-// Percent-encodes a text as one URL path segment: the unreserved characters (ASCII letters and
-// digits, "-", ".", "_", "~") stay, every other byte becomes "%" and two upper-case hex digits. A
-// value put into a path this way cannot reach another path ("/"), start a query or fragment ("?",
-// "#") or make the address malformed ("%", spaces, control bytes).
+// Percent-encodes a UTF-8 text as one URL path segment: every byte but the unreserved characters
+// (A-Z a-z 0-9 - _ . ~) becomes "%" and two upper-case hex digits, so "/", "?", "#", "%", spaces and
+// control bytes cannot end or leave the segment; "42", "r-17", "daily" and "gst-summary" stay as they
+// are. Dots are unreserved and stay: a text of dots alone ("." or "..") would still name a folder
+// step, and URL parsers decode "%2E" back to ".", so a caller must refuse those texts (and the empty
+// one) rather than put them in a path.
 std::string encodePathSegment(std::string_view utf8);
 
 } // namespace kelbrook

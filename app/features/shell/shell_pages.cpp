@@ -1,10 +1,17 @@
 #include "features/shell/shell_pages.h"
 
 #include "core/panels/page_frame.h"
+#include "features/accounting/accounting_screen.h"
+#include "features/ask/ask_screen.h"
 #include "features/dashboard/dashboard_screen.h"
+#include "features/maintenance/maintenance_screen.h"
 #include "features/more/more_screen.h"
+#include "features/platform/platform_dashboard.h"
+#include "features/platform/platform_list_page.h"
+#include "features/platform/platform_report_page.h"
 #include "features/records/record_page.h"
 #include "features/rentals/rentals_screen.h"
+#include "features/reports/reports_screen.h"
 #include "features/settings/settings_screen.h"
 
 #include <QString>
@@ -43,8 +50,14 @@ QWidget* makeShopPage(ProviderContainer& container, ShopDestination destination)
         return new MoreScreen(container);
     case ShopDestination::settings:
         return new SettingsScreen(container);
-    // reports: ReportsScreen; maintenance: MaintenanceScreen; accounting: AccountingScreen;
-    // ask: AskScreen.
+    case ShopDestination::reports:
+        return new ReportsScreen(container);
+    case ShopDestination::maintenance:
+        return new MaintenanceScreen(container);
+    case ShopDestination::accounting:
+        return new AccountingScreen(container);
+    case ShopDestination::ask:
+        return new AskScreen(container);
     default:
         return placeholder(destination.label());
     }
@@ -52,11 +65,13 @@ QWidget* makeShopPage(ProviderContainer& container, ShopDestination destination)
 
 QWidget* makePlatformPage(ProviderContainer& container, PlatformDestination destination)
 {
-    (void)container;
     switch (destination.value()) {
-    // dashboard: PlatformDashboard; reports: PlatformReportPage; the others: PlatformListPage.
+    case PlatformDestination::dashboard:
+        return new PlatformDashboard(container);
+    case PlatformDestination::reports:
+        return new PlatformReportPage(container);
     default:
-        return placeholder(destination.label());
+        return new PlatformListPage(container, destination);
     }
 }
 

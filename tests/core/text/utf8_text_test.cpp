@@ -99,6 +99,10 @@ TEST(EncodePathSegment, LeavesPlainIdsAloneAndEncodesEveryByteThatCouldLeaveTheS
         {"x/y\\z", "x%2Fy%5Cz"},
         {"\xE2\x82\xB9", "%E2%82%B9"},
         {std::string("\r\n\0", 3), "%0D%0A%00"},
+        {"daily", "daily"},
+        {"gst-summary", "gst-summary"},
+        {"100%", "100%25"},
+        {"q3 2026", "q3%202026"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(encodePathSegment(c.in), c.out);

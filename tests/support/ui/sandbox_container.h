@@ -38,7 +38,9 @@ inline constexpr const char* noShopAccount = "newhire@gupta-hire.in";
 // The sandbox service with the demo seed, started on construction and stopped on destruction.
 class SandboxShop {
 public:
-    SandboxShop() : _service(seed()) { _service.start("127.0.0.1", 0); }
+    SandboxShop() : SandboxShop(seed()) {}
+    // The service with a seed of the test's own (a copy of seed() with changes, say).
+    explicit SandboxShop(Json seed) : _service(std::move(seed)) { _service.start("127.0.0.1", 0); }
     ~SandboxShop() { _service.stop(); }
     SandboxShop(const SandboxShop&) = delete;
     SandboxShop& operator=(const SandboxShop&) = delete;

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/api/json_codec.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+
+namespace kelbrook {
+
+// "Export CSV" ("export_csv") writes rows (recordsCsv) to a file the user chooses, and a line beside
+// it ("export_status") says where they went or that the file could not be written. The file is
+// replaced only once the whole text has been written (nothing half-written is left behind); choosing
+// no file does nothing.
+class ExportCsvBar : public QWidget {
+    Q_OBJECT
+
+public:
+    // Asks for the file to write, suggesting a path; an empty answer cancels.
+    using PathChooser = std::function<QString(QWidget* parent, const QString& suggested)>;
+
+    // fileName: the suggested file's name without a folder, e.g. "Revenue by week.csv".
+    ExportCsvBar(std::vector<Json> rows, QString fileName, QWidget* parent = nullptr);
+
+    // The file dialog by default; tests give their own.
+    void setPathChooser(PathChooser chooser) { _chooser = std::move(chooser); }
+    void setRows(std::vector<Json> rows) { _rows = std::move(rows); }
+
+    // Writes the rows to path; false (and nothing replaced) when the file cannot be written.
+    bool writeTo(const QString& path) const;
+
+private:
+    void _export();
+
+    std::vector<Json> _rows;
+    QString _fileName;
+    PathChooser _chooser;
+    QPushButton* _button;
+    QLabel* _status;
+};
+
+} // namespace kelbrook

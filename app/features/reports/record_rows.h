@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/api/json_codec.h"
+#include "core/records/shop_record.h"
+
+#include <QWidget>
+
+#include <vector>
+
+namespace kelbrook {
+
+// The record objects of a JSON array, in order, as ShopRecords; elements that are not objects are
+// skipped. Anything but an array gives none.
+std::vector<ShopRecord> recordsOf(const Json& rows);
+
+// The raw objects of records, for an export.
+std::vector<Json> rawOf(const std::vector<ShopRecord>& records);
+
+// A RecordListView of the records for a column that scrolls as a whole: it fills the height it is
+// given but never goes below minimumHeight, scrolling itself within that.
+QWidget* recordRows(std::vector<ShopRecord> records, int minimumHeight = 280);
+
+} // namespace kelbrook
