@@ -7,6 +7,7 @@
 
 #include "kelbrook_engine_app.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -34,6 +35,10 @@ public:
     {
         delete _app;
         _app = nullptr;
+        // The container's service client ends the calls still in flight; the sockets they close are
+        // handed to deleteLater, and no event loop runs after this: they go now.
+        _container.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
 private:

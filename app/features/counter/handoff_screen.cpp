@@ -617,6 +617,12 @@ QCoro::Task<void> HandoffScreen::_post(std::string id, Json body, QString doneTe
         _render();
         co_return;
     }
+    if (id.empty() || id == "." || id == "..") {
+        // Such an id names a folder step even when encoded (URL parsers decode "%2E"): nothing is sent.
+        _error = QString::fromUtf8(ApiException::unexpectedText);
+        _render();
+        co_return;
+    }
     _busy = true;
     _error.reset();
     _done.reset();

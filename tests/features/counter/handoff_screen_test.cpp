@@ -286,6 +286,9 @@ TEST(HandoffPathTest, TheRentalIdIsSentAsOnePathSegment)
         {"42", "/api/v1/rentals/42/transition"},
         {"r-17", "/api/v1/rentals/r-17/transition"},
         {"../a/b?c#d%e f", "/api/v1/rentals/..%2Fa%2Fb%3Fc%23d%25e%20f/transition"},
+        // A folder step cannot be made one segment: nothing is sent, the service's answer was unusable.
+        {"..", ""},
+        {".", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -307,8 +310,17 @@ TEST(HandoffPathTest, TheRentalIdIsSentAsOnePathSegment)
         control(screen, "agreement_accepted").click();
         control(screen, "deposit_received").click();
         control(screen, "rent_out_submit").click();
+        std::vector<test::RecordedRequest> posts;
+        if (c.path.empty()) {
+            ASSERT_TRUE(test::waitUntil([&] { return control(screen, "handoff_error").exists(); }));
+            EXPECT_EQ(control(screen, "handoff_error").text(), "The shop returned an unexpected response.");
+            posts = server.requests();
+            std::erase_if(posts, [](const test::RecordedRequest& r) { return r.method != "POST"; });
+            EXPECT_TRUE(posts.empty());
+            continue;
+        }
         ASSERT_TRUE(test::waitUntil([&] { return control(screen, "handoff_done").exists(); }));
-        std::vector<test::RecordedRequest> posts = server.requests();
+        posts = server.requests();
         std::erase_if(posts, [](const test::RecordedRequest& r) { return r.method != "POST"; });
         ASSERT_EQ(posts.size(), 1u);
         const test::RecordedRequest& sent = posts.front();

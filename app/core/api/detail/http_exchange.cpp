@@ -1,5 +1,6 @@
 #include "detail/http_exchange.h"
 
+#include <QPointer>
 #include <QTcpSocket>
 #if QT_CONFIG(ssl)
 #  include <QSslSocket>
@@ -146,7 +147,9 @@ void HttpExchange::_sendRequest()
 
 void HttpExchange::_read()
 {
-    while (_outcome == Outcome::pending && _socket && _socket->bytesAvailable() > 0) {
+    // An outcome resumes the awaiting call at once, and that may delete this exchange.
+    QPointer<HttpExchange> self(this);
+    while (self && _outcome == Outcome::pending && _socket && _socket->bytesAvailable() > 0) {
         const QByteArray chunk = _socket->read(socketBufferBytes);
         if (chunk.isEmpty())
             break;
@@ -163,8 +166,9 @@ void HttpExchange::_read()
 
 void HttpExchange::_closedByPeer()
 {
+    QPointer<HttpExchange> self(this);
     _read();
-    if (_outcome == Outcome::pending)
+    if (self && _outcome == Outcome::pending)
         _progress(_parser.close());
 }
 

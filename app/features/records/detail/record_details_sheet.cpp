@@ -182,32 +182,33 @@ bool RecordDetailsSheet::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     if (watched != parentWidget()) { // the handle
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+            return QWidget::eventFilter(watched, event);
         auto* mouse = static_cast<QMouseEvent*>(event);
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
+        const int y = qRound(mouse->globalPosition().y());
+        if (type == QEvent::MouseButtonPress) {
             if (mouse->button() == Qt::LeftButton)
-                _dragStart = qRound(mouse->globalPosition().y());
+                _dragStart = y;
             return true;
-        case QEvent::MouseMove:
+        }
+        if (type == QEvent::MouseMove) {
             if (_dragStart >= 0) {
-                _dragOffset = qMax(0, qRound(mouse->globalPosition().y()) - _dragStart);
+                _dragOffset = qMax(0, y - _dragStart);
                 place();
             }
             return true;
-        case QEvent::MouseButtonRelease:
-            if (_dragStart >= 0) {
-                _dragStart = -1;
-                if (_dragOffset >= dragToClose) {
-                    close();
-                } else {
-                    _dragOffset = 0;
-                    place();
-                }
-            }
-            return true;
-        default:
-            break;
         }
+        if (_dragStart >= 0) {
+            _dragStart = -1;
+            if (_dragOffset >= dragToClose) {
+                close();
+            } else {
+                _dragOffset = 0;
+                place();
+            }
+        }
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }
