@@ -2,11 +2,26 @@
 
 #include "detail/record_details_sheet.h"
 
-#include <QCoroSignal>
 #include <QPointer>
 #include <QWidget>
+#include <coroutine>
 
 namespace kelbrook {
+
+namespace {
+
+// Resumes the waiting coroutine when the sheet closes, also when it goes with its window.
+struct SheetClosed {
+    RecordDetailsSheet* sheet;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        sheet->setOnClosed([waiting] { waiting.resume(); });
+    }
+    void await_resume() const noexcept {}
+};
+
+} // namespace
 
 QCoro::Task<void> showRecordDetails(QWidget* context, ShopRecord record)
 {
@@ -14,8 +29,7 @@ QCoro::Task<void> showRecordDetails(QWidget* context, ShopRecord record)
         co_return;
     auto* sheet = new RecordDetailsSheet(context->window(), record);
     sheet->open();
-    auto closing = qCoro(sheet, &RecordDetailsSheet::closed);
-    co_await closing;
+    co_await SheetClosed{sheet};
 }
 
 } // namespace kelbrook

@@ -13,6 +13,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace kelbrook {
 
 namespace {
@@ -140,6 +142,13 @@ RecordDetailsSheet::~RecordDetailsSheet()
         _closed = true;
         emit closed();
     }
+    notifyClosed();
+}
+
+void RecordDetailsSheet::notifyClosed()
+{
+    if (auto onClosed = std::exchange(_onClosed, nullptr))
+        onClosed();
 }
 
 void RecordDetailsSheet::open()
@@ -161,6 +170,7 @@ void RecordDetailsSheet::close()
         _returnFocus->setFocus(Qt::PopupFocusReason);
     emit closed();
     deleteLater();
+    notifyClosed();
 }
 
 void RecordDetailsSheet::place()

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QFrame;
 class QScrollArea;
 
@@ -30,6 +32,8 @@ public:
 
     // The sheet itself (the part that is not the scrim).
     QFrame* sheet() const { return _sheet; }
+    // Runs once, when the sheet closes or goes with its window (then from its destructor).
+    void setOnClosed(std::function<void()> onClosed) { _onClosed = std::move(onClosed); }
 
 signals:
     void closed();
@@ -48,7 +52,10 @@ private:
 
     QFrame* _sheet;
     QScrollArea* _scroll;
+    void notifyClosed();
+
     QPointer<QWidget> _returnFocus;
+    std::function<void()> _onClosed;
     int _dragStart = -1;
     int _dragOffset = 0;
     bool _closed = false;
