@@ -171,7 +171,6 @@ void RecordListView::openRow(int row)
     if (row < 0 || row >= _model->rowCount())
         return;
     const ShopRecord& record = _model->recordAt(row);
-    emit recordOpened(record);
     showRecordDetails(this, record);
 }
 

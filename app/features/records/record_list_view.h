@@ -37,12 +37,6 @@ public:
     // Clears the filter (every record is shown again) and hides the field.
     void hideFilter();
     bool isFilterShown() const;
-    // The model the cards are drawn from (rows in filtered order).
-    RecordListModel* recordModel() const { return _model; }
-
-signals:
-    // The details of this record were opened.
-    void recordOpened(const kelbrook::ShopRecord& record);
 
 protected:
     bool event(QEvent* event) override;

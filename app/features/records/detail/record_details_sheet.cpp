@@ -138,10 +138,7 @@ RecordDetailsSheet::RecordDetailsSheet(QWidget* window, const ShopRecord& record
 
 RecordDetailsSheet::~RecordDetailsSheet()
 {
-    if (!_closed) {
-        _closed = true;
-        emit closed();
-    }
+    _closed = true;
     notifyClosed();
 }
 
@@ -168,7 +165,6 @@ void RecordDetailsSheet::close()
     hide();
     if (_returnFocus)
         _returnFocus->setFocus(Qt::PopupFocusReason);
-    emit closed();
     deleteLater();
     notifyClosed();
 }

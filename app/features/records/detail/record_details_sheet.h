@@ -27,16 +27,13 @@ public:
 
     // Takes the window's full size, raises itself and takes the focus.
     void open();
-    // Closes (once): gives the focus back, emits closed() and goes.
+    // Closes (once): gives the focus back, tells the waiting caller and goes.
     void close();
 
     // The sheet itself (the part that is not the scrim).
     QFrame* sheet() const { return _sheet; }
     // Runs once, when the sheet closes or goes with its window (then from its destructor).
     void setOnClosed(std::function<void()> onClosed) { _onClosed = std::move(onClosed); }
-
-signals:
-    void closed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -33,7 +33,6 @@ public:
     // Narrows the rows to the records that contain text (trimmed; empty shows every record).
     void setFilter(const QString& text);
     QString filter() const { return _filter; }
-    bool isFiltering() const { return _sliceTimer.isActive(); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
