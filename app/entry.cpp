@@ -2,6 +2,7 @@
 
 #include "kelbrook_app.h"
 
+#include "core/session/gate_controller.h"
 #include "core/state/provider_container.h"
 #include "core/theme/material_icons.h"
 
@@ -35,6 +36,10 @@ public:
     {
         delete _app;
         _app = nullptr;
+        // A call still in flight (a page's list, the day's figures) keeps the service client alive
+        // through the task awaiting it; ending the calls lets those tasks finish and let go.
+        if (_container->exists(shopApiProvider))
+            _container->read(shopApiProvider)->abortCalls();
         // The container's service client ends the calls still in flight; the sockets they close are
         // handed to deleteLater, and no event loop runs after this: they go now.
         _container.reset();

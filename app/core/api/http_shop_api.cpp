@@ -260,6 +260,11 @@ HttpShopApi::~HttpShopApi()
 {
     // Calls still in flight end now, as unreachable, rather than waiting forever on an exchange that
     // is about to be deleted. What they resume into must not need this instance any more.
+    abortCalls();
+}
+
+void HttpShopApi::abortCalls()
+{
     const auto pending = _calls->findChildren<http_detail::HttpExchange*>(Qt::FindDirectChildrenOnly);
     for (const QPointer<http_detail::HttpExchange> exchange : pending) {
         if (exchange)

@@ -69,6 +69,7 @@ public:
                            std::optional<std::string> idempotencyKey = std::nullopt) override;
     QCoro::Task<Json> platformObject(std::string accessToken, std::string path) override;
     QCoro::Task<std::vector<Json>> platformList(std::string accessToken, std::string path) override;
+    void abortCalls() override;
 
     using RequestOptions = ShopRequestOptions;
 

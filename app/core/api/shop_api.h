@@ -26,6 +26,10 @@ public:
                                    std::optional<std::string> idempotencyKey = std::nullopt) = 0;
     virtual QCoro::Task<Json> platformObject(std::string accessToken, std::string path) = 0;
     virtual QCoro::Task<std::vector<Json>> platformList(std::string accessToken, std::string path) = 0;
+
+    // Ends the calls still in flight as unreachable, so that what awaits them resumes now and lets go
+    // of what it holds (the app calls this as it closes). Calls made later are not affected.
+    virtual void abortCalls() {}
 };
 
 // The service base address built into the program (a shop's own build may set another).
