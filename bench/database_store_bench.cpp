@@ -151,7 +151,7 @@ struct Setup {
     QTemporaryDir dir;
     std::shared_ptr<AppDatabase> db;
     std::unique_ptr<ShopStore> store;
-    std::vector<Json> items = rentals(10000);
+    JsonObjectList items = JsonObjectList::fromObjects(rentals(10000));
 
     Setup()
     {
@@ -169,7 +169,7 @@ void BM_SaveList10k(benchmark::State& state)
     UiWatch watch;
     Totals totals;
     for (auto _ : state) {
-        std::vector<Json> copy = setup.items; // the caller's list, handed over by move
+        JsonObjectList copy = setup.items; // the caller's list (its text is shared), handed over by move
         QElapsedTimer wall;
         watch.start();
         const CpuSample before;
@@ -194,7 +194,7 @@ void BM_ReadList10k(benchmark::State& state)
         watch.start();
         const CpuSample before;
         wall.start();
-        std::optional<std::vector<Json>> list = finish(setup.store->readList("c1", "/rentals"));
+        std::optional<JsonObjectList> list = finish(setup.store->readList("c1", "/rentals"));
         const double seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
         const CpuSample after;
         totals.add(watch.stopMs(), before, after);

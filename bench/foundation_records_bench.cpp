@@ -1,17 +1,24 @@
-// Decoding a service list all the way into list records: the text of a {"data": [...]} envelope of
-// 10,000 rentals (about 3 MB) parsed, unwrapped with readDataList and turned into ShopRecords.
-// Two envelopes: flat rentals shaped like those of foundation_envelope_bench (so the two compare
-// directly), and rentals with a nested customer and a list of items.
+// Decoding a service list all the way into list records: the text of a {"data": [...]} envelope
+// parsed, unwrapped and turned into ShopRecords, at 10,000 and 100,000 rentals. Two envelopes: flat
+// rentals shaped like those of foundation_envelope_bench (so the two compare directly), and rentals
+// with a nested customer and a list of items. Also what holding the records costs in memory.
 //
 // Run: build/<dir>/bench/foundation_records_bench   (a Release build for meaningful figures)
 #include "core/api/json_codec.h"
+#include "core/api/json_object_list.h"
 #include "core/records/shop_record.h"
 
 #include "rental_envelope.h"
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -44,11 +51,14 @@ std::string nestedEnvelope(int count)
     return text;
 }
 
-const std::string& envelope(int shape)
+// The envelope of `count` rentals of a shape (0 flat, 1 nested), made once.
+const std::string& envelope(int shape, int count)
 {
-    static const std::string flat = flatEnvelope(kObjects);
-    static const std::string nested = nestedEnvelope(kObjects);
-    return shape == 0 ? flat : nested;
+    static std::map<std::pair<int, int>, std::string> made;
+    auto [at, added] = made.try_emplace({shape, count});
+    if (added)
+        at->second = shape == 0 ? flatEnvelope(count) : nestedEnvelope(count);
+    return at->second;
 }
 
 void setBytes(benchmark::State& state, const std::string& text)
@@ -57,35 +67,82 @@ void setBytes(benchmark::State& state, const std::string& text)
     state.counters["envelope_bytes"] = static_cast<double>(text.size());
 }
 
-// Text to records: parse, move the "data" objects out, build one ShopRecord per object.
+// The whole step from the answer's text to the records a list shows.
+std::vector<kelbrook::ShopRecord> decodeList(const std::string& text)
+{
+    return kelbrook::shopRecords(kelbrook::readDataListText(text));
+}
+
+// Text to records: parse, unwrap the "data" objects, build one ShopRecord per object.
 void BM_EnvelopeToShopRecords(benchmark::State& state)
 {
-    const std::string& text = envelope(static_cast<int>(state.range(0)));
+    const int count = static_cast<int>(state.range(1));
+    const std::string& text = envelope(static_cast<int>(state.range(0)), count);
     for (auto _ : state) {
-        const std::vector<Json> objects = kelbrook::readDataList(Json::parse(text));
-        std::vector<kelbrook::ShopRecord> records;
-        records.reserve(objects.size());
-        for (const Json& object : objects)
-            records.push_back(kelbrook::ShopRecord::fromJson(object));
-        if (records.size() != kObjects)
+        const std::vector<kelbrook::ShopRecord> records = decodeList(text);
+        if (records.size() != static_cast<std::size_t>(count))
             state.SkipWithError("wrong record count");
         benchmark::DoNotOptimize(records.data());
         benchmark::ClobberMemory();
     }
     setBytes(state, text);
 }
-BENCHMARK(BM_EnvelopeToShopRecords)->ArgName("nested")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnvelopeToShopRecords)
+    ->ArgNames({"nested", "records"})
+    ->ArgsProduct({{0, 1}, {10000, 100000}})
+    ->Unit(benchmark::kMillisecond);
+
+// Resident memory of this process in bytes, after handing freed memory back to the system.
+double residentBytes()
+{
+    malloc_trim(0);
+    long pages = 0;
+    long resident = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+// What holding the records of a list costs: resident memory and heap in use added by decoding it and
+// keeping the records (the answer's text itself not counted), per record and against the text's size.
+void BM_HeldRecordsMemory(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(1));
+    const std::string& text = envelope(static_cast<int>(state.range(0)), count);
+    double resident = 0;
+    double heap = 0;
+    for (auto _ : state) {
+        const double residentBefore = residentBytes();
+        const double heapBefore = static_cast<double>(mallinfo2().uordblks);
+        std::vector<kelbrook::ShopRecord> records = decodeList(text);
+        resident = residentBytes() - residentBefore;
+        heap = static_cast<double>(mallinfo2().uordblks) - heapBefore;
+        benchmark::DoNotOptimize(records.data());
+    }
+    const double records = static_cast<double>(count);
+    state.counters["rss_added_bytes"] = resident;
+    state.counters["rss_per_record"] = resident / records;
+    state.counters["rss_to_envelope"] = resident / static_cast<double>(text.size());
+    state.counters["heap_per_record"] = heap / records;
+    state.counters["heap_to_envelope"] = heap / static_cast<double>(text.size());
+    state.counters["envelope_bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_HeldRecordsMemory)
+    ->ArgNames({"nested", "records"})
+    ->ArgsProduct({{0, 1}, {100000}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 // The record step alone, from objects already read, to see its share of the whole.
 void BM_ShopRecordsFromObjects(benchmark::State& state)
 {
-    const std::string& text = envelope(static_cast<int>(state.range(0)));
-    const std::vector<Json> objects = kelbrook::readDataList(Json::parse(text));
+    const std::string& text = envelope(static_cast<int>(state.range(0)), kObjects);
+    const kelbrook::JsonObjectList objects = kelbrook::readDataListText(text);
     for (auto _ : state) {
-        std::vector<kelbrook::ShopRecord> records;
-        records.reserve(objects.size());
-        for (const Json& object : objects)
-            records.push_back(kelbrook::ShopRecord::fromJson(object));
+        std::vector<kelbrook::ShopRecord> records = kelbrook::shopRecords(objects);
         benchmark::DoNotOptimize(records.data());
         benchmark::ClobberMemory();
     }
@@ -93,13 +150,13 @@ void BM_ShopRecordsFromObjects(benchmark::State& state)
 }
 BENCHMARK(BM_ShopRecordsFromObjects)->ArgName("nested")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// Reading the text alone: the JSON reader's share of the whole.
+// Reading the text alone (into the objects' compact text): the reader's share of the whole.
 void BM_EnvelopeParseOnly(benchmark::State& state)
 {
-    const std::string& text = envelope(static_cast<int>(state.range(0)));
+    const std::string& text = envelope(static_cast<int>(state.range(0)), kObjects);
     for (auto _ : state) {
-        Json value = Json::parse(text);
-        benchmark::DoNotOptimize(value);
+        kelbrook::JsonObjectList objects = kelbrook::readDataListText(text);
+        benchmark::DoNotOptimize(objects);
     }
     setBytes(state, text);
 }

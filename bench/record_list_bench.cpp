@@ -93,12 +93,7 @@ int main(int argc, char** argv)
     clock.start();
     const double cpuStart = threadCpuMs();
     ShopList list;
-    {
-        std::vector<Json> objects = readDataList(parseServiceJson(text));
-        list.records.reserve(objects.size());
-        for (const Json& object : objects)
-            list.records.push_back(ShopRecord::fromJson(object));
-    }
+    list.records = shopRecords(readDataListText(text));
     const double decoded = clock.nsecsElapsed() / 1e6;
     const double decodedCpu = threadCpuMs() - cpuStart;
     const double decodedMib = residentMib();

@@ -1,12 +1,17 @@
 // The service's answer as the program reads it: an error body's message, the list and object
-// envelopes, and every object through the record presentation that the lists show.
+// envelopes, and every object through the record presentation that the lists show. The list reader
+// that keeps objects as text must agree with the JSON value reader on every input.
 
 #include "core/api/api_exception.h"
 #include "core/api/json_codec.h"
+#include "core/api/json_object_list.h"
 #include "core/records/shop_record.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
 #include <string_view>
 
 namespace {
@@ -18,11 +23,103 @@ void present(const Json& object)
     const ShopRecord record = ShopRecord::fromJson(object);
     if (record.title.empty())
         std::abort(); // a title is never empty
-    for (const DetailLine& line : recordDetails(record.raw)) {
+    for (const DetailLine& line : recordDetails(object)) {
         if (line.value.empty())
             std::abort(); // a produced line always has a value
     }
-    (void)jsonValueText(record.raw);
+    (void)jsonValueText(object);
+}
+
+// A run of 19 digits or more: perhaps a whole number beyond 64 bits, which the text keeps and the
+// value cannot (or digits inside a text, where the comparison is only skipped).
+bool holdsWideNumber(std::string_view text)
+{
+    int run = 0;
+    for (const char c : text) {
+        run = c >= '0' && c <= '9' ? run + 1 : 0;
+        if (run >= 19)
+            return true;
+    }
+    return false;
+}
+
+bool sameLines(const std::vector<DetailLine>& a, const std::vector<DetailLine>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].label != b[i].label || a[i].value != b[i].value)
+            return false;
+    }
+    return true;
+}
+
+void compareListReaders(std::string_view text, const Json& value)
+{
+    std::optional<std::vector<Json>> expected;
+    if (!value.is_discarded()) {
+        try {
+            expected = readDataList(value);
+        } catch (const ApiException&) {
+        }
+    }
+    std::optional<JsonObjectList> actual;
+    try {
+        actual = readDataListText(text);
+    } catch (const ApiException& e) {
+        if (e.status() != 500)
+            std::abort();
+    }
+    if (actual.has_value() != expected.has_value())
+        std::abort();
+    if (!actual)
+        return;
+    if (actual->size() != expected->size())
+        std::abort();
+    const std::vector<ShopRecord> records = shopRecords(*actual);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (holdsWideNumber(actual->text(i)))
+            continue;
+        const Json& object = (*expected)[i];
+        if (actual->text(i) != object.dump() || !(records[i] == ShopRecord::fromJson(object)))
+            std::abort();
+        if (!sameLines(recordDetails(records[i]), recordDetails(object)))
+            std::abort();
+    }
+}
+
+// The same agreement for a stored list: refused alike, an array's objects alike.
+void compareStoredReaders(std::string_view text)
+{
+    std::optional<Json> expected;
+    try {
+        expected = parseStoredJson(text);
+    } catch (const Json::exception&) { // not JSON, or a number too large to hold
+    }
+    std::optional<JsonObjectList> actual;
+    bool refused = false;
+    try {
+        actual = readStoredObjectList(text);
+    } catch (const Json::exception&) {
+        refused = true;
+    }
+    if (refused != !expected.has_value())
+        std::abort();
+    if (refused)
+        return;
+    if (actual.has_value() != expected->is_array())
+        std::abort();
+    if (actual && !holdsWideNumber(text)) {
+        std::size_t at = 0;
+        for (const Json& element : *expected) {
+            if (!element.is_object())
+                continue;
+            if (at >= actual->size() || actual->text(at++) != element.dump())
+                std::abort();
+        }
+        if (at != actual->size())
+            std::abort();
+    }
 }
 
 } // namespace
@@ -32,6 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     (void)readApiMessage(text);
     const Json value = parseServiceJson(text);
+    compareListReaders(text, value);
+    compareStoredReaders(text);
     if (value.is_discarded())
         return 0;
     try {

@@ -59,7 +59,7 @@ public:
     void logout(const std::string& accessToken) { runTask(_api.logout(accessToken)); }
     std::vector<Json> getList(const ShopSession& session, const std::string& path)
     {
-        return runTask(_api.getList(session, path));
+        return runTask(_api.getList(session, path)).objects();
     }
     Json getObject(const ShopSession& session, const std::string& path)
     {
@@ -76,7 +76,7 @@ public:
     }
     std::vector<Json> platformList(const std::string& accessToken, const std::string& path)
     {
-        return runTask(_api.platformList(accessToken, path));
+        return runTask(_api.platformList(accessToken, path)).objects();
     }
 
 private:

@@ -292,6 +292,18 @@ QUrl HttpShopApi::_uri(const std::string& path) const
 
 QCoro::Task<Json> HttpShopApi::_request(std::string method, std::string path, RequestOptions options)
 {
+    auto pending = _requestText(std::move(method), std::move(path), std::move(options));
+    const std::string text = co_await pending;
+    if (text.empty())
+        co_return Json::object();
+    Json value = parseServiceJson(text);
+    if (value.is_discarded())
+        throw ApiException::unexpected();
+    co_return value;
+}
+
+QCoro::Task<std::string> HttpShopApi::_requestText(std::string method, std::string path, RequestOptions options)
+{
     http_detail::HttpRequest request;
     request.url = _uri(path);
     request.method = QByteArray::fromStdString(method);
@@ -343,15 +355,8 @@ QCoro::Task<Json> HttpShopApi::_request(std::string method, std::string path, Re
     if (status < 200 || status > 299)
         throw ApiException(status, ApiException::unexpectedText);
     if (status == 204)
-        co_return Json::object();
-
-    const std::string text = decodeResponseBody(answer.header("Content-Type"), answer.body);
-    if (text.empty())
-        co_return Json::object();
-    Json value = parseServiceJson(text);
-    if (value.is_discarded())
-        throw ApiException::unexpected();
-    co_return value;
+        co_return std::string();
+    co_return decodeResponseBody(answer.header("Content-Type"), answer.body);
 }
 
 // Each operation makes its request in a statement of its own and only then awaits it: temporaries
@@ -376,13 +381,13 @@ QCoro::Task<void> HttpShopApi::logout(std::string accessToken)
     co_await pending;
 }
 
-QCoro::Task<std::vector<Json>> HttpShopApi::getList(ShopSession session, std::string path)
+QCoro::Task<JsonObjectList> HttpShopApi::getList(ShopSession session, std::string path)
 {
     RequestOptions options;
     options.session = std::move(session);
-    auto pending = _request("GET", std::move(path), std::move(options));
-    Json response = co_await pending;
-    co_return readDataList(std::move(response));
+    auto pending = _requestText("GET", std::move(path), std::move(options));
+    const std::string text = co_await pending;
+    co_return readDataListText(text); // an empty answer has no "data" either
 }
 
 QCoro::Task<Json> HttpShopApi::getObject(ShopSession session, std::string path)
@@ -420,13 +425,13 @@ QCoro::Task<Json> HttpShopApi::platformObject(std::string accessToken, std::stri
     co_return readDataObject(std::move(response));
 }
 
-QCoro::Task<std::vector<Json>> HttpShopApi::platformList(std::string accessToken, std::string path)
+QCoro::Task<JsonObjectList> HttpShopApi::platformList(std::string accessToken, std::string path)
 {
     RequestOptions options;
     options.accessToken = std::move(accessToken);
-    auto pending = _request("GET", std::move(path), std::move(options));
-    Json response = co_await pending;
-    co_return readDataList(std::move(response));
+    auto pending = _requestText("GET", std::move(path), std::move(options));
+    const std::string text = co_await pending;
+    co_return readDataListText(text); // an empty answer has no "data" either
 }
 
 } // namespace kelbrook

@@ -63,12 +63,12 @@ public:
 
     QCoro::Task<ShopLogin> login(std::string identifier, std::string password) override;
     QCoro::Task<void> logout(std::string accessToken) override;
-    QCoro::Task<std::vector<Json>> getList(ShopSession session, std::string path) override;
+    QCoro::Task<JsonObjectList> getList(ShopSession session, std::string path) override;
     QCoro::Task<Json> getObject(ShopSession session, std::string path) override;
     QCoro::Task<Json> post(ShopSession session, std::string path, Json body,
                            std::optional<std::string> idempotencyKey = std::nullopt) override;
     QCoro::Task<Json> platformObject(std::string accessToken, std::string path) override;
-    QCoro::Task<std::vector<Json>> platformList(std::string accessToken, std::string path) override;
+    QCoro::Task<JsonObjectList> platformList(std::string accessToken, std::string path) override;
     void abortCalls() override;
 
     using RequestOptions = ShopRequestOptions;
@@ -76,6 +76,10 @@ public:
     // One exchange: the decoded JSON value of a successful response (an empty object for 204 or an
     // empty body), ApiException for the service's failures and for an unreachable service.
     QCoro::Task<Json> _request(std::string method, std::string path, RequestOptions options = {});
+
+    // The same exchange giving the successful response's decoded text (empty for 204 or an empty
+    // body) instead of its JSON value.
+    QCoro::Task<std::string> _requestText(std::string method, std::string path, RequestOptions options = {});
 
     // The absolute address of a service path: the base address and the path joined by exactly one
     // "/"; nothing is encoded. std::invalid_argument when the result is not a valid URL.

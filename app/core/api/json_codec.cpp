@@ -1,6 +1,7 @@
 #include "core/api/json_codec.h"
 
 #include "core/api/api_exception.h"
+#include "detail/json_nesting.h"
 #include "core/text/utf8_text.h"
 
 namespace kelbrook {
@@ -15,7 +16,7 @@ std::string jsonValueText(const Json& value)
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-namespace {
+namespace json_detail {
 
 // Where an array or object first opens deeper than the limit, or npos when none does; brackets
 // inside texts do not count. Only the nesting is looked at: whether the text is JSON at all is the
@@ -48,18 +49,18 @@ std::size_t nestingBeyondLimit(std::string_view text)
     return std::string_view::npos;
 }
 
-} // namespace
+} // namespace json_detail
 
 Json parseServiceJson(std::string_view text)
 {
-    if (nestingBeyondLimit(text) != std::string_view::npos)
+    if (json_detail::nestingBeyondLimit(text) != std::string_view::npos)
         return Json(Json::value_t::discarded);
     return Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
 }
 
 Json parseStoredJson(std::string_view text)
 {
-    const std::size_t tooDeep = nestingBeyondLimit(text);
+    const std::size_t tooDeep = json_detail::nestingBeyondLimit(text);
     if (tooDeep != std::string_view::npos)
         throw Json::parse_error::create(101, tooDeep + 1, "arrays and objects nest too deeply", nullptr);
     return Json::parse(text.begin(), text.end());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/json_codec.h"
+#include "core/api/json_object_list.h"
 #include "core/api/shop_session.h"
 
 #include <QCoro/QCoroTask>
@@ -20,12 +21,12 @@ public:
 
     virtual QCoro::Task<ShopLogin> login(std::string identifier, std::string password) = 0;
     virtual QCoro::Task<void> logout(std::string accessToken) = 0;
-    virtual QCoro::Task<std::vector<Json>> getList(ShopSession session, std::string path) = 0;
+    virtual QCoro::Task<JsonObjectList> getList(ShopSession session, std::string path) = 0;
     virtual QCoro::Task<Json> getObject(ShopSession session, std::string path) = 0;
     virtual QCoro::Task<Json> post(ShopSession session, std::string path, Json body,
                                    std::optional<std::string> idempotencyKey = std::nullopt) = 0;
     virtual QCoro::Task<Json> platformObject(std::string accessToken, std::string path) = 0;
-    virtual QCoro::Task<std::vector<Json>> platformList(std::string accessToken, std::string path) = 0;
+    virtual QCoro::Task<JsonObjectList> platformList(std::string accessToken, std::string path) = 0;
 
     // Ends the calls still in flight as unreachable, so that what awaits them resumes now and lets go
     // of what it holds (the app calls this as it closes). Calls made later are not affected.

@@ -89,7 +89,7 @@ bool ShopStore::isCachedPath(std::string_view path) { return isOneOf(cachedPaths
 
 // ---- List cache --------------------------------------------------------------------------------
 
-QCoro::Task<void> ShopStore::saveList(std::string companyId, std::string path, std::vector<Json> items)
+QCoro::Task<void> ShopStore::saveList(std::string companyId, std::string path, JsonObjectList items)
 {
     if (!isCachedPath(path))
         co_return;
@@ -98,37 +98,27 @@ QCoro::Task<void> ShopStore::saveList(std::string companyId, std::string path, s
     const std::shared_ptr<AppDatabase> database = _database;
     std::function<void(DatabaseSession&)> job = [companyId = std::move(companyId), path = std::move(path),
                                                  items = std::move(items), now](DatabaseSession& session) mutable {
-        // Written on the worker: a long list never holds up the UI thread.
-        Json array = Json::array();
-        array.get_ref<Json::array_t&>() = std::move(items);
-        session.cachedLists.insert(CachedListsCompanion::insert(companyId, path, payloadText(array), now),
+        // Written on the worker: a long list never holds up the UI thread. The objects are already
+        // compact JSON text; the array is their texts joined.
+        session.cachedLists.insert(CachedListsCompanion::insert(companyId, path, items.arrayText(), now),
                                    InsertMode::replace);
     };
     QCoro::Task<void> saved = database->run<void>(std::move(job));
     co_await saved;
 }
 
-QCoro::Task<std::optional<std::vector<Json>>> ShopStore::readList(std::string companyId, std::string path)
+QCoro::Task<std::optional<JsonObjectList>> ShopStore::readList(std::string companyId, std::string path)
 {
     const std::shared_ptr<AppDatabase> database = _database;
-    std::function<std::optional<std::vector<Json>>(DatabaseSession&)> job =
+    std::function<std::optional<JsonObjectList>(DatabaseSession&)> job =
         [companyId = std::move(companyId),
-         path = std::move(path)](DatabaseSession& session) -> std::optional<std::vector<Json>> {
+         path = std::move(path)](DatabaseSession& session) -> std::optional<JsonObjectList> {
         std::optional<CachedList> row = session.cachedLists.selectByKey(companyId, path);
         if (!row)
             return std::nullopt;
-        Json value = parseStoredJson(row->payload);
-        if (!value.is_array())
-            return std::nullopt;
-        std::vector<Json> objects;
-        for (Json& element : value.get_ref<Json::array_t&>()) {
-            if (element.is_object())
-                objects.push_back(std::move(element));
-        }
-        return objects;
+        return readStoredObjectList(row->payload);
     };
-    QCoro::Task<std::optional<std::vector<Json>>> read =
-        database->run<std::optional<std::vector<Json>>>(std::move(job));
+    QCoro::Task<std::optional<JsonObjectList>> read = database->run<std::optional<JsonObjectList>>(std::move(job));
     co_return co_await read;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/json_codec.h"
+#include "core/api/json_object_list.h"
 #include "core/database/app_database.h"
 #include "core/database/database_tables.h"
 #include "core/records/shop_record.h"
@@ -73,10 +74,10 @@ public:
 
     // Saves the list as the shop's copy of the path (only for the cached paths), replacing any
     // earlier copy.
-    QCoro::Task<void> saveList(std::string companyId, std::string path, std::vector<Json> items);
+    QCoro::Task<void> saveList(std::string companyId, std::string path, JsonObjectList items);
     // The saved copy's objects, or none without a copy or when the copy is not an array. A copy
     // that is not JSON, or nests too deeply, fails this read with Json::parse_error.
-    QCoro::Task<std::optional<std::vector<Json>>> readList(std::string companyId, std::string path);
+    QCoro::Task<std::optional<JsonObjectList>> readList(std::string companyId, std::string path);
 
     // The fields a draft of this kind may carry: a new object, required texts trimmed, null values
     // dropped. Throws DraftRejected.

@@ -1,9 +1,13 @@
 #pragma once
 
 #include "core/api/json_codec.h"
+#include "core/api/json_object_list.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kelbrook {
@@ -41,16 +45,52 @@ std::string scalarText(std::string_view key, const Json& value);
 // for null, and compact JSON for an object or a list (invalid UTF-8 inside replaced, never an error).
 std::string plainText(const Json& value);
 
+// The object of a record, held as its compact JSON text in storage that the records of one list
+// share; the full value is built only when asked for.
+class RecordObject {
+public:
+    RecordObject() = default;
+
+    // The object's compact JSON text (empty for a record made by default).
+    std::string_view text() const;
+    // The object as a JSON value; null for a record made by default.
+    Json value() const;
+
+    bool operator==(const RecordObject& other) const { return text() == other.text(); }
+    bool operator==(const Json& other) const { return value() == other; }
+
+private:
+    friend struct RecordBuilder;
+    struct Storage;
+
+    RecordObject(std::shared_ptr<const Storage> storage, std::uint32_t offset, std::uint32_t size)
+        : _storage(std::move(storage)), _offset(offset), _size(size)
+    {}
+
+    std::shared_ptr<const Storage> _storage;
+    std::uint32_t _offset = 0;
+    std::uint32_t _size = 0;
+};
+
 // One service object ready for a list; title and subtitle are worked out once, when it is built.
+// The texts view storage that the record holds through `raw`: they stay valid as long as the record
+// (or a copy of it) lives, and are not assigned other texts.
 struct ShopRecord {
-    std::string id;       // the object's "id" in text form; empty when missing or null
-    std::string title;    // recordTitle(raw)
-    std::string subtitle; // recordSubtitle(raw)
-    Json raw;             // the object as received
+    std::string_view id;       // the object's "id" in text form; empty when missing or null
+    std::string_view title;    // recordTitle(raw)
+    std::string_view subtitle; // recordSubtitle(raw)
+    RecordObject raw;          // the object as received
 
     static ShopRecord fromJson(const Json& object);
 
     bool operator==(const ShopRecord&) const = default;
 };
+
+// One record per object of the list, in order, sharing the list's text.
+std::vector<ShopRecord> shopRecords(const JsonObjectList& objects);
+
+// The details of a record as recordDetails gives them for its object; whole numbers keep every
+// digit they were read with.
+std::vector<DetailLine> recordDetails(const ShopRecord& record);
 
 } // namespace kelbrook

@@ -27,12 +27,8 @@ const AsyncFamily<std::vector<ShopRecord>> platformListProvider{
             throw ApiException::signInFirst();
         const std::shared_ptr<ShopApi> api = ref.watch(shopApiProvider);
         auto loading = api->platformList(session->accessToken, std::move(path));
-        std::vector<Json> objects = co_await loading;
-        std::vector<ShopRecord> records;
-        records.reserve(objects.size());
-        for (const auto& object : objects)
-            records.push_back(ShopRecord::fromJson(object));
-        co_return records;
+        const JsonObjectList objects = co_await loading;
+        co_return shopRecords(objects);
     }};
 
 } // namespace kelbrook

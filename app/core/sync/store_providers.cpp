@@ -11,12 +11,10 @@ namespace kelbrook {
 
 namespace {
 
-ShopList toShopList(const std::vector<Json>& objects, bool fromCache)
+ShopList toShopList(const JsonObjectList& objects, bool fromCache)
 {
     ShopList list;
-    list.records.reserve(objects.size());
-    for (const auto& object : objects)
-        list.records.push_back(ShopRecord::fromJson(object));
+    list.records = shopRecords(objects);
     list.fromCache = fromCache;
     return list;
 }
@@ -43,9 +41,9 @@ const AsyncFamily<ShopList> listProvider{[](Ref ref, std::string path) -> QCoro:
     std::optional<ApiException> failure;
     try {
         auto loading = api->getList(*session, path);
-        std::vector<Json> objects = co_await loading;
+        JsonObjectList objects = co_await loading;
         ShopList list = toShopList(objects, false);
-        // The objects move to the store: a large list is not copied on the UI thread.
+        // The records share the objects' text with the store's copy: nothing is copied.
         auto saving = store->saveList(session->companyId, path, std::move(objects)); // nothing for other paths
         co_await saving;
         co_return list;
@@ -54,7 +52,7 @@ const AsyncFamily<ShopList> listProvider{[](Ref ref, std::string path) -> QCoro:
     }
     // The service failed: the shop's last good copy, if there is one.
     auto reading = store->readList(session->companyId, path);
-    std::optional<std::vector<Json>> copy = co_await reading;
+    std::optional<JsonObjectList> copy = co_await reading;
     if (!copy)
         throw *failure;
     co_return toShopList(*copy, true);

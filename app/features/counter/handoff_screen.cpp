@@ -38,15 +38,16 @@ constexpr const char* rentalsPath = "/rentals";
 const std::vector<std::string> rentOutCodes = {"NEW", "GOOD", "FAIR", "WORN"};
 const std::vector<std::string> acceptCodes = {"NEW", "GOOD", "FAIR", "WORN", "DAMAGED"};
 
-QString toQString(const std::string& s) { return QString::fromStdString(s); }
+QString toQString(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // The rental's "status" in text form; empty when it has none.
 std::string statusOf(const ShopRecord& rental)
 {
-    if (!rental.raw.is_object())
+    const Json raw = rental.raw.value();
+    if (!raw.is_object())
         return {};
-    const auto status = rental.raw.find("status");
-    if (status == rental.raw.end() || status->is_null())
+    const auto status = raw.find("status");
+    if (status == raw.end() || status->is_null())
         return {};
     return status->is_string() ? status->get<std::string>() : status->dump();
 }
@@ -426,9 +427,9 @@ void HandoffScreen::_showRecords(const std::vector<ShopRecord>& qualifying)
 {
     std::vector<std::string> signature;
     for (const ShopRecord& r : qualifying) {
-        signature.push_back(r.id);
-        signature.push_back(r.title);
-        signature.push_back(r.subtitle);
+        signature.emplace_back(r.id);
+        signature.emplace_back(r.title);
+        signature.emplace_back(r.subtitle);
     }
     if (signature != _cardSignature) {
         // The list changed: new cards, with the focus kept on the same rental where it still is.
@@ -450,7 +451,7 @@ void HandoffScreen::_showRecords(const std::vector<ShopRecord>& qualifying)
         for (const ShopRecord& r : qualifying) {
             auto* card = new RentalCard(r, _content);
             card->setObjectName(QStringLiteral("handoff_") + toQString(r.id));
-            const std::string id = r.id;
+            const std::string id(r.id);
             connect(card, &QAbstractButton::clicked, this, [this, id] { _pick(id); });
             const std::size_t index = _cards.size();
             card->moved = [this, index](int delta) { _moveFocus(index, delta); };

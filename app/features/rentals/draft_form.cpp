@@ -120,12 +120,12 @@ RecordMenu::RecordMenu(const QString& key, const QString& label, std::function<v
     });
 }
 
-void RecordMenu::setRecords(const std::vector<ShopRecord>& records, const std::string& selectedId)
+void RecordMenu::setRecords(const std::vector<ShopRecord>& records, std::string_view selectedId)
 {
     std::vector<std::pair<std::string, std::string>> offered;
     offered.reserve(records.size());
     for (const ShopRecord& record : records)
-        offered.emplace_back(record.id, record.title);
+        offered.emplace_back(std::string(record.id), std::string(record.title));
     if (offered != _offered) {
         _offered = std::move(offered);
         const QSignalBlocker quiet(_box);
@@ -426,7 +426,7 @@ QCoro::Task<void> DraftRentalScreen::save()
     fields["equipment_id"] = machine.id;
     fields["starts_at"] = _startsText.toStdString();
     fields["ends_at"] = _endsText.toStdString();
-    auto storing = store("rental", std::move(fields), customer.title + " · " + machine.title);
+    auto storing = store("rental", std::move(fields), std::string(customer.title) + " · " + std::string(machine.title));
     co_await storing;
 }
 
@@ -471,7 +471,7 @@ QCoro::Task<void> DraftReturnScreen::save()
     Json fields = Json::object();
     fields["rental_id"] = rental.id;
     fields["condition"] = _condition;
-    auto storing = store("return", std::move(fields), "Return · " + rental.title);
+    auto storing = store("return", std::move(fields), "Return · " + std::string(rental.title));
     co_await storing;
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QComboBox;
@@ -49,7 +50,7 @@ public:
     RecordMenu(const QString& key, const QString& label, std::function<void(std::string)> onChosen,
                QWidget* parent = nullptr);
     // Offers records (rebuilt only when they changed) with selectedId shown as chosen.
-    void setRecords(const std::vector<ShopRecord>& records, const std::string& selectedId);
+    void setRecords(const std::vector<ShopRecord>& records, std::string_view selectedId);
     QComboBox* box() const { return _box; }
 
 private:

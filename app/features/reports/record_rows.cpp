@@ -21,7 +21,7 @@ std::vector<Json> rawOf(const std::vector<ShopRecord>& records)
     std::vector<Json> raw;
     raw.reserve(records.size());
     for (const ShopRecord& record : records)
-        raw.push_back(record.raw);
+        raw.push_back(record.raw.value());
     return raw;
 }
 

@@ -110,8 +110,9 @@ private:
 
 bool isMoneyReport(const ShopRecord& report)
 {
-    const auto found = report.raw.find("financial");
-    return found != report.raw.end() && found->is_boolean() && found->get<bool>();
+    const Json raw = report.raw.value();
+    const auto found = raw.find("financial");
+    return found != raw.end() && found->is_boolean() && found->get<bool>();
 }
 
 } // namespace
@@ -143,8 +144,9 @@ ReportsScreen::ReportsScreen(ProviderContainer& container, QWidget* parent)
 
 std::optional<std::string> ReportsScreen::codeOf(const ShopRecord& report)
 {
-    const auto found = report.raw.find("code");
-    if (found == report.raw.end() || found->is_null())
+    const Json raw = report.raw.value();
+    const auto found = raw.find("code");
+    if (found == raw.end() || found->is_null())
         return std::nullopt;
     return plainText(*found);
 }
@@ -169,10 +171,10 @@ QWidget* ReportsScreen::_list(const ShopList& reports)
     layout->setSpacing(8);
     QWidget* previous = nullptr;
     for (const ShopRecord& report : reports.records) {
-        const QString title = QString::fromStdString(report.title);
+        const QString title = QString::fromUtf8(report.title);
         auto* card = new ReportCard(title, isMoneyReport(report), list);
         const std::optional<std::string> code = codeOf(report);
-        card->setObjectName(QStringLiteral("report_") + QString::fromStdString(code ? *code : report.id));
+        card->setObjectName(QStringLiteral("report_") + (code ? QString::fromStdString(*code) : QString::fromUtf8(report.id)));
         connect(card, &QAbstractButton::clicked, this, [this, report] { _open(report); });
         layout->addWidget(card);
         if (previous)
@@ -191,7 +193,7 @@ void ReportsScreen::_open(const ShopRecord& report)
     PageNavigator* navigator = PageNavigator::of(this);
     if (!navigator)
         return;
-    const QString title = QString::fromStdString(report.title);
+    const QString title = QString::fromUtf8(report.title);
     navigator->push(new ReportDetailScreen(_container, *code, title), title);
 }
 

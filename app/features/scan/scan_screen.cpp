@@ -153,7 +153,7 @@ QCoro::Task<void> ScanScreen::_lookup()
     const std::shared_ptr<ShopApi> api = _container.read(shopApiProvider);
     const std::string path = "/equipment?q=" + encodeFormComponent(query);
     std::optional<QString> failure;
-    std::vector<Json> found;
+    JsonObjectList found;
     try {
         auto looking = api->getList(*session, path);
         found = co_await looking;
@@ -167,11 +167,7 @@ QCoro::Task<void> ScanScreen::_lookup()
     if (failure) {
         _error = std::move(failure);
     } else {
-        std::vector<ShopRecord> records;
-        records.reserve(found.size());
-        for (const Json& object : found)
-            records.push_back(ShopRecord::fromJson(object));
-        _results = std::move(records);
+        _results = shopRecords(found);
         _resultsChanged = true;
         _searched = true;
     }

@@ -97,7 +97,7 @@ TEST_F(HttpShopApiOperations, LogoutSendsOnlyTheTokenAndDropsTheAnswer)
 TEST_F(HttpShopApiOperations, GetListAndGetObjectUnwrapWithTheSession)
 {
     server.respond({200, R"({"data":[{"id":"r1"},7,"x",null,{"id":"r2"}],"meta":{"total":2}})"});
-    const std::vector<Json> list = runTask(api->getList(session, "/rentals"));
+    const std::vector<Json> list = runTask(api->getList(session, "/rentals")).objects();
     EXPECT_EQ(list, (std::vector<Json>{Json{{"id", "r1"}}, Json{{"id", "r2"}}}));
     RecordedRequest r = server.lastRequest();
     EXPECT_EQ(r.method, "GET");

@@ -41,7 +41,7 @@ QCoro::Task<void> saveDrafts(std::shared_ptr<ShopStore> store, int count)
         const ShopDraft draft = co_await saving;
         printLine(draft.id);
         if (i % 5 == 0) {
-            QCoro::Task<void> listing = store->saveList("c1", "/rentals", items);
+            QCoro::Task<void> listing = store->saveList("c1", "/rentals", JsonObjectList::fromObjects(items));
             co_await listing;
         }
     }

@@ -12,6 +12,14 @@ using namespace std::chrono;
 
 namespace {
 
+// A read copy's objects as JSON values, to compare with what was saved.
+std::optional<std::vector<Json>> objectsOf(const std::optional<JsonObjectList>& list)
+{
+    if (!list)
+        return std::nullopt;
+    return list->objects();
+}
+
 // A clock the test moves by hand.
 struct TestClock {
     std::shared_ptr<system_clock::time_point> now =
@@ -334,7 +342,7 @@ TEST_F(StoreFixture, ADamagedCopyFailsItsReadWithoutCrashing)
             s.cachedLists.insert(CachedListsCompanion::insert("c1", "/rentals", text, system_clock::now()),
                                  InsertMode::replace);
         }));
-        EXPECT_THROW(runTask(store.readList("c1", "/rentals")), Json::parse_error) << c.name;
+        EXPECT_THROW(objectsOf(runTask(store.readList("c1", "/rentals"))), Json::parse_error) << c.name;
     }
     // Deep but within the limit, and brackets inside texts, are read.
     const std::string deepText =
@@ -343,7 +351,7 @@ TEST_F(StoreFixture, ADamagedCopyFailsItsReadWithoutCrashing)
         s.cachedLists.insert(CachedListsCompanion::insert("c1", "/rentals", deepText, system_clock::now()),
                              InsertMode::replace);
     }));
-    const auto read = runTask(store.readList("c1", "/rentals"));
+    const auto read = objectsOf(runTask(store.readList("c1", "/rentals")));
     ASSERT_TRUE(read);
     ASSERT_EQ(read->size(), 1u);
     EXPECT_EQ((*read)[0]["id"], std::string(5000, '['));
@@ -356,13 +364,13 @@ TEST_F(StoreFixture, OnlyTheThreeListsAreCached)
     const std::vector<Json> items = {{{"id", 1}}};
     for (const char* path : {"/payments", "/reports", "/rentals/", "/Rentals", "rentals", "/equipment?q=AB1",
                              " /customers", "/customer"}) {
-        runTask(store.saveList("c1", path, items));
-        EXPECT_EQ(runTask(store.readList("c1", path)), std::nullopt) << path;
+        runTask(store.saveList("c1", path, JsonObjectList::fromObjects(items)));
+        EXPECT_EQ(objectsOf(runTask(store.readList("c1", path))), std::nullopt) << path;
     }
     EXPECT_EQ(t.rows("SELECT count(*) FROM cached_lists"), std::vector<SqlRow>{{"0"}});
     for (const char* path : {"/customers", "/equipment", "/rentals"}) {
-        runTask(store.saveList("c1", path, items));
-        EXPECT_EQ(runTask(store.readList("c1", path)), items) << path;
+        runTask(store.saveList("c1", path, JsonObjectList::fromObjects(items)));
+        EXPECT_EQ(objectsOf(runTask(store.readList("c1", path))), items) << path;
     }
 }
 
@@ -371,25 +379,25 @@ TEST_F(StoreFixture, SavedListIsCompactOrderedJsonAndTheLastSaveWins)
     clock.set(1765793730900ms);
     const std::vector<Json> first = {Json::parse(R"({"z":1,"a":{"y":"₹","b":null},"id":"r1"})"),
                                      Json::parse(R"({"id":"r2"})")};
-    runTask(store.saveList("c1", "/rentals", first));
+    runTask(store.saveList("c1", "/rentals", JsonObjectList::fromObjects(first)));
     EXPECT_EQ(t.rows("SELECT company_id, path, payload, cached_at FROM cached_lists"),
               (std::vector<SqlRow>{
                   {"c1", "/rentals", R"([{"z":1,"a":{"y":"₹","b":null},"id":"r1"},{"id":"r2"}])", "1765793730"}}));
-    const auto read = runTask(store.readList("c1", "/rentals"));
+    const auto read = objectsOf(runTask(store.readList("c1", "/rentals")));
     ASSERT_TRUE(read);
     EXPECT_EQ(Json(*read).dump(), R"([{"z":1,"a":{"y":"₹","b":null},"id":"r1"},{"id":"r2"}])");
 
     runTask(store.saveList("c1", "/rentals", {}));
-    EXPECT_EQ(runTask(store.readList("c1", "/rentals")), std::vector<Json>{}); // an empty copy, not none
+    EXPECT_EQ(objectsOf(runTask(store.readList("c1", "/rentals"))), std::vector<Json>{}); // an empty copy, not none
     EXPECT_EQ(t.rows("SELECT payload FROM cached_lists"), std::vector<SqlRow>{{"[]"}});
 }
 
 TEST_F(StoreFixture, CopiesBelongToOneShop)
 {
-    runTask(store.saveList("shopA", "/rentals", {{{"id", "a"}}}));
-    EXPECT_EQ(runTask(store.readList("shopB", "/rentals")), std::nullopt);
-    runTask(store.saveList("shopB", "/rentals", {{{"id", "b"}}}));
-    EXPECT_EQ(runTask(store.readList("shopA", "/rentals")), (std::vector<Json>{{{"id", "a"}}}));
+    runTask(store.saveList("shopA", "/rentals", JsonObjectList::fromObjects({{{"id", "a"}}})));
+    EXPECT_EQ(objectsOf(runTask(store.readList("shopB", "/rentals"))), std::nullopt);
+    runTask(store.saveList("shopB", "/rentals", JsonObjectList::fromObjects({{{"id", "b"}}})));
+    EXPECT_EQ(objectsOf(runTask(store.readList("shopA", "/rentals"))), (std::vector<Json>{{{"id", "a"}}}));
 }
 
 TEST_F(StoreFixture, StoredCopiesAreReadForgivinglyButNotBlindly)
@@ -402,11 +410,11 @@ TEST_F(StoreFixture, StoredCopiesAreReadForgivinglyButNotBlindly)
     store_("/rentals", R"([1,{"id":"x"},"t",null,[],{"id":"y"}])");
     store_("/customers", R"({"data":[]})");
     store_("/equipment", R"([{"id":)");
-    EXPECT_EQ(runTask(store.readList("c1", "/rentals")), (std::vector<Json>{{{"id", "x"}}, {{"id", "y"}}}));
-    EXPECT_EQ(runTask(store.readList("c1", "/customers")), std::nullopt);
-    EXPECT_THROW(runTask(store.readList("c1", "/equipment")), Json::parse_error);
+    EXPECT_EQ(objectsOf(runTask(store.readList("c1", "/rentals"))), (std::vector<Json>{{{"id", "x"}}, {{"id", "y"}}}));
+    EXPECT_EQ(objectsOf(runTask(store.readList("c1", "/customers"))), std::nullopt);
+    EXPECT_THROW(objectsOf(runTask(store.readList("c1", "/equipment"))), Json::parse_error);
     // The failed read leaves the store working.
-    EXPECT_EQ(runTask(store.readList("c1", "/rentals"))->size(), 2u);
+    EXPECT_EQ(objectsOf(runTask(store.readList("c1", "/rentals")))->size(), 2u);
 }
 
 TEST(ShopStoreFailures, DatabaseErrorsReachTheCallerUnchanged)
@@ -415,7 +423,7 @@ TEST(ShopStoreFailures, DatabaseErrorsReachTheCallerUnchanged)
     const std::string folder = dir.path().toStdString() + "/missing";
     ShopStore store(std::make_shared<AppDatabase>(foldersAt(folder)));
     EXPECT_THROW(runTask(store.saveList("c1", "/rentals", {})), DatabaseError);
-    EXPECT_THROW(runTask(store.readList("c1", "/rentals")), DatabaseError);
+    EXPECT_THROW(objectsOf(runTask(store.readList("c1", "/rentals"))), DatabaseError);
     EXPECT_THROW(runTask(store.saveDraft("c1", "return", {{"rental_id", "r"}, {"condition", "GOOD"}}, "t")),
                  DatabaseError);
     EXPECT_THROW(runTask(store.drafts("c1")), DatabaseError);

@@ -258,14 +258,14 @@ public:
         throw std::runtime_error("broken");
         co_return;
     }
-    QCoro::Task<std::vector<Json>> getList(ShopSession, std::string) override { co_return {}; }
+    QCoro::Task<JsonObjectList> getList(ShopSession, std::string) override { co_return {}; }
     QCoro::Task<Json> getObject(ShopSession, std::string) override { co_return Json::object(); }
     QCoro::Task<Json> post(ShopSession, std::string, Json, std::optional<std::string>) override
     {
         co_return Json::object();
     }
     QCoro::Task<Json> platformObject(std::string, std::string) override { co_return Json::object(); }
-    QCoro::Task<std::vector<Json>> platformList(std::string, std::string) override { co_return {}; }
+    QCoro::Task<JsonObjectList> platformList(std::string, std::string) override { co_return {}; }
 };
 
 TEST(GateSignOut, OtherFailuresOfTheLogoutReachTheCallerAfterSigningOut)

@@ -59,7 +59,7 @@ std::vector<std::string> ids(const ShopList& list)
 {
     std::vector<std::string> out;
     for (const auto& record : list.records)
-        out.push_back(record.id);
+        out.emplace_back(record.id);
     return out;
 }
 

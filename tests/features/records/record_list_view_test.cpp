@@ -184,11 +184,14 @@ TEST(RecordListView, CtrlFNarrowsTheCardsIgnoringCaseAndEscBringsThemBack)
 
 TEST(RecordListView, FilteringALongListLeavesTheWindowFreeMeanwhile)
 {
-    std::vector<ShopRecord> many;
-    many.reserve(200000);
-    for (int i = 0; i < 200000; ++i)
-        many.push_back({std::to_string(i), "Machine " + std::to_string(i), i % 7 == 0 ? "Ström" : "", Json::object()});
-    ListWindow w(std::move(many));
+    std::string envelope = R"({"data":[)";
+    for (int i = 0; i < 200000; ++i) {
+        const std::string n = std::to_string(i);
+        envelope += std::string(i > 0 ? "," : "") + R"({"id":")" + n + R"(","name":"Machine )" + n + '"'
+                    + (i % 7 == 0 ? R"(,"status":"Ström"})" : "}");
+    }
+    envelope += "]}";
+    ListWindow w(shopRecords(readDataListText(envelope)));
     test::pressKey(Qt::Key_F, Qt::ControlModifier);
     control(w.window, "record_filter").type("STRÖM");
     // The typing returned before the whole list was looked at; the cards change once it has been.

@@ -42,7 +42,7 @@ public:
     // The service's list at path as it stands now, asked for directly.
     std::vector<Json> list(const std::string& path)
     {
-        return runTask(_container->read(shopApiProvider)->getList(session(), path));
+        return runTask(_container->read(shopApiProvider)->getList(session(), path)).objects();
     }
     // The rental with the id as the service holds it now (null when there is none).
     Json rental(const std::string& id)

@@ -23,7 +23,7 @@ constexpr int handleArea = 28;
 // How far the handle must be dragged down for the sheet to close.
 constexpr int dragToClose = 96;
 
-QString text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+QString text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 QLabel* plainLabel(const QString& value, QWidget* parent)
 {
@@ -67,7 +67,7 @@ QWidget* detailContent(const ShopRecord& record, QWidget* parent)
     title->setFont(titleFont);
     column->addWidget(title);
 
-    const std::vector<DetailLine> lines = recordDetails(record.raw);
+    const std::vector<DetailLine> lines = recordDetails(record);
     if (!lines.empty()) {
         auto* rows = new QGridLayout;
         rows->setContentsMargins(0, 0, 0, 0);

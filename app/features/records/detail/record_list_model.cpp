@@ -12,9 +12,9 @@ namespace {
 // How long one slice of filtering may hold the event loop.
 constexpr qint64 sliceMilliseconds = 6;
 
-QString text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+QString text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
-bool contains(const std::string& haystack, const QString& needle)
+bool contains(std::string_view haystack, const QString& needle)
 {
     return text(haystack).contains(needle, Qt::CaseInsensitive);
 }

@@ -1,0 +1,760 @@
+#include "core/api/json_object_list.h"
+
+#include "core/api/api_exception.h"
+#include "detail/json_nesting.h"
+
+#include <array>
+#include <charconv>
+#include <limits>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+namespace kelbrook {
+
+namespace {
+
+// ---- Reading JSON text into compact text ------------------------------------------------------
+//
+// The reader accepts exactly what Json::parse accepts (the grammar of RFC 8259, a UTF-8 byte order
+// mark at the start, text ending at the first NUL byte after a complete value) and writes every
+// value in the form Json::dump() gives it: no white space, texts re-escaped (only '"', '\\' and the
+// control characters, as \b \f \n \r \t or \u00xx), fractions in their shortest form with ".0" on a
+// whole value, -0 as 0, and of two members of one object with the same key the first's place with
+// the last's value. Whole numbers are written with the digits read, of any size.
+
+constexpr std::uint32_t kMaxBuffer = std::numeric_limits<std::uint32_t>::max();
+
+// The bytes that may stand in a text as they are, in a plain run: printable ASCII but '"' and '\\'.
+constexpr std::array<bool, 256> plainTextBytes()
+{
+    std::array<bool, 256> table{};
+    for (int c = 0x20; c < 0x80; ++c)
+        table[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+    return table;
+}
+constexpr std::array<bool, 256> kPlainTextByte = plainTextBytes();
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The length of the well-formed UTF-8 sequence at p (its lead byte at least 0x80), or 0.
+int utf8SequenceLength(const unsigned char* p, const unsigned char* end)
+{
+    const unsigned char lead = p[0];
+    const auto available = end - p;
+    const auto cont = [&](int i, unsigned char low = 0x80, unsigned char high = 0xBF) {
+        return i < available && p[i] >= low && p[i] <= high;
+    };
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return cont(1) ? 2 : 0;
+    if (lead == 0xE0)
+        return cont(1, 0xA0) && cont(2) ? 3 : 0;
+    if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF)
+        return cont(1) && cont(2) ? 3 : 0;
+    if (lead == 0xED)
+        return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
+    if (lead == 0xF0)
+        return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
+    if (lead >= 0xF1 && lead <= 0xF3)
+        return cont(1) && cont(2) && cont(3) ? 4 : 0;
+    if (lead == 0xF4)
+        return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
+    return 0;
+}
+
+void appendUtf8(std::string& out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// The letter of the two-character escape that the written form uses for a character, or 0.
+char shortEscape(char32_t cp)
+{
+    switch (cp) {
+    case '"':
+        return '"';
+    case '\\':
+        return '\\';
+    case '\b':
+        return 'b';
+    case '\f':
+        return 'f';
+    case '\n':
+        return 'n';
+    case '\r':
+        return 'r';
+    case '\t':
+        return 't';
+    default:
+        return 0;
+    }
+}
+
+// A character of a text in the written form: the escapes of Json::dump() for '"', '\\' and the
+// control characters, UTF-8 for everything else.
+void appendTextCharacter(std::string& out, char32_t cp)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    if (const char letter = shortEscape(cp)) {
+        out.push_back('\\');
+        out.push_back(letter);
+        return;
+    }
+    if (cp < 0x20) {
+        out.append("\\u00");
+        out.push_back(hex[cp >> 4]);
+        out.push_back(hex[cp & 0xF]);
+        return;
+    }
+    appendUtf8(out, cp);
+}
+
+// Whether a fraction's text too large or too small for a double is too large (it overflows; a
+// small one reads as zero). Only called for the text of a valid JSON number.
+bool overflows(std::string_view number)
+{
+    std::size_t at = number.front() == '-' ? 1 : 0;
+    // The power of ten of the first significant digit, before the exponent.
+    long long power = 0;
+    bool found = false;
+    long long integerDigits = 0;
+    for (; at < number.size() && isDigit(number[at]); ++at) {
+        if (!found && number[at] != '0') {
+            found = true;
+            integerDigits = 0;
+        }
+        if (found)
+            ++integerDigits;
+    }
+    if (found)
+        power = integerDigits;
+    if (at < number.size() && number[at] == '.') {
+        ++at;
+        long long zeros = 0;
+        for (; at < number.size() && isDigit(number[at]); ++at) {
+            if (!found && number[at] == '0')
+                ++zeros;
+            else if (!found) {
+                found = true;
+                power = -zeros;
+            }
+        }
+    }
+    long long exponent = 0;
+    if (at < number.size() && (number[at] == 'e' || number[at] == 'E')) {
+        ++at;
+        bool negative = false;
+        if (number[at] == '+' || number[at] == '-')
+            negative = number[at++] == '-';
+        for (; at < number.size(); ++at) {
+            if (exponent < 1'000'000'000)
+                exponent = exponent * 10 + (number[at] - '0');
+        }
+        if (negative)
+            exponent = -exponent;
+    }
+    return found && power + exponent > 0;
+}
+
+// One member written into the output: where its key's text and the whole member start, and where
+// its value starts.
+struct WrittenMember {
+    std::size_t member;
+    std::size_t value;
+    std::uint64_t keyHash;
+};
+
+class Compactor {
+public:
+    Compactor(std::string_view text, std::string& out)
+        : _p(reinterpret_cast<const unsigned char*>(text.data())), _end(_p + text.size()), _out(out)
+    {}
+
+    // A byte order mark, then white space.
+    bool start()
+    {
+        if (_p < _end && *_p == 0xEF) {
+            if (_end - _p < 3 || _p[1] != 0xBB || _p[2] != 0xBF)
+                return false;
+            _p += 3;
+        }
+        skipSpace();
+        return true;
+    }
+
+    // After the value: white space, then the end of the text or a NUL byte, which ends it for the
+    // reader as well. What follows a NUL is not read, but its nesting still counts against the limit.
+    bool finish(std::string_view whole)
+    {
+        skipSpace();
+        if (_p == _end)
+            return true;
+        if (*_p != 0)
+            return false;
+        return json_detail::nestingBeyondLimit(whole) == std::string_view::npos;
+    }
+
+    unsigned char peek() const { return _p < _end ? *_p : 0; }
+    bool atEnd() const { return _p == _end; }
+
+    bool consume(unsigned char c)
+    {
+        skipSpace();
+        if (_p == _end || *_p != c)
+            return false;
+        ++_p;
+        skipSpace();
+        return true;
+    }
+
+    void skipSpace()
+    {
+        while (_p < _end && (*_p == ' ' || *_p == '\n' || *_p == '\r' || *_p == '\t'))
+            ++_p;
+    }
+
+    // One value at depth (the number of arrays and objects around it), written out.
+    bool value(int depth)
+    {
+        if (_p == _end)
+            return false;
+        switch (*_p) {
+        case '{':
+            return object(depth + 1);
+        case '[':
+            return array(depth + 1);
+        case '"':
+            return text();
+        case 't':
+            return literal("true");
+        case 'f':
+            return literal("false");
+        case 'n':
+            return literal("null");
+        default:
+            return number();
+        }
+    }
+
+    // An object whose '{' is next, at its own depth.
+    bool object(int depth)
+    {
+        if (depth > maxJsonNesting)
+            return false;
+        ++_p;
+        skipSpace();
+        _out.push_back('{');
+        if (peek() == '}') {
+            ++_p;
+            _out.push_back('}');
+            return true;
+        }
+        const std::size_t first = _members.size();
+        for (;;) {
+            if (peek() != '"')
+                return false;
+            const std::size_t member = _out.size();
+            if (_out.back() != '{')
+                _out.push_back(',');
+            const std::size_t keyStart = _out.size();
+            if (!text())
+                return false;
+            const std::uint64_t hash = keyHash(keyStart);
+            if (!consume(':'))
+                return false;
+            _out.push_back(':');
+            const std::size_t valueStart = _out.size();
+            if (!value(depth))
+                return false;
+            keepLastOfKey(first, WrittenMember{member, valueStart, hash}, keyStart);
+            skipSpace();
+            if (peek() == ',') {
+                ++_p;
+                skipSpace();
+                continue;
+            }
+            if (peek() != '}')
+                return false;
+            ++_p;
+            _out.push_back('}');
+            _members.resize(first);
+            return true;
+        }
+    }
+
+    // An array whose '[' is next, at its own depth.
+    bool array(int depth)
+    {
+        if (depth > maxJsonNesting)
+            return false;
+        ++_p;
+        skipSpace();
+        _out.push_back('[');
+        if (peek() == ']') {
+            ++_p;
+            _out.push_back(']');
+            return true;
+        }
+        for (;;) {
+            if (!value(depth))
+                return false;
+            skipSpace();
+            if (peek() == ',') {
+                ++_p;
+                skipSpace();
+                _out.push_back(',');
+                continue;
+            }
+            if (peek() != ']')
+                return false;
+            ++_p;
+            _out.push_back(']');
+            return true;
+        }
+    }
+
+    // A text whose '"' is next.
+    bool text()
+    {
+        ++_p;
+        _out.push_back('"');
+        for (;;) {
+            const unsigned char* run = _p;
+            while (_p < _end && kPlainTextByte[*_p])
+                ++_p;
+            _out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(_p - run));
+            if (_p == _end)
+                return false;
+            const unsigned char c = *_p;
+            if (c == '"') {
+                ++_p;
+                _out.push_back('"');
+                return true;
+            }
+            if (c == '\\') {
+                if (!escape())
+                    return false;
+                continue;
+            }
+            if (c < 0x80)
+                return false; // a control character
+            const int length = utf8SequenceLength(_p, _end);
+            if (length == 0)
+                return false;
+            _out.append(reinterpret_cast<const char*>(_p), static_cast<std::size_t>(length));
+            _p += length;
+        }
+    }
+
+private:
+    // An escape whose '\\' is next.
+    bool escape()
+    {
+        if (_end - _p < 2)
+            return false;
+        const unsigned char kind = _p[1];
+        _p += 2;
+        switch (kind) {
+        case '"':
+        case '\\':
+        case 'b':
+        case 'f':
+        case 'n':
+        case 'r':
+        case 't':
+            // Written as read: these are the escapes the compact form uses for these characters.
+            _out.push_back('\\');
+            _out.push_back(static_cast<char>(kind));
+            return true;
+        case '/':
+            _out.push_back('/');
+            return true;
+        case 'u':
+            return unicodeEscape();
+        default:
+            return false;
+        }
+    }
+
+    // Four hex digits, or -1.
+    int hexQuad()
+    {
+        if (_end - _p < 4)
+            return -1;
+        int value = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int digit = hexValue(static_cast<char>(_p[i]));
+            if (digit < 0)
+                return -1;
+            value = value * 16 + digit;
+        }
+        _p += 4;
+        return value;
+    }
+
+    // The digits of a \u escape; a high surrogate must be followed by the escape of a low one.
+    bool unicodeEscape()
+    {
+        const int unit = hexQuad();
+        if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF))
+            return false;
+        char32_t cp = static_cast<char32_t>(unit);
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (_end - _p < 2 || _p[0] != '\\' || _p[1] != 'u')
+                return false;
+            _p += 2;
+            const int low = hexQuad();
+            if (low < 0xDC00 || low > 0xDFFF)
+                return false;
+            cp = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (static_cast<char32_t>(low) - 0xDC00);
+        }
+        appendTextCharacter(_out, cp);
+        return true;
+    }
+
+    bool literal(std::string_view word)
+    {
+        if (static_cast<std::size_t>(_end - _p) < word.size()
+            || std::string_view(reinterpret_cast<const char*>(_p), word.size()) != word)
+            return false;
+        _p += word.size();
+        _out.append(word);
+        return true;
+    }
+
+    bool digits()
+    {
+        if (_p == _end || !isDigit(static_cast<char>(*_p)))
+            return false;
+        while (_p < _end && isDigit(static_cast<char>(*_p)))
+            ++_p;
+        return true;
+    }
+
+    bool number()
+    {
+        const unsigned char* start = _p;
+        if (*_p == '-')
+            ++_p;
+        if (_p == _end)
+            return false;
+        if (*_p == '0')
+            ++_p;
+        else if (!digits())
+            return false;
+        bool fraction = false;
+        if (_p < _end && *_p == '.') {
+            ++_p;
+            if (!digits())
+                return false;
+            fraction = true;
+        }
+        if (_p < _end && (*_p == 'e' || *_p == 'E')) {
+            ++_p;
+            if (_p < _end && (*_p == '+' || *_p == '-'))
+                ++_p;
+            if (!digits())
+                return false;
+            fraction = true;
+        }
+        const std::string_view token(reinterpret_cast<const char*>(start), static_cast<std::size_t>(_p - start));
+        double value = 0;
+        if (!fraction) {
+            // Any number of digits is kept, but the reader refuses one beyond the range of a double.
+            if (token.size() > 19
+                && std::from_chars(token.data(), token.data() + token.size(), value).ec == std::errc::result_out_of_range)
+                return false;
+            _out.append(token == "-0" ? std::string_view("0") : token);
+            return true;
+        }
+        const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+        if (error == std::errc::result_out_of_range) {
+            if (overflows(token))
+                return false; // the reader refuses a number it cannot hold
+            value = token.front() == '-' ? -0.0 : 0.0;
+        } else if (error != std::errc() || end != token.data() + token.size()) {
+            return false;
+        }
+        _out.append(Json(value).dump());
+        return true;
+    }
+
+    std::uint64_t keyHash(std::size_t keyStart) const
+    {
+        std::uint64_t hash = 1469598103934665603ull;
+        for (std::size_t i = keyStart; i < _out.size(); ++i)
+            hash = (hash ^ static_cast<unsigned char>(_out[i])) * 1099511628211ull;
+        return hash;
+    }
+
+    // Records a member just written; when an earlier member of the same object has its key, the
+    // new value takes the earlier one's place and the new member goes.
+    void keepLastOfKey(std::size_t first, WrittenMember written, std::size_t keyStart)
+    {
+        for (std::size_t i = first; i < _members.size(); ++i) {
+            WrittenMember& earlier = _members[i];
+            if (earlier.keyHash != written.keyHash)
+                continue;
+            const std::size_t earlierKey = earlier.member + (_out[earlier.member] == ',' ? 1 : 0);
+            const std::string_view out(_out);
+            if (out.substr(earlierKey, earlier.value - 1 - earlierKey) != out.substr(keyStart, written.value - 1 - keyStart))
+                continue;
+            const std::string newValue(out.substr(written.value));
+            _out.resize(written.member);
+            const std::size_t earlierEnd =
+                i + 1 < _members.size() ? _members[i + 1].member : written.member;
+            _out.replace(earlier.value, earlierEnd - earlier.value, newValue);
+            const std::ptrdiff_t shift =
+                static_cast<std::ptrdiff_t>(newValue.size()) - static_cast<std::ptrdiff_t>(earlierEnd - earlier.value);
+            for (std::size_t j = i + 1; j < _members.size(); ++j) {
+                _members[j].member = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(_members[j].member) + shift);
+                _members[j].value = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(_members[j].value) + shift);
+            }
+            return;
+        }
+        _members.push_back(written);
+    }
+
+    const unsigned char* _p;
+    const unsigned char* _end;
+    std::string& _out;
+    std::vector<WrittenMember> _members; // of the objects being written, outermost first
+};
+
+// Reads the elements of an array whose '[' is next (at depth) into the list's buffer, keeping the
+// objects and dropping the rest.
+bool readObjectElements(Compactor& reader, int depth, std::string& buffer, std::vector<JsonObjectList::Span>& spans)
+{
+    if (depth > maxJsonNesting || !reader.consume('['))
+        return false;
+    if (reader.peek() == ']')
+        return reader.consume(']');
+    for (;;) {
+        const std::size_t start = buffer.size();
+        const bool isObject = reader.peek() == '{';
+        if (!reader.value(depth))
+            return false;
+        if (isObject) {
+            if (buffer.size() > kMaxBuffer)
+                return false;
+            spans.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(buffer.size() - start)});
+        } else {
+            buffer.resize(start);
+        }
+        reader.skipSpace();
+        if (reader.peek() == ',') {
+            reader.consume(',');
+            continue;
+        }
+        return reader.consume(']');
+    }
+}
+
+// What reading a whole document gave: whether it was JSON, and the objects of the array found
+// (none when the document's value was not of the wanted shape).
+struct ReadDocument {
+    bool valid = false;
+    std::optional<JsonObjectList> objects;
+};
+
+JsonObjectList makeList(std::string&& buffer, std::vector<JsonObjectList::Span>&& spans)
+{
+    // The buffer was made as large as the text read; copied smaller only when much of it is unused.
+    if (buffer.capacity() - buffer.size() > buffer.size() / 8)
+        buffer.shrink_to_fit();
+    return JsonObjectList(std::make_shared<const std::string>(std::move(buffer)), std::move(spans));
+}
+
+// An envelope: an object whose (last) "data" member is an array.
+ReadDocument readEnvelope(std::string_view text)
+{
+    ReadDocument result;
+    std::string buffer;
+    buffer.reserve(text.size());
+    Compactor reader(text, buffer);
+    if (!reader.start())
+        return result;
+    if (reader.peek() != '{') {
+        result.valid = reader.value(0) && reader.finish(text);
+        return result;
+    }
+    reader.consume('{');
+    bool dataIsArray = false;
+    std::vector<JsonObjectList::Span> spans;
+    std::string key;
+    if (reader.peek() != '}') {
+        for (;;) {
+            if (reader.peek() != '"')
+                return result;
+            const std::size_t mark = buffer.size();
+            if (!reader.text())
+                return result;
+            key.assign(buffer, mark, std::string::npos);
+            buffer.resize(mark);
+            if (!reader.consume(':'))
+                return result;
+            if (key == "\"data\"") {
+                buffer.clear();
+                spans.clear();
+                dataIsArray = reader.peek() == '[';
+                if (dataIsArray ? !readObjectElements(reader, 2, buffer, spans) : !reader.value(1))
+                    return result;
+                if (!dataIsArray)
+                    buffer.clear();
+            } else {
+                const std::size_t start = buffer.size();
+                if (!reader.value(1))
+                    return result;
+                buffer.resize(start);
+            }
+            reader.skipSpace();
+            if (reader.peek() == ',') {
+                reader.consume(',');
+                continue;
+            }
+            break;
+        }
+    }
+    if (reader.peek() != '}')
+        return result;
+    reader.consume('}');
+    result.valid = reader.finish(text);
+    if (result.valid && dataIsArray)
+        result.objects = makeList(std::move(buffer), std::move(spans));
+    return result;
+}
+
+// A stored list: an array.
+ReadDocument readArray(std::string_view text)
+{
+    ReadDocument result;
+    std::string buffer;
+    buffer.reserve(text.size());
+    Compactor reader(text, buffer);
+    if (!reader.start())
+        return result;
+    std::vector<JsonObjectList::Span> spans;
+    const bool isArray = reader.peek() == '[';
+    if (isArray ? !readObjectElements(reader, 1, buffer, spans) : !reader.value(0))
+        return result;
+    result.valid = reader.finish(text);
+    if (result.valid && isArray)
+        result.objects = makeList(std::move(buffer), std::move(spans));
+    return result;
+}
+
+} // namespace
+
+JsonObjectList::JsonObjectList() : _buffer(std::make_shared<const std::string>()) {}
+
+JsonObjectList::JsonObjectList(std::shared_ptr<const std::string> buffer, std::vector<Span> spans)
+    : _buffer(std::move(buffer)), _spans(std::move(spans))
+{}
+
+JsonObjectList JsonObjectList::fromObjects(const std::vector<Json>& objects)
+{
+    std::string buffer;
+    std::vector<Span> spans;
+    spans.reserve(objects.size());
+    for (const Json& object : objects) {
+        if (!object.is_object())
+            throw std::invalid_argument("Only objects can be held in an object list.");
+        const std::size_t start = buffer.size();
+        try {
+            buffer.append(object.dump(-1, ' ', false, Json::error_handler_t::strict));
+        } catch (const Json::type_error&) {
+            throw std::invalid_argument("An object holds text that is not UTF-8.");
+        }
+        if (buffer.size() > kMaxBuffer)
+            throw std::invalid_argument("The objects are too large to hold as one list.");
+        spans.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(buffer.size() - start)});
+    }
+    return makeList(std::move(buffer), std::move(spans));
+}
+
+std::string_view JsonObjectList::text(std::size_t index) const
+{
+    const Span span = _spans[index];
+    return std::string_view(*_buffer).substr(span.offset, span.size);
+}
+
+Json JsonObjectList::object(std::size_t index) const { return parseStoredJson(text(index)); }
+
+std::vector<Json> JsonObjectList::objects() const
+{
+    std::vector<Json> result;
+    result.reserve(size());
+    for (std::size_t i = 0; i < size(); ++i)
+        result.push_back(object(i));
+    return result;
+}
+
+std::string JsonObjectList::arrayText() const
+{
+    std::string out;
+    out.reserve(_buffer->size() + _spans.size() + 2);
+    out.push_back('[');
+    for (std::size_t i = 0; i < size(); ++i) {
+        if (i > 0)
+            out.push_back(',');
+        out.append(text(i));
+    }
+    out.push_back(']');
+    return out;
+}
+
+bool JsonObjectList::operator==(const JsonObjectList& other) const
+{
+    if (size() != other.size())
+        return false;
+    for (std::size_t i = 0; i < size(); ++i) {
+        if (text(i) != other.text(i))
+            return false;
+    }
+    return true;
+}
+
+JsonObjectList readDataListText(std::string_view text)
+{
+    ReadDocument read = readEnvelope(text);
+    if (!read.valid || !read.objects)
+        throw ApiException::unexpected();
+    return std::move(*read.objects);
+}
+
+std::optional<JsonObjectList> readStoredObjectList(std::string_view text)
+{
+    ReadDocument read = readArray(text);
+    if (!read.valid) {
+        parseStoredJson(text); // throws the reader's own error for the text
+        throw Json::parse_error::create(101, 0, "the stored list cannot be read", nullptr);
+    }
+    return std::move(read.objects);
+}
+
+} // namespace kelbrook

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/api/json_codec.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelbrook {
+
+// A list of JSON objects held as text: each object in its compact form, one after another in one
+// buffer that the list shares (with the records made from it) instead of copying. The compact form
+// is the one Json::dump() writes, except that a whole number keeps every digit it was read with,
+// however large. Texts are UTF-8.
+class JsonObjectList {
+public:
+    // Where one object's text lies in the buffer.
+    struct Span {
+        std::uint32_t offset = 0;
+        std::uint32_t size = 0;
+    };
+
+    JsonObjectList();
+
+    // The list of these objects, each written in compact form. std::invalid_argument when one of
+    // them is not an object or holds text that is not UTF-8.
+    static JsonObjectList fromObjects(const std::vector<Json>& objects);
+
+    std::size_t size() const { return _spans.size(); }
+    bool empty() const { return _spans.empty(); }
+
+    // The compact text of the object at index (index < size()).
+    std::string_view text(std::size_t index) const;
+    // The object at index as a JSON value (a whole number too large for 64 bits becomes a fraction).
+    Json object(std::size_t index) const;
+    // Every object as a JSON value, in order.
+    std::vector<Json> objects() const;
+    // The objects as the compact text of one JSON array.
+    std::string arrayText() const;
+
+    // The buffer and where each object lies in it.
+    const std::shared_ptr<const std::string>& buffer() const { return _buffer; }
+    Span span(std::size_t index) const { return _spans[index]; }
+
+    bool operator==(const JsonObjectList& other) const;
+
+    // Filled by the readers below and by fromObjects.
+    JsonObjectList(std::shared_ptr<const std::string> buffer, std::vector<Span> spans);
+
+private:
+    std::shared_ptr<const std::string> _buffer;
+    std::vector<Span> _spans;
+};
+
+// The objects of the "data" array of a service answer's text, in order, other elements skipped: what
+// readDataList(parseServiceJson(text)) gives, with the same refusals, in compact text and without
+// building a JSON value for the whole answer. A whole number keeps all its digits. ApiException 500
+// ("The shop returned an unexpected response.") when the text is not JSON, nests arrays and objects
+// deeper than maxJsonNesting, or has no "data" array.
+JsonObjectList readDataListText(std::string_view text);
+
+// The objects of a JSON array text that this program stored (a cached list), other elements
+// skipped; nothing when the text is JSON but not an array. Refused as parseStoredJson refuses it,
+// with its exception: Json::parse_error when the text is not JSON or nests deeper than
+// maxJsonNesting, Json::out_of_range for a number too large to hold.
+std::optional<JsonObjectList> readStoredObjectList(std::string_view text);
+
+} // namespace kelbrook

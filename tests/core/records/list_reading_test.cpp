@@ -1,0 +1,209 @@
+// The list reader that keeps objects as compact text, against the JSON value reader it replaces on
+// the list path: the same records, titles, subtitles, details and refusals for awkward answers.
+#include "core/api/api_exception.h"
+#include "core/api/json_object_list.h"
+#include "core/records/shop_record.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelbrook {
+namespace {
+
+std::string nested(int depth, const std::string& inner)
+{
+    return std::string(static_cast<std::size_t>(depth), '[') + inner + std::string(static_cast<std::size_t>(depth), ']');
+}
+
+// What the JSON value reader gives: the objects, or nothing when it refuses the answer.
+std::optional<std::vector<Json>> readByValue(std::string_view text)
+{
+    const Json value = parseServiceJson(text);
+    if (value.is_discarded())
+        return std::nullopt;
+    try {
+        return readDataList(value);
+    } catch (const ApiException&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<JsonObjectList> readByText(std::string_view text)
+{
+    try {
+        return readDataListText(text);
+    } catch (const ApiException& e) {
+        EXPECT_EQ(e.status(), 500);
+        EXPECT_EQ(e.message(), ApiException::unexpectedText);
+        return std::nullopt;
+    }
+}
+
+void expectSameLines(const std::vector<DetailLine>& actual, const std::vector<DetailLine>& expected)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        EXPECT_EQ(actual[i].label, expected[i].label);
+        EXPECT_EQ(actual[i].value, expected[i].value);
+    }
+}
+
+struct Answer {
+    const char* name;
+    std::string text;
+};
+
+TEST(ListReading, AwkwardAnswersGiveWhatTheValueReaderGave)
+{
+    const std::string deepest = nested(509, "1"); // object 3 and 509 arrays: 512 levels
+    const Answer answers[] = {
+        {"unicode escapes", R"({"data":[{"id":"a\u00e9\u0041","name":"\u0928\u092e","note":"\/\b\f\n\r\t\"\\","ctl":"\u0001\u001F\u007f\u0000"}]})"},
+        {"raw UTF-8", "{\"data\":[{\"full_name\":\"\xE0\xA4\xAA\xE0\xA5\x81\xE0\xA4\xA3\xE0\xA5\x87 \xF0\x9F\x9A\x9C\"}]}"},
+        {"surrogate pair", R"({"data":[{"name":"\ud83d\ude00 x","city":"\uD83D\uDE9C"}]})"},
+        {"lone high surrogate", R"({"data":[{"name":"\ud83d x"}]})"},
+        {"high surrogate before another escape", R"({"data":[{"name":"\ud83d\u0041"}]})"},
+        {"lone low surrogate", R"({"data":[{"name":"\ude00"}]})"},
+        {"numbers", R"({"data":[{"id":1,"a":1e308,"b":-1e-400,"c":5e-324,"d":1.5E+3,"e":0.1,"rent_paise":12.9,"f":-0,"g":-0.0,"h":18446744073709551615,"i":-9223372036854775808,"j":1E2,"k":1.50,"l":0e-5}]})"},
+        {"money of every sign", R"({"data":[{"number":"R-1","late_fee_paise":-150,"deposit_paise":2.5e3,"rent_paise":-0.0,"balance_paise":1e300}]})"},
+        {"fraction too large", R"({"data":[{"id":1,"a":1e400}]})"},
+        {"negative fraction too large", R"({"data":[{"id":1,"a":-1.8e308}]})"},
+        {"whole number too large for a double", R"({"data":[{"id":1,"a":)" + std::string(400, '9') + "}]}"},
+        {"duplicate keys", R"({"data":[{"id":1,"name":"A","status":"X","id":2,"x":{"k":1,"k":[2]},"status":"Y"}]})"},
+        {"duplicate data", R"({"data":[{"id":1}],"meta":{},"data":[{"id":3,"id":4,"status":"S"}]})"},
+        {"data replaced by a non-list", R"({"data":[{"id":1}],"data":{"id":2}})"},
+        {"escaped data key", R"({"d\u0061ta":[{"id":1}]})"},
+        {"deep at the limit", R"({"data":[{"id":1,"deep":)" + deepest + "}]}"},
+        {"deep over the limit", R"({"data":[{"id":1,"deep":)" + nested(510, "1") + "}]}"},
+        {"deep outside the data", R"({"meta":)" + nested(512, "") + R"(,"data":[{"id":1}]})"},
+        {"truncated", R"({"data":[{"id":1})"},
+        {"truncated text", R"({"data":[{"id":"ab)"},
+        {"leading zero", R"({"data":[{"id":01}]})"},
+        {"trailing comma", R"({"data":[{"id":1},]})"},
+        {"bare word", R"({"data":[tru]})"},
+        {"bad escape", R"({"data":[{"id":"\x"}]})"},
+        {"short unicode escape", R"({"data":[{"id":"\u12"}]})"},
+        {"control character in a text", "{\"data\":[{\"id\":\"a\tb\"}]}"},
+        {"bytes that are not UTF-8", "{\"data\":[{\"id\":\"\xC3\x28\"}]}"},
+        {"overlong UTF-8", "{\"data\":[{\"id\":\"\xC0\xAF\"}]}"},
+        {"encoded surrogate", "{\"data\":[{\"id\":\"\xED\xA0\x80\"}]}"},
+        {"byte order mark", "\xEF\xBB\xBF{\"data\":[{\"id\":1}]}"},
+        {"byte order mark after space", " \xEF\xBB\xBF{\"data\":[{\"id\":1}]}"},
+        {"broken byte order mark", "\xEF\xBB{\"data\":[]}"},
+        {"non-object elements", R"({"data":[1,"x",null,[{"id":1}],{"id":"ok"},true,{},-2.5]})"},
+        {"white space everywhere", " \n{ \"data\" : [ { \"id\" : 1 , \"a\" : [ 1 , { } , [ ] ] } , { } ] } \r\n\t"},
+        {"a second value after", R"({"data":[]} {})"},
+        {"a NUL after the value ends the text", std::string("{\"data\":[{\"id\":1}]}\0garbage", 27)},
+        {"a NUL before the end of the value", std::string("{\"data\":[{\"id\":1}\0]}", 20)},
+        {"deep after a NUL", std::string("{\"data\":[]}\0", 12) + nested(600, "")},
+        {"data not a list", R"({"data":{"id":1}})"},
+        {"data null", R"({"data":null})"},
+        {"no data", R"({"meta":[]})"},
+        {"a list", R"([{"id":1}])"},
+        {"a text", R"("data")"},
+        {"empty", ""},
+        {"white space only", " \n "},
+    };
+    for (const Answer& answer : answers) {
+        SCOPED_TRACE(answer.name);
+        const std::optional<std::vector<Json>> expected = readByValue(answer.text);
+        const std::optional<JsonObjectList> actual = readByText(answer.text);
+        ASSERT_EQ(actual.has_value(), expected.has_value());
+        if (!expected)
+            continue;
+        ASSERT_EQ(actual->size(), expected->size());
+        const std::vector<ShopRecord> records = shopRecords(*actual);
+        for (std::size_t i = 0; i < expected->size(); ++i) {
+            const Json& object = (*expected)[i];
+            const ShopRecord& record = records[i];
+            EXPECT_EQ(actual->text(i), object.dump()); // the compact form is the value's own text
+            EXPECT_EQ(record, ShopRecord::fromJson(object));
+            EXPECT_EQ(record.raw.value(), object);
+            expectSameLines(recordDetails(record), recordDetails(object));
+        }
+    }
+}
+
+TEST(ListReading, WholeNumbersKeepEveryDigit)
+{
+    const std::string text = R"({"data":[{"id":123456789012345678901234567890,"n":-18446744073709551616,)"
+                             R"("total_paise":18446744073709551616,"rate":1.2345678901234567890123}]})";
+    const JsonObjectList objects = readDataListText(text);
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects.text(0), R"({"id":123456789012345678901234567890,"n":-18446744073709551616,)"
+                               R"("total_paise":18446744073709551616,"rate":1.2345678901234567})");
+    const ShopRecord record = shopRecords(objects).front();
+    EXPECT_EQ(record.id, "123456789012345678901234567890");
+    EXPECT_EQ(record.title, "123456789012345678901234567890");
+    // Money is clamped to 64 bits, as the value reader's fraction was.
+    const ShopRecord before = ShopRecord::fromJson(Json::parse(text)["data"][0]);
+    EXPECT_EQ(record.subtitle, before.subtitle);
+    const std::vector<DetailLine> lines = recordDetails(record);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].value, "-18446744073709551616");
+    EXPECT_EQ(lines[1].value, recordDetails(before)[1].value);
+    EXPECT_EQ(lines[2].value, "1.2345678901234567");
+}
+
+TEST(ListReading, StoredListsAreReadAsTheValueReaderReadThem)
+{
+    const Answer stored[] = {
+        {"objects and others", R"([1,{"id":"x","a":{"b":[1,2.50]}},"t",null,[],{"id":"y"}])"},
+        {"empty", "[]"},
+        {"not a list", R"({"data":[]})"},
+        {"a number", "7"},
+        {"not JSON", R"([{"id":)"},
+        {"too deep", "[" + nested(512, "") + "]"},
+        {"number too large", R"([{"id":1e999}])"},
+        {"nothing", ""},
+    };
+    for (const Answer& c : stored) {
+        SCOPED_TRACE(c.name);
+        std::optional<std::vector<Json>> expected;
+        std::optional<int> refusal; // the reader's exception id
+        try {
+            const Json value = parseStoredJson(c.text);
+            if (value.is_array()) {
+                expected.emplace();
+                for (const Json& element : value)
+                    if (element.is_object())
+                        expected->push_back(element);
+            }
+        } catch (const Json::exception& e) {
+            refusal = e.id;
+        }
+        if (refusal) {
+            try {
+                readStoredObjectList(c.text);
+                ADD_FAILURE() << "read";
+            } catch (const Json::exception& e) {
+                EXPECT_EQ(e.id, *refusal);
+            }
+            continue;
+        }
+        const std::optional<JsonObjectList> actual = readStoredObjectList(c.text);
+        ASSERT_EQ(actual.has_value(), expected.has_value());
+        if (actual) {
+            EXPECT_EQ(actual->objects(), *expected);
+        }
+    }
+}
+
+TEST(ListReading, RecordsShareTheirListAndOutliveIt)
+{
+    std::vector<ShopRecord> kept;
+    {
+        const JsonObjectList objects = readDataListText(R"({"data":[{"id":"r1","name":"Asha"},{"id":"r2"}]})");
+        const std::vector<ShopRecord> records = shopRecords(objects);
+        kept.push_back(records[1]);
+    }
+    EXPECT_EQ(kept[0].id, "r2");
+    EXPECT_EQ(kept[0].title, "r2");
+    EXPECT_EQ(kept[0].raw.text(), R"({"id":"r2"})");
+    EXPECT_EQ(ShopRecord().raw.value(), Json());
+}
+
+} // namespace
+} // namespace kelbrook
