@@ -264,16 +264,9 @@ public:
     // An object whose '{' is next, at its own depth.
     bool object(int depth)
     {
-        if (depth > maxJsonNesting)
-            return false;
-        ++_p;
-        skipSpace();
-        _out.push_back('{');
-        if (peek() == '}') {
-            ++_p;
-            _out.push_back('}');
-            return true;
-        }
+        const Opening opening = open(depth, '}');
+        if (opening != Opening::open)
+            return opening == Opening::closed;
         const std::size_t first = _members.size();
         for (;;) {
             if (peek() != '"')
@@ -310,16 +303,9 @@ public:
     // An array whose '[' is next, at its own depth.
     bool array(int depth)
     {
-        if (depth > maxJsonNesting)
-            return false;
-        ++_p;
-        skipSpace();
-        _out.push_back('[');
-        if (peek() == ']') {
-            ++_p;
-            _out.push_back(']');
-            return true;
-        }
+        const Opening opening = open(depth, ']');
+        if (opening != Opening::open)
+            return opening == Opening::closed;
         for (;;) {
             if (!value(depth))
                 return false;
@@ -372,6 +358,24 @@ public:
     }
 
 private:
+    enum class Opening { refused, closed, open };
+
+    // The '{' or '[' that is next, written, at its own depth: refused beyond the nesting limit,
+    // closed when `close` follows at once (written too), else open.
+    Opening open(int depth, char close)
+    {
+        if (depth > maxJsonNesting)
+            return Opening::refused;
+        _out.push_back(static_cast<char>(*_p));
+        ++_p;
+        skipSpace();
+        if (peek() != static_cast<unsigned char>(close))
+            return Opening::open;
+        ++_p;
+        _out.push_back(close);
+        return Opening::closed;
+    }
+
     // An escape whose '\\' is next.
     bool escape()
     {
