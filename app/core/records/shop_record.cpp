@@ -361,6 +361,18 @@ Json RecordObject::value() const
     return parseStoredJson(text());
 }
 
+std::optional<Json> RecordObject::member(std::string_view key) const
+{
+    std::optional<Json> found;
+    JsonTextValue(text()).forEachMember([&](std::string_view name, JsonTextValue value) {
+        if (name != key)
+            return true;
+        found = parseStoredJson(value.text());
+        return false;
+    });
+    return found;
+}
+
 namespace {
 
 // Where a worked-out text lies: in the shared storage's derived text, or in the objects' text.

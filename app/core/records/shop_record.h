@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -55,6 +56,9 @@ public:
     std::string_view text() const;
     // The object as a JSON value; null for a record made by default.
     Json value() const;
+    // The value of one member, built alone (cheaper than value() for a look at one key); nothing
+    // when the object has no such member.
+    std::optional<Json> member(std::string_view key) const;
 
     bool operator==(const RecordObject& other) const { return text() == other.text(); }
     bool operator==(const Json& other) const { return value() == other; }

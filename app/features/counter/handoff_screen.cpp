@@ -43,11 +43,8 @@ QString toQString(std::string_view s) { return QString::fromUtf8(s.data(), stati
 // The rental's "status" in text form; empty when it has none.
 std::string statusOf(const ShopRecord& rental)
 {
-    const Json raw = rental.raw.value();
-    if (!raw.is_object())
-        return {};
-    const auto status = raw.find("status");
-    if (status == raw.end() || status->is_null())
+    const std::optional<Json> status = rental.raw.member("status");
+    if (!status || status->is_null())
         return {};
     return status->is_string() ? status->get<std::string>() : status->dump();
 }

@@ -110,9 +110,8 @@ private:
 
 bool isMoneyReport(const ShopRecord& report)
 {
-    const Json raw = report.raw.value();
-    const auto found = raw.find("financial");
-    return found != raw.end() && found->is_boolean() && found->get<bool>();
+    const std::optional<Json> financial = report.raw.member("financial");
+    return financial && financial->is_boolean() && financial->get<bool>();
 }
 
 } // namespace
@@ -144,11 +143,10 @@ ReportsScreen::ReportsScreen(ProviderContainer& container, QWidget* parent)
 
 std::optional<std::string> ReportsScreen::codeOf(const ShopRecord& report)
 {
-    const Json raw = report.raw.value();
-    const auto found = raw.find("code");
-    if (found == raw.end() || found->is_null())
+    const std::optional<Json> code = report.raw.member("code");
+    if (!code || code->is_null())
         return std::nullopt;
-    return plainText(*found);
+    return plainText(*code);
 }
 
 std::optional<std::string> ReportsScreen::detailPath(const std::string& code)

@@ -191,7 +191,7 @@ TEST(ListReading, StoredListsAreReadAsTheValueReaderReadThem)
     }
 }
 
-TEST(ListReading, RecordsShareTheirListAndOutliveIt)
+TEST(ListReading, RecordsOutliveTheirListAndShowOneMemberAlone)
 {
     std::vector<ShopRecord> kept;
     {
@@ -202,6 +202,8 @@ TEST(ListReading, RecordsShareTheirListAndOutliveIt)
     EXPECT_EQ(kept[0].id, "r2");
     EXPECT_EQ(kept[0].title, "r2");
     EXPECT_EQ(kept[0].raw.text(), R"({"id":"r2"})");
+    EXPECT_EQ(kept[0].raw.member("id"), Json("r2"));
+    EXPECT_EQ(kept[0].raw.member("name"), std::nullopt);
     EXPECT_EQ(ShopRecord().raw.value(), Json());
 }
 
