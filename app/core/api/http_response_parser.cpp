@@ -9,13 +9,6 @@ namespace kelbrook {
 
 namespace {
 
-bool isTokenChar(char c)
-{
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
-        return true;
-    return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-}
-
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
@@ -74,10 +67,18 @@ HttpResponseParser::HttpResponseParser(std::int64_t bodyLimit, bool bodyless)
     : _bodyLimit(std::max<std::int64_t>(bodyLimit, 0)), _bodyless(bodyless)
 {}
 
-std::optional<std::string> HttpResponseParser::header(std::string_view name) const
+bool isHttpTokenChar(char c)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        return true;
+    return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+std::optional<std::string> findHeader(const std::vector<std::pair<std::string, std::string>>& headers,
+                                      std::string_view name)
 {
     std::optional<std::string> value;
-    for (const auto& [key, text] : _headers) {
+    for (const auto& [key, text] : headers) {
         if (!equalsIgnoringCase(key, name))
             continue;
         if (value)
@@ -242,7 +243,7 @@ HttpResponseParser::Progress HttpResponseParser::_headerLine(const std::string& 
     if (colon == std::string::npos || colon == 0)
         return _fail(Progress::malformed); // also a folded line, which starts with a blank
     const std::string_view name = std::string_view(line).substr(0, colon);
-    if (!std::all_of(name.begin(), name.end(), isTokenChar))
+    if (!std::all_of(name.begin(), name.end(), isHttpTokenChar))
         return _fail(Progress::malformed);
     _headers.emplace_back(std::string(name), std::string(trimBlanks(std::string_view(line).substr(colon + 1))));
     return Progress::pending;

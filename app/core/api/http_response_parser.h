@@ -14,6 +14,14 @@
 
 namespace kelbrook {
 
+// Whether a character may stand in an HTTP token (a header name, a media type's parts).
+bool isHttpTokenChar(char c);
+
+// The value of a header among these (name compared without regard to case); several of the same
+// name are joined with ", ". Nothing when there is none.
+std::optional<std::string> findHeader(const std::vector<std::pair<std::string, std::string>>& headers,
+                                      std::string_view name);
+
 class HttpResponseParser {
 public:
     enum class Progress {
@@ -41,7 +49,7 @@ public:
     int status() const { return _status; }
     const std::vector<std::pair<std::string, std::string>>& headers() const { return _headers; }
     // The value of a header (name compared without regard to case); several are joined with ", ".
-    std::optional<std::string> header(std::string_view name) const;
+    std::optional<std::string> header(std::string_view name) const { return findHeader(_headers, name); }
     // The body as it came (still content-encoded); complete only once progress() is complete.
     const std::string& body() const { return _body; }
     std::string takeBody() { return std::move(_body); }

@@ -1,6 +1,7 @@
 #include "core/api/http_shop_api.h"
 
 #include "core/api/api_exception.h"
+#include "core/api/http_response_parser.h"
 #include "core/text/utf8_decode.h"
 
 #include "detail/http_exchange.h"
@@ -16,13 +17,6 @@ namespace kelbrook {
 namespace {
 
 // ---- Media types and charsets -------------------------------------------------------------------
-
-bool isTokenChar(char c)
-{
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
-        return true;
-    return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-}
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -58,7 +52,7 @@ MediaType parseMediaType(std::string_view text)
     };
     const auto token = [&] {
         const std::size_t start = pos;
-        while (pos < text.size() && isTokenChar(text[pos]))
+        while (pos < text.size() && isHttpTokenChar(text[pos]))
             ++pos;
         return text.substr(start, pos - start);
     };

@@ -594,6 +594,34 @@ JsonObjectList makeList(std::string&& buffer, std::vector<JsonObjectList::Span>&
     return JsonObjectList(std::make_shared<const std::string>(std::move(buffer)), std::move(spans));
 }
 
+// One member of an envelope's top object, its key next: the objects of a "data" list are collected
+// (replacing those of an earlier "data" member), any other value is only checked. dataIsArray tells
+// whether the last "data" member read is a list.
+bool readEnvelopeMember(Compactor& reader, std::string& buffer, std::vector<JsonObjectList::Span>& spans,
+                        bool& dataIsArray)
+{
+    const std::size_t mark = buffer.size();
+    if (reader.peek() != '"' || !reader.text())
+        return false;
+    const bool isData = std::string_view(buffer).substr(mark) == "\"data\"";
+    buffer.resize(mark);
+    if (!reader.consume(':'))
+        return false;
+    if (!isData) {
+        const bool read = reader.value(1);
+        buffer.resize(mark);
+        return read;
+    }
+    buffer.clear();
+    spans.clear();
+    dataIsArray = reader.peek() == '[';
+    if (dataIsArray)
+        return readObjectElements(reader, 2, buffer, spans);
+    const bool read = reader.value(1);
+    buffer.clear();
+    return read;
+}
+
 // An envelope: an object whose (last) "data" member is an array.
 ReadDocument readEnvelope(std::string_view text)
 {
@@ -610,43 +638,15 @@ ReadDocument readEnvelope(std::string_view text)
     reader.consume('{');
     bool dataIsArray = false;
     std::vector<JsonObjectList::Span> spans;
-    std::string key;
     if (reader.peek() != '}') {
-        for (;;) {
-            if (reader.peek() != '"')
+        do {
+            if (!readEnvelopeMember(reader, buffer, spans, dataIsArray))
                 return result;
-            const std::size_t mark = buffer.size();
-            if (!reader.text())
-                return result;
-            key.assign(buffer, mark, std::string::npos);
-            buffer.resize(mark);
-            if (!reader.consume(':'))
-                return result;
-            if (key == "\"data\"") {
-                buffer.clear();
-                spans.clear();
-                dataIsArray = reader.peek() == '[';
-                if (dataIsArray ? !readObjectElements(reader, 2, buffer, spans) : !reader.value(1))
-                    return result;
-                if (!dataIsArray)
-                    buffer.clear();
-            } else {
-                const std::size_t start = buffer.size();
-                if (!reader.value(1))
-                    return result;
-                buffer.resize(start);
-            }
             reader.skipSpace();
-            if (reader.peek() == ',') {
-                reader.consume(',');
-                continue;
-            }
-            break;
-        }
+        } while (reader.peek() == ',' && reader.consume(','));
     }
-    if (reader.peek() != '}')
+    if (!reader.consume('}'))
         return result;
-    reader.consume('}');
     result.valid = reader.finish(text);
     if (result.valid && dataIsArray)
         result.objects = makeList(std::move(buffer), std::move(spans));

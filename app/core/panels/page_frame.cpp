@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace kelbrook {
@@ -38,6 +39,16 @@ void PageFrame::setChild(QWidget* child)
     _child = child;
     if (child)
         _layout->insertWidget(1, child, 1);
+}
+
+ScrollingColumn makeScrollingColumn()
+{
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* column = new QWidget;
+    scroll->setWidget(column);
+    return {scroll, column, new QVBoxLayout(column)};
 }
 
 } // namespace kelbrook

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace kelbrook {
@@ -26,5 +27,15 @@ private:
     QVBoxLayout* _layout;
     QPointer<QWidget> _child;
 };
+
+// The usual scrolling body of a page: a frameless scroll area around a column that takes the
+// area's width, and the column's layout for the caller to fill (margins and spacing are the
+// caller's).
+struct ScrollingColumn {
+    QScrollArea* scroll;
+    QWidget* column;
+    QVBoxLayout* layout;
+};
+ScrollingColumn makeScrollingColumn();
 
 } // namespace kelbrook

@@ -52,12 +52,7 @@ QLabel* textLine(const QString& text, const char* kind, QWidget* parent)
 AccountingScreen::AccountingScreen(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), _container(container), _scope(container, [this] { _render(); })
 {
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* column = new QWidget;
-    scroll->setWidget(column);
-    auto* layout = new QVBoxLayout(column);
+    const auto [scroll, column, layout] = makeScrollingColumn();
     layout->setContentsMargins(0, 0, 0, 16);
     layout->setSpacing(12);
 

@@ -81,12 +81,7 @@ QWidget* rowCard(const ShopRecord& record)
 
 AskScreen::AskScreen(ProviderContainer& container, QWidget* parent) : QWidget(parent), _container(container)
 {
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* column = new QWidget;
-    scroll->setWidget(column);
-    auto* layout = new QVBoxLayout(column);
+    const auto [scroll, column, layout] = makeScrollingColumn();
     layout->setContentsMargins(0, 0, 0, 24);
     layout->setSpacing(8);
 

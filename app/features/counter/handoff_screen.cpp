@@ -9,6 +9,7 @@
 #include "core/sync/store_providers.h"
 #include "core/text/utf8_text.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_blend.h"
 #include "core/theme/material_icons.h"
 
 #include <QAbstractButton>
@@ -79,7 +80,7 @@ protected:
         QColor fill = AppTheme::color(isChecked() ? s.secondaryContainer : theme.cardColor());
         const QColor ink = AppTheme::color(isChecked() ? s.onSecondaryContainer : s.onSurface);
         if (isDown() || underMouse())
-            fill = blend(fill, ink, isDown() ? 0.12 : 0.06);
+            fill = blendColor(fill, ink, isDown() ? 0.12 : 0.06);
         p.fillPath(path, fill);
         p.setPen(QPen(AppTheme::color(s.outlineVariant), 1));
         p.drawPath(path);
@@ -143,13 +144,6 @@ public:
     std::function<void()> focused;
 
 private:
-    static QColor blend(const QColor& base, const QColor& over, double amount)
-    {
-        return QColor::fromRgbF(base.redF() + (over.redF() - base.redF()) * amount,
-                                base.greenF() + (over.greenF() - base.greenF()) * amount,
-                                base.blueF() + (over.blueF() - base.blueF()) * amount);
-    }
-
     QString _subtitle;
 };
 

@@ -4,6 +4,7 @@
 #include "core/panels/focus_ring.h"
 #include "core/panels/page_frame.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_blend.h"
 #include "core/theme/material_icons.h"
 
 #include <QAbstractButton>
@@ -50,9 +51,7 @@ protected:
         const QColor ink = AppTheme::color(s.onSurface);
         if (isDown() || underMouse()) {
             const double amount = isDown() ? 0.12 : 0.06;
-            fill = QColor::fromRgbF(fill.redF() + (ink.redF() - fill.redF()) * amount,
-                                    fill.greenF() + (ink.greenF() - fill.greenF()) * amount,
-                                    fill.blueF() + (ink.blueF() - fill.blueF()) * amount);
+            fill = blendColor(fill, ink, amount);
         }
         p.fillPath(path, fill);
         p.setPen(QPen(AppTheme::color(s.outlineVariant), 1));
@@ -101,14 +100,9 @@ MoreScreen::MoreScreen(ProviderContainer& container, QWidget* parent) : QWidget(
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    const auto [scroll, list, layout] = makeScrollingColumn();
     scroll->setFocusPolicy(Qt::NoFocus); // not a Tab stop: the focused control scrolls into view
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* list = new QWidget;
-    scroll->setWidget(list);
-    auto* layout = new QVBoxLayout(list);
     layout->setContentsMargins(0, 0, 0, 24);
     layout->setSpacing(8);
     for (ShopDestination destination : moreDestinations) {

@@ -24,12 +24,7 @@ const std::string dashboardPath = "/platform/dashboard";
 PlatformDashboard::PlatformDashboard(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), _container(container), _scope(container, [this] { _render(); })
 {
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* column = new QWidget;
-    scroll->setWidget(column);
-    auto* layout = new QVBoxLayout(column);
+    const auto [scroll, column, layout] = makeScrollingColumn();
     layout->setContentsMargins(0, 0, 0, 24);
 
     // The content depends on the greeting too, so each render gives the panel new fields.

@@ -60,12 +60,7 @@ QWidget* reportRows(const Json& report)
 PlatformReportPage::PlatformReportPage(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), _container(container), _scope(container, [this] { _render(); })
 {
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* column = new QWidget;
-    scroll->setWidget(column);
-    auto* layout = new QVBoxLayout(column);
+    const auto [scroll, column, layout] = makeScrollingColumn();
     layout->setContentsMargins(0, 0, 0, 24);
     auto* panel = new AsyncPanel<Json>(
         AsyncValue<Json>::loading(), [this] { _container.invalidate(platformObjectProvider(reportPath)); },

@@ -2,6 +2,7 @@
 
 #include "core/panels/async_panel.h"
 #include "core/panels/control_key.h"
+#include "core/panels/page_frame.h"
 #include "core/records/shop_record.h"
 #include "core/sync/store_providers.h"
 #include "core/theme/app_theme.h"
@@ -41,12 +42,7 @@ ReportDetailScreen::ReportDetailScreen(ProviderContainer& container, std::string
     : QWidget(parent), _container(container), _code(std::move(code)), _title(std::move(title)),
       _path(ReportsScreen::detailPath(_code)), _scope(container, [this] { _render(); })
 {
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* column = new QWidget;
-    scroll->setWidget(column);
-    auto* layout = new QVBoxLayout(column);
+    const auto [scroll, column, layout] = makeScrollingColumn();
     layout->setContentsMargins(24, 16, 24, 16);
 
     auto* panel = new AsyncPanel<Json>(

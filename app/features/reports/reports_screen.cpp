@@ -8,6 +8,7 @@
 #include "core/sync/store_providers.h"
 #include "core/text/utf8_text.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/color_blend.h"
 #include "core/theme/material_icons.h"
 #include "features/reports/report_detail_screen.h"
 
@@ -23,13 +24,6 @@ namespace kelbrook {
 namespace {
 
 const std::string reportsPath = "/reports";
-
-QColor blend(const QColor& base, const QColor& over, double amount)
-{
-    return QColor::fromRgbF(base.redF() + (over.redF() - base.redF()) * amount,
-                            base.greenF() + (over.greenF() - base.greenF()) * amount,
-                            base.blueF() + (over.blueF() - base.blueF()) * amount);
-}
 
 // A report's card: the title, "Money report" under it for a money report, and a chevron at the right.
 // The whole card is one button (a click, Enter or Space).
@@ -59,9 +53,9 @@ protected:
         path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
         QColor fill = AppTheme::color(theme.cardColor());
         if (isDown())
-            fill = blend(fill, AppTheme::color(s.onSurface), 0.12);
+            fill = blendColor(fill, AppTheme::color(s.onSurface), 0.12);
         else if (underMouse())
-            fill = blend(fill, AppTheme::color(s.onSurface), 0.06);
+            fill = blendColor(fill, AppTheme::color(s.onSurface), 0.06);
         p.fillPath(path, fill);
         p.setPen(QPen(AppTheme::color(hasFocus() ? s.primary : s.outlineVariant), hasFocus() ? 2 : 1));
         p.drawPath(path);
@@ -119,12 +113,7 @@ bool isMoneyReport(const ShopRecord& report)
 ReportsScreen::ReportsScreen(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), _container(container), _scope(container, [this] { _render(); })
 {
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* column = new QWidget;
-    scroll->setWidget(column);
-    auto* layout = new QVBoxLayout(column);
+    const auto [scroll, column, layout] = makeScrollingColumn();
     layout->setContentsMargins(0, 0, 0, 24);
 
     auto* panel = new AsyncPanel<ShopList>(

@@ -108,14 +108,9 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, QWidget* parent)
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    const auto [scroll, column, layout] = makeScrollingColumn();
     scroll->setFocusPolicy(Qt::NoFocus); // not a Tab stop: the focused control scrolls into view
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* column = new QWidget;
-    scroll->setWidget(column);
-    auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 24);
     layout->setSpacing(12);
 

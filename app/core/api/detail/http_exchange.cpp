@@ -15,14 +15,6 @@ namespace {
 // How much the socket buffers ahead of the parser; the parser's own limits bound the rest.
 constexpr qint64 socketBufferBytes = 256 * 1024;
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size()
-           && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
-
 // "Host" as the address names it: the host (IPv6 in brackets) and the port when one is given.
 QByteArray hostHeader(const QUrl& url)
 {
@@ -45,19 +37,7 @@ QByteArray requestTarget(const QUrl& url)
 
 } // namespace
 
-std::optional<std::string> HttpAnswer::header(std::string_view name) const
-{
-    std::optional<std::string> value;
-    for (const auto& [key, text] : headers) {
-        if (!equalsIgnoringCase(key, name))
-            continue;
-        if (value)
-            value->append(", ").append(text);
-        else
-            value = text;
-    }
-    return value;
-}
+std::optional<std::string> HttpAnswer::header(std::string_view name) const { return findHeader(headers, name); }
 
 HttpExchange::HttpExchange(HttpRequest request, HttpLimits limits, QObject* parent)
     : QObject(parent), _request(std::move(request)), _limits(limits), _parser(limits.body, _request.method == "HEAD")
