@@ -9,7 +9,7 @@
 // Run it from a release build; each run measures one list in a fresh process.
 
 #include "core/api/json_codec.h"
-#include "core/database/shop_store.h"
+#include "core/records/shop_list.h"
 #include "core/state/async_value.h"
 #include "core/theme/app_theme.h"
 #include "features/records/record_list_view.h"

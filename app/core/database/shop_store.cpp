@@ -1,5 +1,6 @@
 #include "core/database/shop_store.h"
 
+#include "core/database/database_tables.h"
 #include "core/text/utf8_text.h"
 
 #include <algorithm>

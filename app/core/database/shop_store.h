@@ -3,8 +3,7 @@
 #include "core/api/json_codec.h"
 #include "core/api/json_object_list.h"
 #include "core/database/app_database.h"
-#include "core/database/database_tables.h"
-#include "core/records/shop_record.h"
+#include "core/records/shop_list.h"
 
 #include <QCoro/QCoroTask>
 
@@ -19,11 +18,7 @@
 
 namespace kelbrook {
 
-// The result of a list load: the records in the order of the service's (or the cached) array.
-struct ShopList {
-    std::vector<ShopRecord> records;
-    bool fromCache = false;
-};
+struct LocalDraft; // a row of the drafts table (core/database/database_tables.h)
 
 // A draft refused on this machine; the message is shown to the user unchanged.
 class DraftRejected : public std::exception {

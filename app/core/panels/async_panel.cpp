@@ -5,6 +5,7 @@
 #include "core/panels/control_key.h"
 #include "core/panels/empty_state.h"
 #include "core/panels/error_state.h"
+#include "core/panels/service_call.h"
 
 #include <QVBoxLayout>
 
@@ -17,17 +18,7 @@ AsyncPanelBase::AsyncPanelBase(QWidget* parent) : QWidget(parent), _layout(new Q
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 }
 
-QString AsyncPanelBase::errorMessage(const std::exception_ptr& error)
-{
-    if (error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const ApiException& e) {
-            return QString::fromStdString(e.message());
-        } catch (...) {}
-    }
-    return QString::fromUtf8(ApiException::unreachableText);
-}
+QString AsyncPanelBase::errorMessage(const std::exception_ptr& error) { return serviceFailureText(error); }
 
 void AsyncPanelBase::showSpinner()
 {

@@ -1,16 +1,13 @@
 #pragma once
 
-// The app-wide providers of the local database, the list cache, the service's lists and objects,
-// the drafts and their sending. They read the session and the service client from the gate's
+// The app-wide providers of the local database, the list cache, the drafts and their sending; the
+// service's lists and objects are in core/sync/list_providers.h. They read the session and the service client from the gate's
 // providers (core/session/gate_controller.h).
 //
 //   databaseFoldersProvider   where the database file goes (the user's documents folder); tests
 //                             point it at a temporary folder
 //   databaseProvider          the one AppDatabase; closed once the container ends
 //   shopStoreProvider         the ShopStore over that database
-//   listProvider(path)        ShopList of the service list; "/customers", "/equipment" and "/rentals"
-//                             fall back to the shop's last good copy when the service fails
-//   objectProvider(path)      the service object; never cached
 //   draftsProvider            the current shop's drafts, newest first; empty when signed out
 //   draftSyncProvider         the DraftSync that sends the drafts
 //
@@ -23,6 +20,7 @@
 #include "core/database/shop_store.h"
 #include "core/state/provider_container.h"
 #include "core/sync/draft_sync.h"
+#include "core/sync/list_providers.h"
 
 #include <memory>
 #include <vector>
@@ -38,16 +36,6 @@ extern const Provider<std::shared_ptr<AppDatabase>> databaseProvider;
 
 // The store over databaseProvider's database.
 extern const Provider<std::shared_ptr<ShopStore>> shopStoreProvider;
-
-// One service list per path, for the shop signed in (ApiException 401 "Sign in first." without a
-// shop session; nothing is asked then). A successful load of a cached path is saved as the shop's
-// copy before it is shown; when the service fails with an ApiException the shop's saved copy is
-// yielded with fromCache set, and without one that ApiException stands. Any other failure (the
-// database's) passes through. Rebuilt when the session changes; discarded when nothing watches it.
-extern const AsyncFamily<ShopList> listProvider;
-
-// One service object per path for the shop signed in (401 "Sign in first." without a session).
-extern const AsyncFamily<Json> objectProvider;
 
 // The current shop's drafts of both statuses, newest first; an empty list (and no database work)
 // when no shop is signed in. Discarded when nothing watches it.

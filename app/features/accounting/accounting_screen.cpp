@@ -2,7 +2,7 @@
 
 #include "core/panels/async_panel.h"
 #include "core/panels/page_frame.h"
-#include "core/sync/store_providers.h"
+#include "core/sync/list_providers.h"
 #include "core/theme/app_theme.h"
 #include "features/reports/export_csv.h"
 #include "features/reports/figure_group.h"

@@ -1,18 +1,14 @@
 #include "features/auth/choose_shop_screen.h"
 
+#include "core/panels/card_button.h"
 #include "core/panels/control_key.h"
-#include "core/panels/focus_ring.h"
 #include "core/session/gate_controller.h"
 #include "core/theme/app_theme.h"
-#include "core/theme/material_icons.h"
 #include "features/auth/sign_out.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -20,89 +16,6 @@
 namespace kelbrook {
 
 namespace {
-
-// A card with the shop's name and a chevron at the right; the whole card is one button.
-class ShopCard : public QAbstractButton {
-public:
-    ShopCard(const QString& name, QWidget* parent) : QAbstractButton(parent)
-    {
-        setText(name);
-        setAccessibleName(name);
-        setFocusPolicy(Qt::StrongFocus);
-        setCursor(Qt::PointingHandCursor);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setAttribute(Qt::WA_Hover);
-        setProperty(FocusRing::kFocusRadius, 16);
-    }
-
-    QSize sizeHint() const override { return {320, qMax(64, fontMetrics().height() + 40)}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const AppTheme& theme = AppTheme::current();
-        const ColorScheme& s = theme.scheme();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QPainterPath path;
-        path.addRoundedRect(box, 16, 16);
-        QColor fill = AppTheme::color(theme.cardColor());
-        if (isDown())
-            fill = blendOver(fill, AppTheme::color(s.onSurface), 0.12);
-        else if (underMouse())
-            fill = blendOver(fill, AppTheme::color(s.onSurface), 0.06);
-        p.fillPath(path, fill);
-        p.setPen(QPen(AppTheme::color(s.outlineVariant), 1));
-        p.drawPath(path);
-
-        const int chevron = 24;
-        p.setFont(nameFont());
-        p.setPen(AppTheme::color(s.onSurface));
-        p.drawText(nameRect(), Qt::AlignVCenter | Qt::AlignLeft, shownName());
-        p.setFont(iconFont(chevron));
-        p.setPen(AppTheme::color(s.onSurfaceVariant));
-        p.drawText(QRect(width() - 20 - chevron, 0, chevron, height()), Qt::AlignCenter,
-                   materialIconText("chevron_right"));
-    }
-
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QAbstractButton::resizeEvent(event);
-        // A name cut with an ellipsis shows in full as the tooltip, as the title bar's does.
-        setToolTip(shownName() == text() ? QString() : text());
-    }
-
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            click();
-            return;
-        }
-        QAbstractButton::keyPressEvent(event);
-    }
-
-private:
-    QFont nameFont() const
-    {
-        QFont f = font();
-        f.setPixelSize(16);
-        f.setWeight(QFont::Medium);
-        return f;
-    }
-    QRect nameRect() const { return rect().adjusted(20, 0, -(20 + 24 + 8), 0); }
-    QString shownName() const
-    {
-        return QFontMetrics(nameFont()).elidedText(text(), Qt::ElideRight, nameRect().width());
-    }
-
-    static QColor blendOver(const QColor& base, const QColor& over, double amount)
-    {
-        return QColor::fromRgbF(base.redF() + (over.redF() - base.redF()) * amount,
-                                base.greenF() + (over.greenF() - base.greenF()) * amount,
-                                base.blueF() + (over.blueF() - base.blueF()) * amount);
-    }
-};
 
 constexpr int columnWidth = 560;
 
@@ -156,7 +69,10 @@ ChooseShopScreen::ChooseShopScreen(ProviderContainer& container, ShopLogin login
 
     QWidget* previous = nullptr;
     for (const ShopCompany& company : _login.companies) {
-        auto* card = new ShopCard(QString::fromStdString(company.name), column);
+        // The shop's name and a chevron at the right; the whole card is one button.
+        auto* card = new CardButton(QString::fromStdString(company.name), column);
+        card->setChevron(true);
+        card->setCardHeight(qMax(64, card->fontMetrics().height() + 40));
         card->setObjectName(QStringLiteral("shop_") + QString::fromStdString(company.id));
         const std::string id = company.id;
         connect(card, &QAbstractButton::clicked, this,

@@ -6,12 +6,11 @@
 
 #include <optional>
 
-class QLabel;
 class QLineEdit;
-class QPushButton;
 
 namespace kelbrook {
 
+class FormPage;
 class ProviderContainer;
 
 // The sign-in screen, shown while nobody is signed in. The user types an email address or a mobile
@@ -38,10 +37,9 @@ private:
     void _render();
 
     ProviderContainer& _container;
+    FormPage* _form;
     QLineEdit* _identifier;
     QLineEdit* _password;
-    QLabel* _errorLine;
-    QPushButton* _button;
     std::optional<QString> _error;
     bool _busy = false;
     bool _focused = false;

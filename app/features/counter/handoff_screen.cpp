@@ -2,26 +2,23 @@
 
 #include "core/api/api_exception.h"
 #include "core/panels/async_panel.h"
+#include "core/panels/card_button.h"
 #include "core/panels/click_on_enter.h"
 #include "core/panels/control_key.h"
-#include "core/panels/focus_ring.h"
+#include "core/panels/form_page.h"
+#include "core/panels/service_call.h"
+#include "core/panels/themed_check_box.h"
 #include "core/session/gate_controller.h"
-#include "core/sync/store_providers.h"
+#include "core/sync/list_providers.h"
 #include "core/text/utf8_text.h"
 #include "core/theme/app_theme.h"
-#include "core/theme/color_blend.h"
-#include "core/theme/material_icons.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
-#include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -49,143 +46,6 @@ std::string statusOf(const ShopRecord& rental)
         return {};
     return status->is_string() ? status->get<std::string>() : status->dump();
 }
-
-// One rental as a selectable card: the title and below it the subtitle. Checked when picked.
-class RentalCard : public QAbstractButton {
-public:
-    RentalCard(const ShopRecord& rental, QWidget* parent)
-        : QAbstractButton(parent), _subtitle(toQString(rental.subtitle))
-    {
-        setText(toQString(rental.title));
-        setAccessibleName(_subtitle.isEmpty() ? text() : text() + QStringLiteral(", ") + _subtitle);
-        setCheckable(true);
-        setFocusPolicy(Qt::StrongFocus);
-        setCursor(Qt::PointingHandCursor);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setAttribute(Qt::WA_Hover);
-        setProperty(FocusRing::kFocusRadius, 16);
-    }
-
-    QSize sizeHint() const override { return {320, _subtitle.isEmpty() ? 56 : 72}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const AppTheme& theme = AppTheme::current();
-        const ColorScheme& s = theme.scheme();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-        QColor fill = AppTheme::color(isChecked() ? s.secondaryContainer : theme.cardColor());
-        const QColor ink = AppTheme::color(isChecked() ? s.onSecondaryContainer : s.onSurface);
-        if (isDown() || underMouse())
-            fill = blendColor(fill, ink, isDown() ? 0.12 : 0.06);
-        p.fillPath(path, fill);
-        p.setPen(QPen(AppTheme::color(s.outlineVariant), 1));
-        p.drawPath(path);
-
-        const QRect area = rect().adjusted(20, 0, -20, 0);
-        QFont titleFont = font();
-        titleFont.setPixelSize(16);
-        titleFont.setWeight(QFont::Medium);
-        const QFontMetrics titleMetrics(titleFont);
-        if (_subtitle.isEmpty()) {
-            p.setFont(titleFont);
-            p.setPen(ink);
-            p.drawText(area, Qt::AlignVCenter | Qt::AlignLeft,
-                       titleMetrics.elidedText(text(), Qt::ElideRight, area.width()));
-            return;
-        }
-        QFont subFont = font();
-        subFont.setPixelSize(14);
-        const QFontMetrics subMetrics(subFont);
-        const int block = titleMetrics.height() + 2 + subMetrics.height();
-        const int top = (height() - block) / 2;
-        p.setFont(titleFont);
-        p.setPen(ink);
-        p.drawText(QRect(area.left(), top, area.width(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   titleMetrics.elidedText(text(), Qt::ElideRight, area.width()));
-        p.setFont(subFont);
-        p.setPen(AppTheme::color(isChecked() ? s.onSecondaryContainer : s.onSurfaceVariant));
-        p.drawText(QRect(area.left(), top + titleMetrics.height() + 2, area.width(), subMetrics.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, subMetrics.elidedText(_subtitle, Qt::ElideRight, area.width()));
-    }
-
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            click();
-            return;
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-            if (moved)
-                moved(event->key() == Qt::Key_Down ? 1 : -1);
-            return;
-        default:
-            QAbstractButton::keyPressEvent(event);
-        }
-    }
-
-    void focusInEvent(QFocusEvent* event) override
-    {
-        QAbstractButton::focusInEvent(event);
-        if (focused)
-            focused();
-    }
-
-    // A click picks the rental; a picked card stays picked when clicked again.
-    void nextCheckState() override { setChecked(true); }
-
-public:
-    std::function<void(int)> moved; // Up (-1) or Down (+1)
-    std::function<void()> focused;
-
-private:
-    QString _subtitle;
-};
-
-// A check box drawn in the theme's colours: Fusion's own box is barely visible on the dark surface.
-class ThemedCheckBox : public QCheckBox {
-public:
-    using QCheckBox::QCheckBox;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const ColorScheme& s = AppTheme::current().scheme();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const int box = 18;
-        const QRectF square(1, (height() - box) / 2.0, box, box);
-        const QColor ink = AppTheme::color(isEnabled() ? s.onSurfaceVariant : s.outlineVariant);
-        const QColor accent = AppTheme::color(isEnabled() ? s.primary : s.outlineVariant);
-        if (isChecked()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(accent);
-            p.drawRoundedRect(square, 2, 2);
-            p.setFont(iconFont(box));
-            p.setPen(AppTheme::color(s.onPrimary));
-            p.drawText(square, Qt::AlignCenter, materialIconText("check"));
-        } else {
-            p.setPen(QPen(ink, 2));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(square.adjusted(1, 1, -1, -1), 2, 2);
-        }
-        p.setFont(font());
-        p.setPen(AppTheme::color(isEnabled() ? s.onSurface : s.outlineVariant));
-        p.drawText(rect().adjusted(box + 12, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
-    }
-
-    QSize sizeHint() const override
-    {
-        return {18 + 12 + fontMetrics().horizontalAdvance(text()) + 4, std::max(40, fontMetrics().height() + 8)};
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
-};
 
 QLabel* lineLabel(const QString& key, const QString& kind, QWidget* parent)
 {
@@ -222,22 +82,10 @@ HandoffScreen::HandoffScreen(ProviderContainer& container, bool rentOut, QWidget
     setAccessibleName(title(rentOut));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    _scroll = new QScrollArea(this);
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setFocusPolicy(Qt::NoFocus); // not a Tab stop: the focused control scrolls into view
-    outer->addWidget(_scroll);
-    auto* page = new QWidget;
-    _scroll->setWidget(page);
-    auto* pageLayout = new QVBoxLayout(page);
-    pageLayout->setContentsMargins(24, 16, 24, 24);
-
-    auto* column = new QWidget(page);
-    column->setMaximumWidth(720);
-    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    _page = new FormPage({720, {24, 16, 24, 24}, 12, false}, this);
+    outer->addWidget(_page);
+    QWidget* column = _page->column();
+    QVBoxLayout* layout = _page->columnLayout();
 
     // The panel decides between the spinner, the error with "Retry", "Nothing here yet." and the
     // content; the content itself is kept by the screen and updated in place, so that the focus and
@@ -293,18 +141,11 @@ HandoffScreen::HandoffScreen(ProviderContainer& container, bool rentOut, QWidget
         formLayout->addWidget(button, 0, Qt::AlignLeft);
     contentLayout->addWidget(_form);
 
-    _errorLine = lineLabel(QStringLiteral("handoff_error"), QStringLiteral("error"), _content);
+    QLabel* errorLine = _page->makeErrorLine(QStringLiteral("handoff_error"), false, _content);
     _doneLine = lineLabel(QStringLiteral("handoff_done"), QString(), _content);
-    contentLayout->addWidget(_errorLine);
+    contentLayout->addWidget(errorLine);
     contentLayout->addWidget(_doneLine);
     layout->addWidget(_content);
-
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(column, 100);
-    row->addStretch(1);
-    pageLayout->addLayout(row);
-    pageLayout->addStretch(1);
 
     connect(_agreement, &QCheckBox::toggled, this, [this](bool on) { _agreementAccepted = on; });
     connect(_deposit, &QCheckBox::toggled, this, [this](bool on) { _depositReceived = on; });
@@ -410,7 +251,7 @@ void HandoffScreen::_update()
         _rentOutForm();
     else if (picked)
         _rentInForm(*picked);
-    showLine(_errorLine, _error);
+    _page->setError(_error);
     showLine(_doneLine, _done);
 }
 
@@ -440,13 +281,16 @@ void HandoffScreen::_showRecords(const std::vector<ShopRecord>& qualifying)
         QWidget* previous = nullptr;
         QWidget* toFocus = nullptr;
         for (const ShopRecord& r : qualifying) {
-            auto* card = new RentalCard(r, _content);
+            auto* card = new CardButton(toQString(r.title), _content);
+            card->setSubtitle(toQString(r.subtitle));
+            card->setPickable(true);
+            card->setArrowsReported(true);
             card->setObjectName(QStringLiteral("handoff_") + toQString(r.id));
             const std::string id(r.id);
             connect(card, &QAbstractButton::clicked, this, [this, id] { _pick(id); });
             const std::size_t index = _cards.size();
-            card->moved = [this, index](int delta) { _moveFocus(index, delta); };
-            card->focused = [this, card] { _rove(card); };
+            connect(card, &CardButton::arrowPressed, this, [this, index](int step) { _moveFocus(index, step); });
+            connect(card, &CardButton::focusEntered, this, [this, card] { _rove(card); });
             _cardsLayout->addWidget(card);
             card->show();
             if (previous)
@@ -548,7 +392,7 @@ void HandoffScreen::_pick(const std::string& id)
     _render();
     // Once laid out, the form of the picked rental is scrolled into view.
     QMetaObject::invokeMethod(
-        this, [this] { _scroll->ensureWidgetVisible(_form, 0, 24); }, Qt::QueuedConnection);
+        this, [this] { _page->scrollArea()->ensureWidgetVisible(_form, 0, 24); }, Qt::QueuedConnection);
 }
 
 QWidget* HandoffScreen::_pickedCard(const std::vector<ShopRecord>& qualifying) const
@@ -575,7 +419,7 @@ void HandoffScreen::_moveFocus(std::size_t from, int delta)
         return;
     if (QWidget* card = _cards[static_cast<std::size_t>(to)]) {
         card->setFocus(Qt::TabFocusReason);
-        _scroll->ensureWidgetVisible(card, 0, 8);
+        _page->scrollArea()->ensureWidgetVisible(card, 0, 8);
     }
 }
 
@@ -629,15 +473,9 @@ QCoro::Task<void> HandoffScreen::_post(std::string id, Json body, QString doneTe
     ProviderContainer& container = _container;
     const std::shared_ptr<ShopApi> api = container.read(shopApiProvider);
     const std::string path = std::string(rentalsPath) + "/" + encodePathSegment(id) + "/transition";
-    std::optional<QString> failure;
-    try {
-        auto sending = api->post(*session, path, std::move(body));
-        co_await sending;
-    } catch (const ApiException& e) {
-        failure = QString::fromStdString(e.message());
-    } catch (...) {
-        failure = QString::fromUtf8(ApiException::unreachableText);
-    }
+    auto sending = runServiceCall(api->post(*session, path, std::move(body)));
+    CallOutcome<Json> outcome = co_await sending;
+    std::optional<QString> failure = std::move(outcome.failure);
     if (!self)
         co_return; // the page was closed meanwhile: nothing more is done with the outcome
     if (failure) {

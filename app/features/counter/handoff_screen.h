@@ -17,12 +17,12 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace kelbrook {
 
 class AsyncPanelBase;
+class FormPage;
 
 // The counter handoff, a pushed page: renting machines out (rentOut true) or taking them back.
 // Lists the rentals of "/rentals" whose status fits the direction, one selectable card each
@@ -85,7 +85,7 @@ private:
     bool _busy = false;
 
     // Views.
-    QScrollArea* _scroll;
+    FormPage* _page;
     AsyncPanelBase* _panel;
     QWidget* _content;
     QVBoxLayout* _cardsLayout;
@@ -101,7 +101,6 @@ private:
     QPushButton* _rentOutButton;
     QPushButton* _startButton;
     QPushButton* _acceptButton;
-    QLabel* _errorLine;
     QLabel* _doneLine;
     std::vector<ShopRecord> _qualifying;
     QPointer<QWidget> _lastAction; // the control that had the focus when the last request began

@@ -2,10 +2,11 @@
 
 #include "core/api/api_exception.h"
 #include "core/identity/indian_mobile.h"
-#include "core/panels/click_on_enter.h"
 #include "core/panels/control_key.h"
+#include "core/panels/form_page.h"
+#include "core/panels/service_call.h"
 #include "core/session/gate_controller.h"
-#include "core/sync/store_providers.h"
+#include "core/sync/list_providers.h"
 #include "core/text/utf8_text.h"
 #include "core/theme/app_theme.h"
 
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace kelbrook {
@@ -22,14 +22,6 @@ namespace kelbrook {
 namespace {
 
 constexpr const char* customersPath = "/customers";
-
-QLabel* fieldLabel(const QString& text, QLineEdit* field, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setProperty(AppTheme::kKind, QStringLiteral("caption"));
-    label->setBuddy(field);
-    return label;
-}
 
 // Shows a fixed text before what is typed, inside the field's border; the text is not part of the
 // field's content.
@@ -54,40 +46,25 @@ NewCustomerScreen::NewCustomerScreen(ProviderContainer& container, QWidget* pare
     setAccessibleName(title());
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus); // not a Tab stop: the focused control scrolls into view
-    outer->addWidget(scroll);
-    auto* page = new QWidget;
-    scroll->setWidget(page);
-    auto* pageLayout = new QVBoxLayout(page);
-    pageLayout->setContentsMargins(24, 16, 24, 24);
-
-    auto* form = new QWidget(page);
-    form->setMaximumWidth(480);
-    form->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
-    auto* layout = new QVBoxLayout(form);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    _form = new FormPage({480, {24, 16, 24, 24}, 8, false}, this);
+    outer->addWidget(_form);
+    QWidget* form = _form->column();
+    QVBoxLayout* layout = _form->columnLayout();
 
     _name = new QLineEdit(form);
     setControlKey(_name, QStringLiteral("customer_name"), tr("Full name"));
     _name->setPlaceholderText(tr("Full name"));
     _name->setProperty("autofillHint", QStringLiteral("name"));
+    _form->addField(tr("Full name"), _name);
 
     _mobile = new QLineEdit(form);
     setControlKey(_mobile, QStringLiteral("customer_mobile"), tr("Mobile"));
     _mobile->setProperty("autofillHint", QStringLiteral("telephoneNumber"));
     _mobile->setInputMethodHints(Qt::ImhDialableCharactersOnly | Qt::ImhNoPredictiveText);
     addPrefix(_mobile, QStringLiteral("+91 "));
+    _form->addField(tr("Mobile"), _mobile);
 
-    _errorLine = new QLabel(form);
-    _errorLine->setObjectName(QStringLiteral("customer_error"));
-    _errorLine->setProperty(AppTheme::kKind, QStringLiteral("error"));
-    _errorLine->setWordWrap(true);
-    _errorLine->setTextFormat(Qt::PlainText);
-    _errorLine->hide();
+    layout->addWidget(_form->makeErrorLine(QStringLiteral("customer_error")));
     _savedLine = new QLabel(tr("Customer saved."), form);
     setControlKey(_savedLine, QStringLiteral("customer_saved"), _savedLine->text());
     _savedLine->hide();
@@ -97,28 +74,11 @@ NewCustomerScreen::NewCustomerScreen(ProviderContainer& container, QWidget* pare
     _savedName->setTextFormat(Qt::PlainText);
     _savedName->setWordWrap(true);
     _savedName->hide();
-
-    _button = new QPushButton(tr("Save customer"), form);
-    setControlKey(_button, QStringLiteral("customer_save"), _button->text());
-    clickOnEnter(_button);
-
-    layout->addWidget(fieldLabel(tr("Full name"), _name, form));
-    layout->addWidget(_name);
-    layout->addSpacing(4);
-    layout->addWidget(fieldLabel(tr("Mobile"), _mobile, form));
-    layout->addWidget(_mobile);
-    layout->addWidget(_errorLine);
     layout->addWidget(_savedLine);
     layout->addWidget(_savedName);
     layout->addSpacing(12);
+    _button = _form->makePrimaryButton(QStringLiteral("customer_save"), tr("Save customer"), tr("Saving"));
     layout->addWidget(_button, 0, Qt::AlignLeft);
-
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(form, 100);
-    row->addStretch(1);
-    pageLayout->addLayout(row);
-    pageLayout->addStretch(1);
 
     setTabOrder(_name, _mobile);
     setTabOrder(_mobile, _button);
@@ -138,15 +98,14 @@ QString NewCustomerScreen::title() { return tr("New customer"); }
 
 void NewCustomerScreen::_render()
 {
-    const bool editable = !_busy && !_saved;
-    _name->setEnabled(editable);
-    _mobile->setEnabled(editable);
-    _button->setEnabled(editable);
-    _button->setText(_busy ? tr("Saving") : tr("Save customer"));
-    _button->setAccessibleName(_button->text());
-    _errorLine->setText(_error.value_or(QString()));
-    _errorLine->setAccessibleName(_error.value_or(QString()));
-    _errorLine->setVisible(_error.has_value());
+    _form->setBusy(_busy);
+    if (_saved) {
+        // Saved: the form stays as it was sent, and cannot be sent again.
+        _name->setEnabled(false);
+        _mobile->setEnabled(false);
+        _button->setEnabled(false);
+    }
+    _form->setError(_error);
     _savedLine->setVisible(_saved.has_value());
     _savedName->setText(_saved.value_or(QString()));
     _savedName->setAccessibleName(_saved.value_or(QString()));
@@ -184,21 +143,14 @@ QCoro::Task<void> NewCustomerScreen::_save()
     Json body = Json::object();
     body["full_name"] = name;
     body["mobile"] = indianMobile(typedMobile);
-    std::optional<QString> failure;
-    Json created;
-    try {
-        auto saving = api->post(*session, customersPath, std::move(body));
-        created = co_await saving;
-    } catch (const ApiException& e) {
-        failure = QString::fromStdString(e.message());
-    } catch (...) {
-        failure = QString::fromUtf8(ApiException::unreachableText);
-    }
+    auto saving = runServiceCall(api->post(*session, customersPath, std::move(body)));
+    CallOutcome<Json> outcome = co_await saving;
     if (!self)
         co_return; // the page was closed meanwhile: nothing more is done with the outcome
-    if (failure) {
-        _error = std::move(failure);
+    if (outcome.failure) {
+        _error = std::move(outcome.failure);
     } else {
+        const Json& created = *outcome.value;
         container.invalidate(listProvider(customersPath));
         const auto storedName = created.is_object() ? created.find("full_name") : created.end();
         const bool hasName = created.is_object() && storedName != created.end() && !storedName->is_null();

@@ -12,6 +12,7 @@ class QPushButton;
 
 namespace kelbrook {
 
+class FormPage;
 class ProviderContainer;
 
 // A pushed page that registers a walk-in customer with the service: "customer_name", "customer_mobile"
@@ -41,7 +42,7 @@ private:
     ProviderContainer& _container;
     QLineEdit* _name;
     QLineEdit* _mobile;
-    QLabel* _errorLine;
+    FormPage* _form;
     QLabel* _savedLine;
     QLabel* _savedName;
     QPushButton* _button;

@@ -7,7 +7,7 @@
 #include "core/panels/page_frame.h"
 #include "core/panels/page_navigator.h"
 #include "core/session/gate_controller.h"
-#include "core/sync/store_providers.h"
+#include "core/sync/list_providers.h"
 #include "core/text/number_text.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/material_icons.h"

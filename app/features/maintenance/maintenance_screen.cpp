@@ -3,7 +3,7 @@
 #include "core/panels/async_panel.h"
 #include "core/panels/control_key.h"
 #include "core/panels/page_frame.h"
-#include "core/sync/store_providers.h"
+#include "core/sync/list_providers.h"
 #include "core/theme/app_theme.h"
 #include "features/records/record_list_view.h"
 

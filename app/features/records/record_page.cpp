@@ -3,7 +3,7 @@
 #include "core/panels/async_panel.h"
 #include "core/panels/cached_list_note.h"
 #include "core/panels/page_frame.h"
-#include "core/sync/store_providers.h"
+#include "core/sync/list_providers.h"
 #include "features/records/record_list_view.h"
 
 #include <QApplication>

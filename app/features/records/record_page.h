@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/database/shop_store.h"
+#include "core/records/shop_list.h"
 #include "core/state/watch_scope.h"
 
 #include <QString>

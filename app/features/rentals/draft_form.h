@@ -1,6 +1,8 @@
 #pragma once
 
-#include "core/database/shop_store.h"
+#include "core/api/json_codec.h"
+#include "core/panels/form_page.h"
+#include "core/records/shop_list.h"
 #include "core/state/watch_scope.h"
 
 #include <QCoro/QCoroTask>
@@ -12,13 +14,8 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 class QVBoxLayout;
 
 namespace kelbrook {
@@ -41,60 +38,21 @@ struct PairState {
 };
 PairState _pair(const AsyncValue<ShopList>& first, const AsyncValue<ShopList>* second);
 
-// A labelled drop-down of records ("draft_customer", ...): each item shows a record's title and stands
-// for its id. Choosing an item runs onChosen with the id.
-class RecordMenu : public QWidget {
-    Q_OBJECT
-
-public:
-    RecordMenu(const QString& key, const QString& label, std::function<void(std::string)> onChosen,
-               QWidget* parent = nullptr);
-    // Offers records (rebuilt only when they changed) with selectedId shown as chosen.
-    void setRecords(const std::vector<ShopRecord>& records, std::string_view selectedId);
-    QComboBox* box() const { return _box; }
-
-private:
-    QComboBox* _box;
-    std::vector<std::pair<std::string, std::string>> _offered; // id, title
-    std::function<void(std::string)> _onChosen;
-};
-
-// A labelled drop-down of fixed texts, each its own value and label.
-class TextMenu : public QWidget {
-    Q_OBJECT
-
-public:
-    TextMenu(const QString& key, const QString& label, const std::vector<std::string>& options,
-             std::function<void(std::string)> onChosen, QWidget* parent = nullptr);
-    void setSelected(const std::string& option);
-    QComboBox* box() const { return _box; }
-
-private:
-    QComboBox* _box;
-};
-
 // The scrolling column of a form's fields, then the error line ("draft_error", when there is one)
 // and the "Save draft" button ("draft_save"; "Saving" and disabled while busy).
-class DraftFields : public QWidget {
+class DraftFields : public FormPage {
     Q_OBJECT
 
 public:
     DraftFields(std::function<void()> onSave, QWidget* parent = nullptr);
     void addField(QWidget* field);
-    void setError(const std::optional<QString>& error);
-    void setBusy(bool busy);
     // The first field, where the focus goes when the form opens.
     QWidget* firstField() const { return _first; }
 
 private:
     QVBoxLayout* _fields;
-    QLabel* _error;
-    QPushButton* _save;
     QWidget* _first = nullptr;
 };
-
-// A labelled one-line text field ("draft_starts", "draft_ends").
-QWidget* labelledTextField(const QString& key, const QString& label, QLineEdit* field, QWidget* parent);
 
 // What the three forms share: the note at the top, the body below it (spinner, error with "Retry",
 // empty state, or the fields) from the lists the form watches, saving through the store, and
@@ -144,75 +102,6 @@ private:
     std::optional<QString> _error;
     bool _busy = false;
     WatchScope _scope;
-};
-
-// "Draft rental": customer, machine, "Starts" and "Ends".
-class DraftRentalScreen : public DraftForm {
-    Q_OBJECT
-
-public:
-    explicit DraftRentalScreen(ProviderContainer& container, QWidget* parent = nullptr);
-
-protected:
-    QString emptyMessage() const override;
-    bool cannotFill(const std::vector<ShopList>& lists) const override;
-    void addFields(DraftFields& fields) override;
-    void showChoices(const std::vector<ShopList>& lists) override;
-    QCoro::Task<void> save() override;
-
-private:
-    QString _startsText;
-    QString _endsText;
-    std::optional<std::string> _customerId;
-    std::optional<std::string> _equipmentId;
-    RecordMenu* _customer = nullptr;
-    RecordMenu* _equipment = nullptr;
-    QLineEdit* _starts = nullptr;
-    QLineEdit* _ends = nullptr;
-};
-
-// "Draft return": the rental and the machine's condition.
-class DraftReturnScreen : public DraftForm {
-    Q_OBJECT
-
-public:
-    explicit DraftReturnScreen(ProviderContainer& container, QWidget* parent = nullptr);
-
-protected:
-    QString emptyMessage() const override;
-    bool cannotFill(const std::vector<ShopList>& lists) const override;
-    void addFields(DraftFields& fields) override;
-    void showChoices(const std::vector<ShopList>& lists) override;
-    QCoro::Task<void> save() override;
-
-private:
-    std::optional<std::string> _rentalId;
-    std::string _condition = "GOOD";
-    RecordMenu* _rental = nullptr;
-    TextMenu* _conditionMenu = nullptr;
-};
-
-// "Draft payment": the rental, what the payment is for, and how it is paid.
-class DraftPaymentScreen : public DraftForm {
-    Q_OBJECT
-
-public:
-    explicit DraftPaymentScreen(ProviderContainer& container, QWidget* parent = nullptr);
-
-protected:
-    QString emptyMessage() const override;
-    bool cannotFill(const std::vector<ShopList>& lists) const override;
-    void addFields(DraftFields& fields) override;
-    void showChoices(const std::vector<ShopList>& lists) override;
-    QCoro::Task<void> save() override;
-
-private:
-    std::optional<std::string> _rentalId;
-    std::string _purpose = "RENTAL";
-    std::string _method = "UPI";
-    RecordMenu* _rental = nullptr;
-    TextMenu* _purposeMenu = nullptr;
-    TextMenu* _methodMenu = nullptr;
 };
 
 } // namespace kelbrook

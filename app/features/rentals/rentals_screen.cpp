@@ -11,7 +11,9 @@
 #include "core/theme/app_theme.h"
 #include "features/records/record_card_delegate.h"
 #include "features/records/record_page.h"
-#include "features/rentals/draft_form.h"
+#include "features/rentals/draft_payment_form.h"
+#include "features/rentals/draft_rental_form.h"
+#include "features/rentals/draft_return_form.h"
 
 #include <QListView>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/database/shop_store.h"
+#include "core/records/shop_list.h"
 #include "core/state/watch_scope.h"
 
 #include <QCoro/QCoroTask>
@@ -16,6 +16,7 @@ namespace kelbrook {
 
 template <class T>
 class AsyncPanel;
+struct ShopDraft;
 
 // The status line of a draft: "Conflict · " and the last error for a refused draft with one,
 // "Conflict" for one without, "Unsynced" otherwise.

@@ -1,21 +1,16 @@
 #include "features/reports/reports_screen.h"
 
 #include "core/panels/async_panel.h"
+#include "core/panels/card_button.h"
 #include "core/panels/control_key.h"
 #include "core/panels/page_frame.h"
 #include "core/panels/page_navigator.h"
 #include "core/records/shop_record.h"
-#include "core/sync/store_providers.h"
+#include "core/sync/list_providers.h"
 #include "core/text/utf8_text.h"
-#include "core/theme/app_theme.h"
-#include "core/theme/color_blend.h"
-#include "core/theme/material_icons.h"
 #include "features/reports/report_detail_screen.h"
 
 #include <QAbstractButton>
-#include <QKeyEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -24,83 +19,6 @@ namespace kelbrook {
 namespace {
 
 const std::string reportsPath = "/reports";
-
-// A report's card: the title, "Money report" under it for a money report, and a chevron at the right.
-// The whole card is one button (a click, Enter or Space).
-class ReportCard : public QAbstractButton {
-public:
-    ReportCard(const QString& title, bool money, QWidget* parent) : QAbstractButton(parent), _money(money)
-    {
-        setText(title);
-        setAccessibleName(money ? title + QStringLiteral(", ") + tr("Money report") : title);
-        setFocusPolicy(Qt::StrongFocus);
-        setCursor(Qt::PointingHandCursor);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setAttribute(Qt::WA_Hover);
-    }
-
-    bool isMoneyReport() const { return _money; }
-    QSize sizeHint() const override { return {320, _money ? 72 : 56}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const AppTheme& theme = AppTheme::current();
-        const ColorScheme& s = theme.scheme();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-        QColor fill = AppTheme::color(theme.cardColor());
-        if (isDown())
-            fill = blendColor(fill, AppTheme::color(s.onSurface), 0.12);
-        else if (underMouse())
-            fill = blendColor(fill, AppTheme::color(s.onSurface), 0.06);
-        p.fillPath(path, fill);
-        p.setPen(QPen(AppTheme::color(hasFocus() ? s.primary : s.outlineVariant), hasFocus() ? 2 : 1));
-        p.drawPath(path);
-
-        const int chevron = 24;
-        const QRect text = rect().adjusted(16, 0, -(16 + chevron + 8), 0);
-        QFont titleFont = font();
-        titleFont.setPixelSize(16);
-        titleFont.setWeight(QFont::Medium);
-        const QFontMetrics titleMetrics(titleFont);
-        p.setFont(titleFont);
-        p.setPen(AppTheme::color(s.onSurface));
-        if (!_money) {
-            p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
-                       titleMetrics.elidedText(this->text(), Qt::ElideRight, text.width()));
-        } else {
-            QFont lineFont = font();
-            lineFont.setPixelSize(13);
-            const int lineHeight = QFontMetrics(lineFont).height();
-            const int top = (height() - titleMetrics.height() - 2 - lineHeight) / 2;
-            p.drawText(QRect(text.left(), top, text.width(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                       titleMetrics.elidedText(this->text(), Qt::ElideRight, text.width()));
-            p.setFont(lineFont);
-            p.setPen(AppTheme::color(s.onSurfaceVariant));
-            p.drawText(QRect(text.left(), top + titleMetrics.height() + 2, text.width(), lineHeight),
-                       Qt::AlignLeft | Qt::AlignVCenter, tr("Money report"));
-        }
-        p.setFont(iconFont(chevron));
-        p.setPen(AppTheme::color(s.onSurfaceVariant));
-        p.drawText(QRect(width() - 16 - chevron, 0, chevron, height()), Qt::AlignCenter,
-                   materialIconText("chevron_right"));
-    }
-
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            click();
-            return;
-        }
-        QAbstractButton::keyPressEvent(event);
-    }
-
-private:
-    bool _money;
-};
 
 bool isMoneyReport(const ShopRecord& report)
 {
@@ -159,9 +77,16 @@ QWidget* ReportsScreen::_list(const ShopList& reports)
     QWidget* previous = nullptr;
     for (const ShopRecord& report : reports.records) {
         const QString title = QString::fromUtf8(report.title);
-        auto* card = new ReportCard(title, isMoneyReport(report), list);
+        // The title, "Money report" under it for a money report, and a chevron at the right.
+        auto* card = new CardButton(title, list);
+        card->setGeometry(12, 16);
+        card->setChevron(true);
+        card->setSubtitlePixelSize(13);
+        if (isMoneyReport(report))
+            card->setSubtitle(tr("Money report"));
         const std::optional<std::string> code = codeOf(report);
-        card->setObjectName(QStringLiteral("report_") + (code ? QString::fromStdString(*code) : QString::fromUtf8(report.id)));
+        card->setObjectName(QStringLiteral("report_")
+                            + (code ? QString::fromStdString(*code) : QString::fromUtf8(report.id)));
         connect(card, &QAbstractButton::clicked, this, [this, report] { _open(report); });
         layout->addWidget(card);
         if (previous)

@@ -5,6 +5,7 @@
 #include "core/panels/control_key.h"
 #include "core/panels/empty_state.h"
 #include "core/panels/page_navigator.h"
+#include "core/panels/service_call.h"
 #include "core/session/gate_controller.h"
 #include "core/text/utf8_text.h"
 #include "core/theme/app_theme.h"
@@ -152,22 +153,14 @@ QCoro::Task<void> ScanScreen::_lookup()
     QPointer<ScanScreen> self(this);
     const std::shared_ptr<ShopApi> api = _container.read(shopApiProvider);
     const std::string path = "/equipment?q=" + encodeFormComponent(query);
-    std::optional<QString> failure;
-    JsonObjectList found;
-    try {
-        auto looking = api->getList(*session, path);
-        found = co_await looking;
-    } catch (const ApiException& e) {
-        failure = QString::fromStdString(e.message());
-    } catch (...) {
-        failure = QString::fromUtf8(ApiException::unreachableText);
-    }
+    auto looking = runServiceCall(api->getList(*session, path));
+    CallOutcome<JsonObjectList> outcome = co_await looking;
     if (!self)
         co_return; // the page was closed meanwhile: nothing more is done with the outcome
-    if (failure) {
-        _error = std::move(failure);
+    if (outcome.failure) {
+        _error = std::move(outcome.failure);
     } else {
-        _results = shopRecords(found);
+        _results = shopRecords(*outcome.value);
         _resultsChanged = true;
         _searched = true;
     }

@@ -5,7 +5,7 @@
 #include "core/panels/page_frame.h"
 #include "core/records/shop_record.h"
 #include "core/session/gate_controller.h"
-#include "core/sync/store_providers.h"
+#include "core/sync/list_providers.h"
 #include "core/theme/app_theme.h"
 
 #include <QButtonGroup>

@@ -1,0 +1,243 @@
+#include "core/panels/card_button.h"
+
+#include "core/panels/focus_ring.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/color_blend.h"
+#include "core/theme/material_icons.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace kelbrook {
+
+namespace {
+
+constexpr int glyphSize = 24; // the leading icon and the chevron
+constexpr int iconGap = 16;   // between the leading icon and the text
+constexpr int chevronGap = 8; // between the text and the chevron
+constexpr int lineGap = 2;    // between the title and the subtitle
+
+QColor cardInk(const ColorScheme& s, CardState state)
+{
+    return AppTheme::color(state.picked ? s.onSecondaryContainer : s.onSurface);
+}
+
+QColor mutedInk(const ColorScheme& s, CardState state)
+{
+    return AppTheme::color(state.picked ? s.onSecondaryContainer : s.onSurfaceVariant);
+}
+
+} // namespace
+
+void paintCard(QPainter& painter, const QRectF& box, qreal radius, CardState state)
+{
+    const AppTheme& theme = AppTheme::current();
+    const ColorScheme& s = theme.scheme();
+    QPainterPath path;
+    path.addRoundedRect(box, radius, radius);
+    QColor fill = AppTheme::color(state.picked ? s.secondaryContainer : theme.cardColor());
+    if (state.pressed)
+        fill = blendColor(fill, cardInk(s, state), 0.12);
+    else if (state.hovered)
+        fill = blendColor(fill, cardInk(s, state), 0.06);
+    painter.fillPath(path, fill);
+    if (state.focusOutline)
+        painter.setPen(QPen(AppTheme::color(s.primary), 3));
+    else
+        painter.setPen(QPen(AppTheme::color(s.outlineVariant), 1));
+    painter.drawPath(path);
+}
+
+void paintCardText(QPainter& painter, const QRect& area, const CardText& text, CardState state)
+{
+    const ColorScheme& s = AppTheme::current().scheme();
+    const QFontMetrics titleMetrics(text.titleFont);
+    painter.setFont(text.titleFont);
+    painter.setPen(cardInk(s, state));
+    if (text.subtitle.isEmpty()) {
+        painter.drawText(area, Qt::AlignVCenter | Qt::AlignLeft,
+                         titleMetrics.elidedText(text.title, Qt::ElideRight, area.width()));
+        return;
+    }
+    const QFontMetrics subtitleMetrics(text.subtitleFont);
+    const int block = titleMetrics.height() + lineGap + subtitleMetrics.height();
+    const int top = area.top() + (area.height() - block) / 2;
+    painter.drawText(QRect(area.left(), top, area.width(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     titleMetrics.elidedText(text.title, Qt::ElideRight, area.width()));
+    painter.setFont(text.subtitleFont);
+    painter.setPen(mutedInk(s, state));
+    painter.drawText(QRect(area.left(), top + titleMetrics.height() + lineGap, area.width(), subtitleMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     subtitleMetrics.elidedText(text.subtitle, Qt::ElideRight, area.width()));
+}
+
+CardButton::CardButton(const QString& title, QWidget* parent) : QAbstractButton(parent)
+{
+    setText(title);
+    setAccessibleName(title);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_Hover);
+    setProperty(FocusRing::kFocusRadius, _radius);
+}
+
+void CardButton::setSubtitle(const QString& subtitle)
+{
+    _subtitle = subtitle;
+    setAccessibleName(subtitle.isEmpty() ? text() : text() + QStringLiteral(", ") + subtitle);
+    updateGeometry();
+    updateToolTip();
+    update();
+}
+
+void CardButton::setLeadingIcon(const QString& iconName)
+{
+    _icon = iconName;
+    updateToolTip();
+    update();
+}
+
+void CardButton::setChevron(bool shown)
+{
+    _chevron = shown;
+    updateToolTip();
+    update();
+}
+
+void CardButton::setPickable(bool pickable) { setCheckable(pickable); }
+
+void CardButton::setGeometry(int radius, int padding)
+{
+    _radius = radius;
+    _padding = padding;
+    setProperty(FocusRing::kFocusRadius, radius);
+    updateToolTip();
+    update();
+}
+
+void CardButton::setSubtitlePixelSize(int pixels)
+{
+    _subtitlePixels = pixels;
+    updateGeometry();
+    update();
+}
+
+void CardButton::setCardHeight(int height)
+{
+    _height = height;
+    updateGeometry();
+}
+
+void CardButton::setArrowsReported(bool reported) { _arrowsReported = reported; }
+
+QSize CardButton::sizeHint() const
+{
+    if (_height > 0)
+        return {320, _height};
+    return {320, _subtitle.isEmpty() ? oneLineHeight : twoLineHeight};
+}
+
+CardState CardButton::state() const
+{
+    CardState state;
+    state.pressed = isDown();
+    state.hovered = underMouse();
+    state.picked = isCheckable() && isChecked();
+    return state;
+}
+
+CardText CardButton::cardText() const
+{
+    CardText card;
+    card.title = text();
+    card.subtitle = _subtitle;
+    card.titleFont = font();
+    card.titleFont.setPixelSize(16);
+    card.titleFont.setWeight(QFont::Medium);
+    card.subtitleFont = font();
+    card.subtitleFont.setPixelSize(_subtitlePixels);
+    return card;
+}
+
+QRect CardButton::textArea() const
+{
+    const int left = _icon.isEmpty() ? _padding : _padding + glyphSize + iconGap;
+    const int right = _chevron ? _padding + glyphSize + chevronGap : _padding;
+    return rect().adjusted(left, 0, -right, 0);
+}
+
+void CardButton::paintEvent(QPaintEvent*)
+{
+    const ColorScheme& s = AppTheme::current().scheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const CardState now = state();
+    paintCard(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), _radius, now);
+    if (!_icon.isEmpty() || _chevron) {
+        p.setFont(iconFont(glyphSize));
+        p.setPen(mutedInk(s, now));
+    }
+    if (!_icon.isEmpty())
+        p.drawText(QRect(_padding, 0, glyphSize, height()), Qt::AlignCenter, materialIconText(_icon.toStdString()));
+    if (_chevron)
+        p.drawText(QRect(width() - _padding - glyphSize, 0, glyphSize, height()), Qt::AlignCenter,
+                   materialIconText("chevron_right"));
+    paintCardText(p, textArea(), cardText(), now);
+}
+
+void CardButton::updateToolTip()
+{
+    const CardText card = cardText();
+    const int width = textArea().width();
+    const bool titleCut = QFontMetrics(card.titleFont).horizontalAdvance(card.title) > width;
+    const bool subtitleCut =
+        !card.subtitle.isEmpty() && QFontMetrics(card.subtitleFont).horizontalAdvance(card.subtitle) > width;
+    if (!titleCut && !subtitleCut) {
+        setToolTip(QString());
+        return;
+    }
+    setToolTip(card.subtitle.isEmpty() ? card.title : card.title + QLatin1Char('\n') + card.subtitle);
+}
+
+void CardButton::resizeEvent(QResizeEvent* event)
+{
+    QAbstractButton::resizeEvent(event);
+    updateToolTip();
+}
+
+void CardButton::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        click();
+        return;
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        const bool down = event->key() == Qt::Key_Down;
+        if (_arrowsReported)
+            emit arrowPressed(down ? 1 : -1);
+        else
+            focusNextPrevChild(down);
+        return;
+    }
+    default:
+        QAbstractButton::keyPressEvent(event);
+    }
+}
+
+void CardButton::focusInEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusInEvent(event);
+    emit focusEntered();
+}
+
+void CardButton::nextCheckState()
+{
+    // A picked card stays picked when clicked again.
+    setChecked(true);
+}
+
+} // namespace kelbrook

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/records/shop_record.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class QComboBox;
+class QLineEdit;
+
+namespace kelbrook {
+
+// A labelled drop-down of records ("draft_customer", ...): each item shows a record's title and stands
+// for its id. Choosing an item runs onChosen with the id.
+class RecordMenu : public QWidget {
+    Q_OBJECT
+
+public:
+    RecordMenu(const QString& key, const QString& label, std::function<void(std::string)> onChosen,
+               QWidget* parent = nullptr);
+    // Offers records (rebuilt only when they changed) with selectedId shown as chosen.
+    void setRecords(const std::vector<ShopRecord>& records, std::string_view selectedId);
+    QComboBox* box() const { return _box; }
+
+private:
+    QComboBox* _box;
+    std::vector<std::pair<std::string, std::string>> _offered; // id, title
+    std::function<void(std::string)> _onChosen;
+};
+
+// A labelled drop-down of fixed texts, each its own value and label.
+class TextMenu : public QWidget {
+    Q_OBJECT
+
+public:
+    TextMenu(const QString& key, const QString& label, const std::vector<std::string>& options,
+             std::function<void(std::string)> onChosen, QWidget* parent = nullptr);
+    void setSelected(const std::string& option);
+    QComboBox* box() const { return _box; }
+
+private:
+    QComboBox* _box;
+};
+
+// A labelled one-line text field ("draft_starts", "draft_ends").
+QWidget* labelledTextField(const QString& key, const QString& label, QLineEdit* field, QWidget* parent);
+
+} // namespace kelbrook

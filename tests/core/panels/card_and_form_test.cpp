@@ -1,0 +1,177 @@
+#include "core/api/api_exception.h"
+#include "core/panels/card_button.h"
+#include "core/panels/form_page.h"
+#include "core/panels/service_call.h"
+#include "support/run_task.h"
+#include "support/ui/ui_driver.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace kelbrook {
+namespace {
+
+using test::focusedWidget;
+using test::pressKey;
+using test::runTask;
+using test::showWindow;
+
+// Three cards in a column, the middle one focused.
+struct CardColumn {
+    QWidget window;
+    CardButton* first;
+    CardButton* middle;
+    CardButton* last;
+
+    CardColumn()
+    {
+        auto* layout = new QVBoxLayout(&window);
+        first = new CardButton(QStringLiteral("First"), &window);
+        middle = new CardButton(QStringLiteral("Middle"), &window);
+        last = new CardButton(QStringLiteral("Last"), &window);
+        for (CardButton* card : {first, middle, last})
+            layout->addWidget(card);
+        showWindow(window, QSize(400, 300));
+        middle->setFocus(Qt::TabFocusReason);
+    }
+};
+
+TEST(CardButton, EnterAndSpaceActivateTheFocusedCard)
+{
+    CardColumn column;
+    QSignalSpy clicked(column.middle, &QAbstractButton::clicked);
+    for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})
+        pressKey(key);
+    EXPECT_EQ(clicked.count(), 3);
+}
+
+TEST(CardButton, UpAndDownMoveTheFocusUnlessTheListMovesItsOwnPick)
+{
+    CardColumn column;
+    pressKey(Qt::Key_Down);
+    EXPECT_EQ(focusedWidget(), column.last);
+    pressKey(Qt::Key_Up);
+    pressKey(Qt::Key_Up);
+    EXPECT_EQ(focusedWidget(), column.first);
+
+    column.middle->setArrowsReported(true);
+    column.middle->setFocus(Qt::TabFocusReason);
+    QSignalSpy arrows(column.middle, &CardButton::arrowPressed);
+    pressKey(Qt::Key_Down);
+    pressKey(Qt::Key_Up);
+    EXPECT_EQ(focusedWidget(), column.middle);
+    ASSERT_EQ(arrows.count(), 2);
+    EXPECT_EQ(arrows.at(0).at(0).toInt(), 1);
+    EXPECT_EQ(arrows.at(1).at(0).toInt(), -1);
+}
+
+TEST(CardButton, APickedCardStaysPickedWhenClickedAgain)
+{
+    CardColumn column;
+    column.middle->setPickable(true);
+    column.middle->click();
+    column.middle->click();
+    EXPECT_TRUE(column.middle->isChecked());
+}
+
+TEST(CardButton, NamesItsSubtitleAndShowsACutTextInFullAsTheTooltip)
+{
+    CardColumn column;
+    column.middle->setSubtitle(QStringLiteral("Money report"));
+    EXPECT_EQ(column.middle->accessibleName(), QStringLiteral("Middle, Money report"));
+    EXPECT_TRUE(column.middle->toolTip().isEmpty());
+
+    const QString longName = QStringLiteral("Sharma Tools & Equipment Rentals, Shivaji Nagar Branch, Pune");
+    column.first->setText(longName);
+    column.first->setChevron(true); // refreshes the tooltip, as a resize does
+    EXPECT_EQ(column.first->toolTip(), longName);
+}
+
+TEST(FormPage, BusyDisablesTheInputsAndTheButtonAndShowsTheBusyText)
+{
+    FormPage page({420, {24, 24, 24, 24}, 8, true});
+    auto* field = new QLineEdit;
+    page.addField(QStringLiteral("Password"), field);
+    QPushButton* button =
+        page.makePrimaryButton(QStringLiteral("login_submit"), QStringLiteral("Sign in"), QStringLiteral("Signing in"));
+    page.columnLayout()->addWidget(button);
+
+    page.setBusy(true);
+    EXPECT_FALSE(field->isEnabled());
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(button->text(), QStringLiteral("Signing in"));
+    EXPECT_EQ(button->accessibleName(), QStringLiteral("Signing in"));
+
+    page.setBusy(false);
+    EXPECT_TRUE(field->isEnabled());
+    EXPECT_EQ(button->text(), QStringLiteral("Sign in"));
+}
+
+TEST(FormPage, TheErrorLineIsPlainTextAndKeepsItsRoomWhenAsked)
+{
+    FormPage page({480, {24, 16, 24, 24}, 8, false});
+    QLabel* reserved = page.makeErrorLine(QStringLiteral("login_error"), true);
+    page.columnLayout()->addWidget(reserved);
+    auto* below = new QPushButton(QStringLiteral("Sign in"), page.column());
+    page.columnLayout()->addWidget(below);
+    showWindow(page, QSize(600, 400));
+    const int belowBefore = below->y();
+
+    page.setError(QStringLiteral("<b>Wrong password.</b>"));
+    page.column()->layout()->activate();
+    EXPECT_TRUE(reserved->isVisible());
+    EXPECT_EQ(reserved->textFormat(), Qt::PlainText); // markup from the service is shown, not run
+    EXPECT_EQ(reserved->accessibleName(), QStringLiteral("<b>Wrong password.</b>"));
+    EXPECT_EQ(below->y(), belowBefore); // the form does not move when a one-line error appears
+
+    page.setError(std::nullopt);
+    page.column()->layout()->activate();
+    EXPECT_FALSE(reserved->isVisible());
+    EXPECT_TRUE(reserved->text().isEmpty());
+    EXPECT_EQ(below->y(), belowBefore);
+}
+
+QCoro::Task<int> answer(std::exception_ptr failure)
+{
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return 42;
+}
+
+QCoro::Task<void> nothing(std::exception_ptr failure)
+{
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return;
+}
+
+TEST(RunServiceCall, TheServiceWordsItsFailureAndAnyOtherFailureReadsAsUnreachable)
+{
+    struct Case {
+        std::exception_ptr failure;
+        std::optional<QString> line;
+    };
+    const Case cases[] = {
+        {nullptr, std::nullopt},
+        {std::make_exception_ptr(ApiException(409, "Rental is not ready.")), QStringLiteral("Rental is not ready.")},
+        {std::make_exception_ptr(std::runtime_error("socket closed")),
+         QStringLiteral("The shop could not be reached.")},
+        {std::make_exception_ptr(42), QStringLiteral("The shop could not be reached.")},
+    };
+    for (const Case& c : cases) {
+        const CallOutcome<int> outcome = runTask(runServiceCall(answer(c.failure)));
+        EXPECT_EQ(outcome.failure, c.line);
+        EXPECT_EQ(outcome.value.has_value(), !c.line.has_value());
+        EXPECT_EQ(runTask(runServiceCall(nothing(c.failure))), c.line);
+    }
+}
+
+} // namespace
+} // namespace kelbrook
