@@ -8,7 +8,7 @@ set -euo pipefail
 build=${1:-build/dev}
 runs=${2:-5}
 runtime=$build/runtime
-program=$build/tests/kelbrook_rental_smoke
+program=$build/tests/host/launcher/kelbrook_rental_smoke
 [ -x "$program" ] || { echo "Build kelbrook_rental_smoke first (cmake --build $build --target kelbrook_rental_smoke)." >&2; exit 1; }
 
 port_open() { (exec 3<>/dev/tcp/127.0.0.1/8000) 2>/dev/null; }

@@ -70,3 +70,57 @@ function(kelbrook_add_test source)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KELBROOK_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     TIMEOUT 300)
 endfunction()
+
+# kelbrook_write_link_map(<file> <folder>...)
+#
+# Writes the links of every library and program declared in the folders (relative to the top of the
+# tree) and below them, one line per link (a target without links has a line of its own):
+#   <target> PUBLIC|PRIVATE <linked target or library>
+# scripts/library_map.sh draws the map of docs/ARCHITECTURE.md from it, and the test tree_library_map
+# checks that the committed map still says the same.
+function(kelbrook_write_link_map file)
+  set(targets)
+  foreach(folder IN LISTS ARGN)
+    kelbrook_targets_below(${PROJECT_SOURCE_DIR}/${folder} found)
+    list(APPEND targets ${found})
+  endforeach()
+  set(lines)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE)$")
+      continue()
+    endif()
+    get_target_property(links ${target} LINK_LIBRARIES)
+    get_target_property(passed ${target} INTERFACE_LINK_LIBRARIES)
+    if(NOT links)
+      list(APPEND lines "${target}")
+      continue()
+    endif()
+    foreach(link IN LISTS links)
+      # A link made from another folder comes wrapped in "::@(<folder id>)" ... "::@" markers.
+      if(link MATCHES "^::@")
+        continue()
+      endif()
+      if(passed AND link IN_LIST passed)
+        list(APPEND lines "${target} PUBLIC ${link}")
+      else()
+        list(APPEND lines "${target} PRIVATE ${link}")
+      endif()
+    endforeach()
+  endforeach()
+  list(JOIN lines "\n" text)
+  file(CONFIGURE OUTPUT ${file} CONTENT "${text}\n")
+endfunction()
+
+# The build system targets of the folders added below a folder, then of the folder itself.
+function(kelbrook_targets_below folder out)
+  set(targets)
+  get_property(children DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+  foreach(child IN LISTS children)
+    kelbrook_targets_below(${child} found)
+    list(APPEND targets ${found})
+  endforeach()
+  get_property(own DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+  list(APPEND targets ${own})
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()

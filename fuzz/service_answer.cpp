@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -60,8 +60,7 @@ void compareListReaders(std::string_view text, const Json& value)
     if (!value.is_discarded()) {
         try {
             expected = readDataList(value);
-        } catch (const ApiException&) {
-        }
+        } catch (const ApiException&) {}
     }
     std::optional<JsonObjectList> actual;
     try {

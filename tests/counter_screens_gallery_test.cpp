@@ -4,19 +4,10 @@
 
 #include "core/navigation/shop_destination.h"
 #include "core/panels/page_navigator.h"
-#include "core/session/gate_controller.h"
-#include "core/theme/app_theme.h"
-#include "core/theme/material_icons.h"
 #include "features/counter/handoff_screen.h"
 #include "features/customers/new_customer_screen.h"
 #include "features/scan/scan_screen.h"
-#include "kelbrook_app.h"
-#include "support/ui/signed_in_shop.h"
-#include "support/ui/ui_driver.h"
-
-#include <QApplication>
-#include <QDir>
-#include <QTest>
+#include "support/ui/gallery.h"
 
 #include <gtest/gtest.h>
 
@@ -111,30 +102,15 @@ void expectNothingPastTheRightEdge(ProviderContainer& container, KelbrookApp& ap
 
 TEST(ScreensGalleryTest, CounterScreensInBothThemesAtBothWidths)
 {
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    loadIconFont(QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont"));
-    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
-        for (const int width : {400, 1280}) {
-            for (const Shot& shot : shots) {
-                const QString name =
-                    QStringLiteral("%1_%2_%3")
-                        .arg(QString::fromUtf8(shot.name),
-                             mode == ThemeMode::dark ? QStringLiteral("dark") : QStringLiteral("light"))
-                        .arg(width);
-                SCOPED_TRACE(name.toStdString());
-                test::SignedInShop shop;
-                shop.container().notifier(themeModeProvider).setState(mode);
-                KelbrookApp app(shop.container());
-                test::showWindow(app, {width, 860});
-                ASSERT_TRUE(shot.show(shop.container(), app));
-                QTest::qWait(20);
-                expectNothingPastTheRightEdge(shop.container(), app);
-                app.grab().save(folder + "/" + name + ".png");
-            }
-        }
+    test::Gallery gallery(860);
+    for (const Shot& shot : shots) {
+        SCOPED_TRACE(shot.name);
+        gallery.inEachLook(test::oneShopAccount, [&](test::GalleryScene& scene) {
+            ASSERT_TRUE(shot.show(scene.container(), scene.root()));
+            scene.save(QString::fromUtf8(shot.name));
+            expectNothingPastTheRightEdge(scene.container(), scene.root());
+        });
     }
-    AppTheme::light().apply(*qobject_cast<QApplication*>(QCoreApplication::instance()));
 }
 
 } // namespace

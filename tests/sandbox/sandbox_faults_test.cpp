@@ -56,7 +56,8 @@ TEST_F(SandboxFaultsTest, EachFaultBreaksRequestsTheWayTheClientSeesIt)
             EXPECT_EQ(error.status(), c.status);
             EXPECT_EQ(error.message(), c.message);
         }
-        EXPECT_EQ(failure([&] { calls->login(oneShopAccount, seedPassword(oneShopAccount)); }).status(), c.status);
+        EXPECT_EQ(failure([&] { calls->login(oneShopAccount, SandboxShop::password(oneShopAccount)); }).status(),
+                  c.status);
         service.setFaults({});
         EXPECT_FALSE(list(session, "/rentals").empty());
     }
@@ -157,13 +158,13 @@ TEST_F(SandboxFaultsTest, ControlEndpointReadsAndSwitchesFaultsOutsideTheService
 
 TEST(SandboxServiceLifecycle, BindsLoopbackPortsAndRefusesAPortInUse)
 {
-    SandboxService first{demoSeed()};
+    SandboxService first{SandboxShop::seed()};
     first.start();
     EXPECT_EQ(first.host(), "127.0.0.1");
     EXPECT_GT(first.port(), 0);
     EXPECT_EQ(first.baseUrl(), "http://127.0.0.1:" + std::to_string(first.port()) + "/api/v1");
 
-    SandboxService second{demoSeed()};
+    SandboxService second{SandboxShop::seed()};
     EXPECT_THROW(second.start("127.0.0.1", first.port()), std::runtime_error);
     EXPECT_THROW(first.start(), std::runtime_error);
     first.stop();

@@ -1,14 +1,13 @@
 #pragma once
 
-// A sandbox shop service on an ephemeral loopback port with the demo seed, and the app's own service
-// client pointed at it. Passwords are read from the seed file, as a person would.
+// The sandbox shop service (support/sandbox_shop.h) and the app's own service client pointed at it.
 
 #include "core/api/api_exception.h"
 #include "core/api/http_shop_api.h"
 #include "core/api/json_codec.h"
 #include "core/api/shop_session.h"
-#include "sandbox_service.h"
 #include "support/run_task.h"
+#include "support/sandbox_shop.h"
 
 #include <gtest/gtest.h>
 
@@ -20,32 +19,6 @@
 #include <vector>
 
 namespace kelbrook::test {
-
-// The seeded account identifiers, one per kind.
-inline constexpr const char* oneShopAccount = "counter@sharma-tools.in";
-inline constexpr const char* twoShopAccount = "owner@sharma-tools.in";
-inline constexpr const char* fullOperatorAccount = "ops@kelbrook.example";
-inline constexpr const char* auditOperatorAccount = "auditor@kelbrook.example";
-inline constexpr const char* noShopAccount = "newhire@gupta-hire.in";
-
-inline const Json& demoSeed()
-{
-    static const Json seed = SandboxState::loadSeedFile(KELBROOK_SANDBOX_SEED);
-    return seed;
-}
-
-inline const Json& seedAccount(const std::string& identifier)
-{
-    for (const Json& account : demoSeed()["accounts"])
-        if (account["identifier"] == identifier)
-            return account;
-    throw std::logic_error("no seeded account " + identifier);
-}
-
-inline std::string seedPassword(const std::string& identifier)
-{
-    return seedAccount(identifier)["password"].get<std::string>();
-}
 
 // The app's HttpShopApi with each of its seven operations run to completion.
 class ShopCalls {
@@ -90,15 +63,10 @@ inline std::unique_ptr<ShopCalls> makeShopCalls(const std::string& baseUrl, std:
 
 class SandboxFixture : public ::testing::Test {
 protected:
-    void SetUp() override
+    ShopLogin login(const std::string& identifier)
     {
-        service.start();
-        calls = makeShopCalls(service.baseUrl(), std::chrono::seconds(5));
+        return calls->login(identifier, SandboxShop::password(identifier));
     }
-
-    void TearDown() override { service.stop(); }
-
-    ShopLogin login(const std::string& identifier) { return calls->login(identifier, seedPassword(identifier)); }
 
     // Signs in and picks the shop at `companyIndex` of the account's list.
     ShopSession shopSession(const std::string& identifier = oneShopAccount, std::size_t companyIndex = 0)
@@ -133,8 +101,9 @@ protected:
         return ApiException(-1, "");
     }
 
-    SandboxService service{demoSeed()};
-    std::unique_ptr<ShopCalls> calls;
+    SandboxShop shop;
+    SandboxService& service = shop.service();
+    std::unique_ptr<ShopCalls> calls = makeShopCalls(service.baseUrl(), std::chrono::seconds(5));
 };
 
 } // namespace kelbrook::test

@@ -17,14 +17,14 @@ protected:
         SandboxRequest request;
         request.method = "POST";
         request.path = "/auth/login";
-        request.body = Json{{"identifier", identifier}, {"password", seedPassword(identifier)}}.dump();
+        request.body = Json{{"identifier", identifier}, {"password", SandboxShop::password(identifier)}}.dump();
         const SandboxReply reply = state.handle(request);
         if (reply.status != 200)
             throw std::logic_error(identifier + " cannot sign in");
         return "Bearer " + reply.body["data"]["access_token"].get<std::string>();
     }
 
-    SandboxState state{demoSeed()};
+    SandboxState state{SandboxShop::seed()};
 };
 
 TEST_F(SandboxRoutesTest, RefusesByTokenThenShopOrPlatformThenMethodThenPathThenBody)

@@ -49,7 +49,7 @@ TEST_F(SandboxServiceTest, EachKindOfAccountSignsInWithItsShopsAndPermissions)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.identifier);
         const ShopLogin signedIn = login(c.identifier);
-        EXPECT_EQ(signedIn.userName, seedAccount(c.identifier)["name"].get<std::string>());
+        EXPECT_EQ(signedIn.userName, SandboxShop::account(c.identifier)["name"].get<std::string>());
         EXPECT_EQ(signedIn.companies.size(), c.shops);
         EXPECT_EQ(signedIn.platformPermissions, c.permissions);
         EXPECT_TRUE(std::regex_match(signedIn.accessToken, std::regex("[0-9a-f]{64}")));
@@ -63,9 +63,9 @@ TEST_F(SandboxServiceTest, EachKindOfAccountSignsInWithItsShopsAndPermissions)
 
 TEST_F(SandboxServiceTest, SignsInByMobileNumberOrCaseInsensitiveEmailAndIssuesFreshTokens)
 {
-    const std::string mobile = seedAccount(oneShopAccount)["mobile"].get<std::string>();
-    const ShopLogin byMobile = calls->login(mobile, seedPassword(oneShopAccount));
-    const ShopLogin byEmail = calls->login("Counter@Sharma-Tools.IN", seedPassword(oneShopAccount));
+    const std::string mobile = SandboxShop::account(oneShopAccount)["mobile"].get<std::string>();
+    const ShopLogin byMobile = calls->login(mobile, SandboxShop::password(oneShopAccount));
+    const ShopLogin byEmail = calls->login("Counter@Sharma-Tools.IN", SandboxShop::password(oneShopAccount));
     EXPECT_EQ(byMobile.companies, byEmail.companies);
     EXPECT_NE(byMobile.accessToken, byEmail.accessToken);
 }
@@ -77,7 +77,7 @@ TEST_F(SandboxServiceTest, RefusesSignInsWithAMessage)
         int status;
         std::string message;
     };
-    const std::string right = seedPassword(oneShopAccount);
+    const std::string right = SandboxShop::password(oneShopAccount);
     const std::vector<Case> cases = {
         {oneShopAccount, right + "x", 401, "The email, mobile number or password is not right."},
         {"nobody@example.in", right, 401, "The email, mobile number or password is not right."},

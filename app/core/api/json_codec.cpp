@@ -1,8 +1,8 @@
 #include "core/api/json_codec.h"
 
 #include "core/api/api_exception.h"
-#include "detail/json_nesting.h"
 #include "core/text/utf8_text.h"
+#include "detail/json_nesting.h"
 
 namespace kelbrook {
 

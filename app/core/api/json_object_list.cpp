@@ -491,7 +491,8 @@ private:
         if (!fraction) {
             // Any number of digits is kept, but the reader refuses one beyond the range of a double.
             if (token.size() > 19
-                && std::from_chars(token.data(), token.data() + token.size(), value).ec == std::errc::result_out_of_range)
+                && std::from_chars(token.data(), token.data() + token.size(), value).ec
+                       == std::errc::result_out_of_range)
                 return false;
             _out.append(token == "-0" ? std::string_view("0") : token);
             return true;
@@ -526,12 +527,12 @@ private:
                 continue;
             const std::size_t earlierKey = earlier.member + (_out[earlier.member] == ',' ? 1 : 0);
             const std::string_view out(_out);
-            if (out.substr(earlierKey, earlier.value - 1 - earlierKey) != out.substr(keyStart, written.value - 1 - keyStart))
+            if (out.substr(earlierKey, earlier.value - 1 - earlierKey)
+                != out.substr(keyStart, written.value - 1 - keyStart))
                 continue;
             const std::string newValue(out.substr(written.value));
             _out.resize(written.member);
-            const std::size_t earlierEnd =
-                i + 1 < _members.size() ? _members[i + 1].member : written.member;
+            const std::size_t earlierEnd = i + 1 < _members.size() ? _members[i + 1].member : written.member;
             _out.replace(earlier.value, earlierEnd - earlier.value, newValue);
             const std::ptrdiff_t shift =
                 static_cast<std::ptrdiff_t>(newValue.size()) - static_cast<std::ptrdiff_t>(earlierEnd - earlier.value);

@@ -1,6 +1,5 @@
 #include "features/shell/shell_pages.h"
 
-#include "core/panels/page_frame.h"
 #include "features/accounting/accounting_screen.h"
 #include "features/ask/ask_screen.h"
 #include "features/dashboard/dashboard_screen.h"
@@ -25,25 +24,14 @@ namespace {
 
 QString text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
-QWidget* placeholder(std::string_view label) { return new PageFrame(text(label), nullptr); }
-
 } // namespace
 
 QWidget* makeShopPage(ProviderContainer& container, ShopDestination destination)
 {
+    // Every destination is named (no default), so the compiler warns about a new one without a page.
     switch (destination.value()) {
     case ShopDestination::rentals:
         return new RentalsScreen(container);
-    case ShopDestination::bookings:
-    case ShopDestination::customers:
-    case ShopDestination::equipment:
-    case ShopDestination::payments:
-    case ShopDestination::staff:
-    case ShopDestination::branches:
-    case ShopDestination::audit: {
-        const std::optional<std::string_view> path = destination.path();
-        return new RecordPage(container, text(destination.label()), path ? std::string(*path) : std::string("/"));
-    }
     case ShopDestination::dashboard:
         return new DashboardScreen(container);
     case ShopDestination::more:
@@ -58,9 +46,18 @@ QWidget* makeShopPage(ProviderContainer& container, ShopDestination destination)
         return new AccountingScreen(container);
     case ShopDestination::ask:
         return new AskScreen(container);
-    default:
-        return placeholder(destination.label());
+    case ShopDestination::bookings:
+    case ShopDestination::customers:
+    case ShopDestination::equipment:
+    case ShopDestination::payments:
+    case ShopDestination::staff:
+    case ShopDestination::branches:
+    case ShopDestination::audit:
+        break;
     }
+    // The record pages: the list at the destination's service path.
+    const std::optional<std::string_view> path = destination.path();
+    return new RecordPage(container, text(destination.label()), path ? std::string(*path) : std::string("/"));
 }
 
 QWidget* makePlatformPage(ProviderContainer& container, PlatformDestination destination)

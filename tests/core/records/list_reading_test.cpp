@@ -15,7 +15,8 @@ namespace {
 
 std::string nested(int depth, const std::string& inner)
 {
-    return std::string(static_cast<std::size_t>(depth), '[') + inner + std::string(static_cast<std::size_t>(depth), ']');
+    return std::string(static_cast<std::size_t>(depth), '[') + inner
+           + std::string(static_cast<std::size_t>(depth), ']');
 }
 
 // What the JSON value reader gives: the objects, or nothing when it refuses the answer.
@@ -60,14 +61,18 @@ TEST(ListReading, AwkwardAnswersGiveWhatTheValueReaderGave)
 {
     const std::string deepest = nested(509, "1"); // object 3 and 509 arrays: 512 levels
     const Answer answers[] = {
-        {"unicode escapes", R"({"data":[{"id":"a\u00e9\u0041","name":"\u0928\u092e","note":"\/\b\f\n\r\t\"\\","ctl":"\u0001\u001F\u007f\u0000"}]})"},
-        {"raw UTF-8", "{\"data\":[{\"full_name\":\"\xE0\xA4\xAA\xE0\xA5\x81\xE0\xA4\xA3\xE0\xA5\x87 \xF0\x9F\x9A\x9C\"}]}"},
+        {"unicode escapes",
+         R"({"data":[{"id":"a\u00e9\u0041","name":"\u0928\u092e","note":"\/\b\f\n\r\t\"\\","ctl":"\u0001\u001F\u007f\u0000"}]})"},
+        {"raw UTF-8",
+         "{\"data\":[{\"full_name\":\"\xE0\xA4\xAA\xE0\xA5\x81\xE0\xA4\xA3\xE0\xA5\x87 \xF0\x9F\x9A\x9C\"}]}"},
         {"surrogate pair", R"({"data":[{"name":"\ud83d\ude00 x","city":"\uD83D\uDE9C"}]})"},
         {"lone high surrogate", R"({"data":[{"name":"\ud83d x"}]})"},
         {"high surrogate before another escape", R"({"data":[{"name":"\ud83d\u0041"}]})"},
         {"lone low surrogate", R"({"data":[{"name":"\ude00"}]})"},
-        {"numbers", R"({"data":[{"id":1,"a":1e308,"b":-1e-400,"c":5e-324,"d":1.5E+3,"e":0.1,"rent_paise":12.9,"f":-0,"g":-0.0,"h":18446744073709551615,"i":-9223372036854775808,"j":1E2,"k":1.50,"l":0e-5}]})"},
-        {"money of every sign", R"({"data":[{"number":"R-1","late_fee_paise":-150,"deposit_paise":2.5e3,"rent_paise":-0.0,"balance_paise":1e300}]})"},
+        {"numbers",
+         R"({"data":[{"id":1,"a":1e308,"b":-1e-400,"c":5e-324,"d":1.5E+3,"e":0.1,"rent_paise":12.9,"f":-0,"g":-0.0,"h":18446744073709551615,"i":-9223372036854775808,"j":1E2,"k":1.50,"l":0e-5}]})"},
+        {"money of every sign",
+         R"({"data":[{"number":"R-1","late_fee_paise":-150,"deposit_paise":2.5e3,"rent_paise":-0.0,"balance_paise":1e300}]})"},
         {"fraction too large", R"({"data":[{"id":1,"a":1e400}]})"},
         {"negative fraction too large", R"({"data":[{"id":1,"a":-1.8e308}]})"},
         {"whole number too large for a double", R"({"data":[{"id":1,"a":)" + std::string(400, '9') + "}]}"},

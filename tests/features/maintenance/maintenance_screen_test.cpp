@@ -27,7 +27,8 @@ bool checked(QWidget& root, const char* key)
 std::string firstTitle(QWidget& root)
 {
     auto* list = root.findChild<RecordListView*>();
-    return list && list->isVisible() && !list->records().empty() ? std::string(list->records().front().title) : std::string();
+    return list && list->isVisible() && !list->records().empty() ? std::string(list->records().front().title)
+                                                                 : std::string();
 }
 
 TEST(MaintenanceScreenTest, TheToggleWatchesTheSelectedPathOnly)

@@ -150,10 +150,12 @@ void drive(KelbrookViewControllerRef controller)
     input->click(password->mapToGlobal(password->rect().center()));
     if (!waitFor([&] { return QApplication::focusWidget() == password; }, 3000))
         return finish(view, 1, "FAIL: a click did not focus the password field");
-    if (!input->type(QString::fromStdString(secret) + QLatin1Char('\n')))
+    if (!input->type(QString::fromStdString(secret)))
         return finish(view, 1, "FAIL: the password has characters the keyboard cannot type");
 
+    // Timed from the Return key: typing waits for each key's events, so the sign-in can end inside it.
     const long long started = realtimeNs();
+    input->type(QStringLiteral("\n"));
     QWidget* title = nullptr;
     if (!waitFor([&] { return (title = visibleChild(view, "shop_title")) != nullptr; }, 20000)) {
         auto* error = visibleChild<QLabel>(view, "login_error");

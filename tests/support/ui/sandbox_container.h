@@ -1,6 +1,7 @@
 #pragma once
 
-// A state container for widget tests, pointed at the sandbox shop service running in-process.
+// A state container for widget tests, pointed at the sandbox shop service running in-process
+// (support/sandbox_shop.h).
 //
 //     SandboxShop shop;                                   // seeded, on an ephemeral loopback port
 //     auto container = makeTestContainer(shop.baseUrl());  // time from a ManualScheduler
@@ -14,8 +15,7 @@
 #include "core/state/manual_scheduler.h"
 #include "core/state/provider_container.h"
 #include "core/sync/store_providers.h"
-#include "sandbox_service.h"
-#include "sandbox_state.h"
+#include "support/sandbox_shop.h"
 
 #include <QTemporaryDir>
 
@@ -27,52 +27,6 @@
 #include <vector>
 
 namespace kelbrook::test {
-
-// The seeded account identifiers, one per kind.
-inline constexpr const char* oneShopAccount = "counter@sharma-tools.in";
-inline constexpr const char* twoShopAccount = "owner@sharma-tools.in";
-inline constexpr const char* fullOperatorAccount = "ops@kelbrook.example";
-inline constexpr const char* auditOperatorAccount = "auditor@kelbrook.example";
-inline constexpr const char* noShopAccount = "newhire@gupta-hire.in";
-
-// The sandbox service with the demo seed, started on construction and stopped on destruction.
-class SandboxShop {
-public:
-    SandboxShop() : SandboxShop(seed()) {}
-    // The service with a seed of the test's own (a copy of seed() with changes, say).
-    explicit SandboxShop(Json seed) : _service(std::move(seed)) { _service.start("127.0.0.1", 0); }
-    ~SandboxShop() { _service.stop(); }
-    SandboxShop(const SandboxShop&) = delete;
-    SandboxShop& operator=(const SandboxShop&) = delete;
-
-    SandboxService& service() { return _service; }
-    std::string baseUrl() const { return _service.baseUrl(); }
-
-    static const Json& seed()
-    {
-        static const Json loaded = SandboxState::loadSeedFile(KELBROOK_SANDBOX_SEED);
-        return loaded;
-    }
-    // The seeded password of an account, read from the seed as a person would.
-    static std::string password(const std::string& identifier)
-    {
-        for (const Json& account : seed()["accounts"])
-            if (account["identifier"] == identifier)
-                return account["password"].get<std::string>();
-        throw std::logic_error("no seeded account " + identifier);
-    }
-    // The seeded name of a shop by its id.
-    static std::string shopName(int id)
-    {
-        for (const Json& shop : seed()["shops"])
-            if (shop["id"] == id)
-                return shop["name"].get<std::string>();
-        throw std::logic_error("no seeded shop " + std::to_string(id));
-    }
-
-private:
-    SandboxService _service;
-};
 
 // Database folders inside a new temporary folder that lives as long as the returned value (and every
 // copy of it): a container given them keeps its database away from the user's own files.
