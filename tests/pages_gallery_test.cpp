@@ -50,6 +50,15 @@ TEST_F(PagesGalleryTest, ShopPages)
         select(ShopDestination::reports);
         return bool(test::waitForControl(root, "report_kyc"));
     });
+    // A report card with the keyboard's focus: one ring, the application's.
+    shoot("reports_focus", test::oneShopAccount, [&](KelbrookApp& root) {
+        select(ShopDestination::reports);
+        if (!test::waitForControl(root, "report_kyc"))
+            return false;
+        control(root, "report_kyc").widget()->setFocus(Qt::OtherFocusReason);
+        test::pressKey(Qt::Key_Backtab); // to the card before it
+        return bool(test::waitForControl(root, "focus_ring"));
+    });
     shoot("report_detail", test::oneShopAccount, [&](KelbrookApp& root) {
         select(ShopDestination::reports);
         if (!test::waitForControl(root, "report_revenue"))

@@ -23,7 +23,9 @@ TEST(ScreenGallery, RecordPagesTheDetailsSheetTheRentalsAndTheDraftForms)
         const int width = scene.look().width;
         const QColor surface = AppTheme::color(AppTheme::current().scheme().surface);
 
-        // The focus ring, once the keyboard moves the focus along the sidebar or the bottom bar.
+        // The focus ring, once the keyboard moves the focus along the sidebar or the bottom bar, over
+        // the dashboard with its figure in.
+        ASSERT_TRUE(test::waitForControl(root, "today_rental_count"));
         test::pressKey(width >= 960 ? Qt::Key_Down : Qt::Key_Right);
         ASSERT_TRUE(test::waitForControl(root, "focus_ring"));
         scene.save("focus_ring");

@@ -37,7 +37,10 @@ public:
     bool isArray() const { return _value->is_array(); }
     bool isString() const { return _value->is_string(); }
     bool isNumber() const { return _value->is_number(); }
-    bool isNullOrObject() const { return !_value->is_array() && !_value->is_number() && !_value->is_string() && !_value->is_boolean(); }
+    bool isNullOrObject() const
+    {
+        return !_value->is_array() && !_value->is_number() && !_value->is_string() && !_value->is_boolean();
+    }
     const std::string& string() const { return _value->get_ref<const std::string&>(); }
     std::string plain() const { return plainText(*_value); }
     std::string number() const { return numberText(*_value); }
@@ -333,10 +336,7 @@ std::string fieldLabel(std::string_view key)
     return out;
 }
 
-std::string scalarText(std::string_view key, const Json& value)
-{
-    return scalarTextOf(key, JsonView(value));
-}
+std::string scalarText(std::string_view key, const Json& value) { return scalarTextOf(key, JsonView(value)); }
 
 // ---- Records ------------------------------------------------------------------------------------
 
