@@ -8,6 +8,7 @@
 #include <limits>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 
 namespace kelbrook {
@@ -181,13 +182,20 @@ bool overflows(std::string_view number)
     return found && power + exponent > 0;
 }
 
-// One member written into the output: where its key's text and the whole member start, and where
-// its value starts.
+// One member written into the output: where the whole member (its ',' if any) and its value start,
+// and the hash of its key's text. A member whose key an earlier member of the object has is
+// superseded: that earlier member takes its value when the object is closed.
 struct WrittenMember {
     std::size_t member;
     std::size_t value;
-    std::uint64_t keyHash;
+    std::size_t keyHash;
+    std::uint32_t latest = 0; // of a member with later ones of its key: the last of them, by index
+    bool superseded = false;
 };
+
+// Objects with more members than this find earlier members of a key through a hash index instead
+// of by looking at each.
+constexpr std::size_t kMembersScanned = 8;
 
 class Compactor {
 public:
@@ -267,7 +275,8 @@ public:
         const Opening opening = open(depth, '}');
         if (opening != Opening::open)
             return opening == Opening::closed;
-        const std::size_t first = _members.size();
+        const std::size_t objectStart = _out.size() - 1;
+        MemberIndex members(*this, _members.size());
         for (;;) {
             if (peek() != '"')
                 return false;
@@ -277,14 +286,14 @@ public:
             const std::size_t keyStart = _out.size();
             if (!text())
                 return false;
-            const std::uint64_t hash = keyHash(keyStart);
+            const std::size_t hash = std::hash<std::string_view>{}(std::string_view(_out).substr(keyStart));
             if (!consume(':'))
                 return false;
             _out.push_back(':');
             const std::size_t valueStart = _out.size();
             if (!value(depth))
                 return false;
-            keepLastOfKey(first, WrittenMember{member, valueStart, hash}, keyStart);
+            members.add(WrittenMember{member, valueStart, hash});
             skipSpace();
             if (peek() == ',') {
                 ++_p;
@@ -294,8 +303,8 @@ public:
             if (peek() != '}')
                 return false;
             ++_p;
+            members.close(objectStart);
             _out.push_back('}');
-            _members.resize(first);
             return true;
         }
     }
@@ -508,41 +517,105 @@ private:
         return true;
     }
 
-    std::uint64_t keyHash(std::size_t keyStart) const
+    // The key of a written member, its quotes included.
+    std::string_view keyText(const WrittenMember& member) const
     {
-        std::uint64_t hash = 1469598103934665603ull;
-        for (std::size_t i = keyStart; i < _out.size(); ++i)
-            hash = (hash ^ static_cast<unsigned char>(_out[i])) * 1099511628211ull;
-        return hash;
+        const std::size_t key = member.member + (_out[member.member] == ',' ? 1 : 0);
+        return std::string_view(_out).substr(key, member.value - 1 - key);
     }
 
-    // Records a member just written; when an earlier member of the same object has its key, the
-    // new value takes the earlier one's place and the new member goes.
-    void keepLastOfKey(std::size_t first, WrittenMember written, std::size_t keyStart)
-    {
-        for (std::size_t i = first; i < _members.size(); ++i) {
-            WrittenMember& earlier = _members[i];
-            if (earlier.keyHash != written.keyHash)
-                continue;
-            const std::size_t earlierKey = earlier.member + (_out[earlier.member] == ',' ? 1 : 0);
-            const std::string_view out(_out);
-            if (out.substr(earlierKey, earlier.value - 1 - earlierKey) != out.substr(keyStart, written.value - 1 - keyStart))
-                continue;
-            const std::string newValue(out.substr(written.value));
-            _out.resize(written.member);
-            const std::size_t earlierEnd =
-                i + 1 < _members.size() ? _members[i + 1].member : written.member;
-            _out.replace(earlier.value, earlierEnd - earlier.value, newValue);
-            const std::ptrdiff_t shift =
-                static_cast<std::ptrdiff_t>(newValue.size()) - static_cast<std::ptrdiff_t>(earlierEnd - earlier.value);
-            for (std::size_t j = i + 1; j < _members.size(); ++j) {
-                _members[j].member = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(_members[j].member) + shift);
-                _members[j].value = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(_members[j].value) + shift);
-            }
-            return;
+    // The members of the object being written (those of _members from `first` on): a member whose
+    // key an earlier member has is found in time linear in the members, and the object's text is
+    // written again once, when it closes, only when it had such a member.
+    class MemberIndex {
+    public:
+        MemberIndex(Compactor& reader, std::size_t first)
+            : _reader(reader), _first(first), _index(0, Hash{&reader}, SameKey{&reader})
+        {}
+        MemberIndex(const MemberIndex&) = delete;
+        MemberIndex& operator=(const MemberIndex&) = delete;
+        ~MemberIndex() { _reader._members.resize(_first); }
+
+        void add(WrittenMember written)
+        {
+            std::vector<WrittenMember>& members = _reader._members;
+            const std::size_t at = members.size();
+            members.push_back(written);
+            const std::optional<std::size_t> earlier = earlierOfKey(at);
+            if (!earlier)
+                return;
+            members[*earlier].latest = static_cast<std::uint32_t>(at - _first);
+            members[at].superseded = true;
+            _superseded = true;
         }
-        _members.push_back(written);
-    }
+
+        // Before the object's '}' is written: with a member superseded, the object's text from its
+        // '{' is written again, each key once in its first place with its last value.
+        void close(std::size_t objectStart)
+        {
+            if (!_superseded)
+                return;
+            std::string& out = _reader._out;
+            const std::vector<WrittenMember>& members = _reader._members;
+            const auto end = [&](std::size_t i) { return i + 1 < members.size() ? members[i + 1].member : out.size(); };
+            std::string rewritten = "{";
+            for (std::size_t i = _first; i < members.size(); ++i) {
+                const WrittenMember& member = members[i];
+                if (member.superseded)
+                    continue;
+                if (rewritten.size() > 1)
+                    rewritten.push_back(',');
+                rewritten.append(_reader.keyText(member)).push_back(':');
+                const std::size_t from = member.latest ? _first + member.latest : i;
+                rewritten.append(std::string_view(out).substr(members[from].value, end(from) - members[from].value));
+            }
+            out.resize(objectStart);
+            out.append(rewritten);
+        }
+
+    private:
+        struct Hash {
+            const Compactor* reader;
+            std::size_t operator()(std::size_t i) const { return reader->_members[i].keyHash; }
+        };
+        struct SameKey {
+            const Compactor* reader;
+            bool operator()(std::size_t a, std::size_t b) const
+            {
+                const WrittenMember& x = reader->_members[a];
+                const WrittenMember& y = reader->_members[b];
+                return x.keyHash == y.keyHash && reader->keyText(x) == reader->keyText(y);
+            }
+        };
+
+        // The earlier member of the object with the key of the member at `at`, if any.
+        std::optional<std::size_t> earlierOfKey(std::size_t at)
+        {
+            const std::vector<WrittenMember>& members = _reader._members;
+            if (at - _first < kMembersScanned) {
+                for (std::size_t i = _first; i < at; ++i) {
+                    if (!members[i].superseded && SameKey{&_reader}(i, at))
+                        return i;
+                }
+                return std::nullopt;
+            }
+            if (_index.empty()) {
+                for (std::size_t i = _first; i < at; ++i) {
+                    if (!members[i].superseded)
+                        _index.insert(i);
+                }
+            }
+            const auto [found, added] = _index.insert(at);
+            if (added)
+                return std::nullopt;
+            return *found;
+        }
+
+        Compactor& _reader;
+        std::size_t _first;
+        bool _superseded = false;
+        std::unordered_set<std::size_t, Hash, SameKey> _index;
+    };
 
     const unsigned char* _p;
     const unsigned char* _end;
