@@ -51,6 +51,11 @@ std::string plainText(const Json& value);
 class RecordObject {
 public:
     RecordObject() = default;
+    RecordObject(const RecordObject& other);
+    RecordObject(RecordObject&& other) noexcept;
+    RecordObject& operator=(const RecordObject& other);
+    RecordObject& operator=(RecordObject&& other) noexcept;
+    ~RecordObject();
 
     // The object's compact JSON text (empty for a record made by default).
     std::string_view text() const;
@@ -67,11 +72,14 @@ private:
     friend struct RecordBuilder;
     struct Storage;
 
-    RecordObject(std::shared_ptr<const Storage> storage, std::uint32_t offset, std::uint32_t size)
-        : _storage(std::move(storage)), _offset(offset), _size(size)
+    // Takes a share of storage (whose count of shares the caller has already raised).
+    RecordObject(const Storage* storage, std::uint32_t offset, std::uint32_t size)
+        : _storage(storage), _offset(offset), _size(size)
     {}
 
-    std::shared_ptr<const Storage> _storage;
+    // The storage is shared through a count of its own rather than a shared_ptr: a list may hold
+    // millions of records, and this keeps each one pointer smaller.
+    const Storage* _storage = nullptr;
     std::uint32_t _offset = 0;
     std::uint32_t _size = 0;
 };
