@@ -1,6 +1,7 @@
 #include "core/api/http_shop_api.h"
 
 #include "core/api/api_exception.h"
+#include "core/api/background_work.h"
 #include "core/api/http_response_parser.h"
 #include "core/text/utf8_decode.h"
 
@@ -15,6 +16,22 @@
 namespace kelbrook {
 
 namespace {
+
+// Answers smaller than this are read where they arrive: handing them to another thread would cost
+// more than reading them.
+constexpr std::size_t kReadInPlaceBytes = 64 * 1024;
+
+// What `read` makes of an answer's text, worked out away from the window's thread when the text is
+// large, so that the window goes on drawing meanwhile.
+template <class Read>
+auto readOffTheWindow(std::string text, Read read) -> QCoro::Task<std::invoke_result_t<Read&, const std::string&>>
+{
+    if (text.size() < kReadInPlaceBytes)
+        co_return read(text);
+    auto running = runInBackground([text = std::move(text), read = std::move(read)] { return read(text); });
+    auto result = co_await running;
+    co_return result;
+}
 
 // ---- Media types and charsets -------------------------------------------------------------------
 
@@ -287,10 +304,11 @@ QUrl HttpShopApi::_uri(const std::string& path) const
 QCoro::Task<Json> HttpShopApi::_request(std::string method, std::string path, RequestOptions options)
 {
     auto pending = _requestText(std::move(method), std::move(path), std::move(options));
-    const std::string text = co_await pending;
+    std::string text = co_await pending;
     if (text.empty())
         co_return Json::object();
-    Json value = parseServiceJson(text);
+    auto reading = readOffTheWindow(std::move(text), [](const std::string& answer) { return parseServiceJson(answer); });
+    Json value = co_await reading;
     if (value.is_discarded())
         throw ApiException::unexpected();
     co_return value;
@@ -340,17 +358,27 @@ QCoro::Task<std::string> HttpShopApi::_requestText(std::string method, std::stri
     case http_detail::HttpExchange::Outcome::unreachable:
         throw ApiException::unreachable();
     }
-    const http_detail::HttpAnswer answer = exchange->takeAnswer();
+    http_detail::HttpAnswer answer = exchange->takeAnswer();
     const int status = answer.status;
 
-    if (status >= 400)
-        throw ApiException(status, readApiMessage(decodeResponseBody(answer.header("Content-Type"), answer.body)));
     // Redirects are not followed and interim answers are not results: only 2xx is a success.
-    if (status < 200 || status > 299)
+    if (status < 400 && (status < 200 || status > 299))
         throw ApiException(status, ApiException::unexpectedText);
     if (status == 204)
         co_return std::string();
-    co_return decodeResponseBody(answer.header("Content-Type"), answer.body);
+    const std::optional<std::string> contentType = answer.header("Content-Type");
+    if (status < 400) {
+        auto decoding = readOffTheWindow(std::move(answer.body), [contentType](const std::string& body) {
+            return decodeResponseBody(contentType, body);
+        });
+        std::string text = co_await decoding;
+        co_return text;
+    }
+    auto reading = readOffTheWindow(std::move(answer.body), [contentType](const std::string& body) {
+        return readApiMessage(decodeResponseBody(contentType, body));
+    });
+    const std::string message = co_await reading;
+    throw ApiException(status, message);
 }
 
 // Each operation makes its request in a statement of its own and only then awaits it: temporaries
@@ -380,8 +408,11 @@ QCoro::Task<JsonObjectList> HttpShopApi::getList(ShopSession session, std::strin
     RequestOptions options;
     options.session = std::move(session);
     auto pending = _requestText("GET", std::move(path), std::move(options));
-    const std::string text = co_await pending;
-    co_return readDataListText(text); // an empty answer has no "data" either
+    std::string text = co_await pending;
+    // An empty answer has no "data" either.
+    auto reading = readOffTheWindow(std::move(text), [](const std::string& answer) { return readDataListText(answer); });
+    JsonObjectList objects = co_await reading;
+    co_return objects;
 }
 
 QCoro::Task<Json> HttpShopApi::getObject(ShopSession session, std::string path)
@@ -424,8 +455,11 @@ QCoro::Task<JsonObjectList> HttpShopApi::platformList(std::string accessToken, s
     RequestOptions options;
     options.accessToken = std::move(accessToken);
     auto pending = _requestText("GET", std::move(path), std::move(options));
-    const std::string text = co_await pending;
-    co_return readDataListText(text); // an empty answer has no "data" either
+    std::string text = co_await pending;
+    // An empty answer has no "data" either.
+    auto reading = readOffTheWindow(std::move(text), [](const std::string& answer) { return readDataListText(answer); });
+    JsonObjectList objects = co_await reading;
+    co_return objects;
 }
 
 } // namespace kelbrook

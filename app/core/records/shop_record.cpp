@@ -1,5 +1,6 @@
 #include "core/records/shop_record.h"
 
+#include "core/api/background_work.h"
 #include "core/api/json_text_value.h"
 #include "core/money/inr.h"
 #include "core/text/number_text.h"
@@ -507,5 +508,16 @@ struct RecordBuilder {
 ShopRecord ShopRecord::fromJson(const Json& object) { return RecordBuilder::fromJson(object); }
 
 std::vector<ShopRecord> shopRecords(const JsonObjectList& objects) { return RecordBuilder::fromList(objects); }
+
+QCoro::Task<std::vector<ShopRecord>> shopRecordsOffTheWindow(JsonObjectList objects)
+{
+    // A short list is made where it is: handing it to another thread would cost more.
+    constexpr std::size_t kMadeInPlaceBytes = 64 * 1024;
+    if (objects.buffer()->size() < kMadeInPlaceBytes)
+        co_return shopRecords(objects);
+    auto making = runInBackground([objects = std::move(objects)] { return shopRecords(objects); });
+    std::vector<ShopRecord> records = co_await making;
+    co_return records;
+}
 
 } // namespace kelbrook

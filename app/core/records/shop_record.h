@@ -3,6 +3,8 @@
 #include "core/api/json_codec.h"
 #include "core/api/json_object_list.h"
 
+#include <QCoro/QCoroTask>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -100,6 +102,10 @@ struct ShopRecord {
 
 // One record per object of the list, in order, sharing the list's text.
 std::vector<ShopRecord> shopRecords(const JsonObjectList& objects);
+
+// The same records, made on another thread when the list is long, so that the window's thread goes
+// on drawing meanwhile; the awaiting coroutine resumes on its own thread.
+QCoro::Task<std::vector<ShopRecord>> shopRecordsOffTheWindow(JsonObjectList objects);
 
 // The details of a record as recordDetails gives them for its object; whole numbers keep every
 // digit they were read with.
