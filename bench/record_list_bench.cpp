@@ -110,10 +110,10 @@ private:
 
 // The list as the program reads it: the answer's text read off the window's thread, then its records
 // made off it.
-QCoro::Task<kelbrook::ShopList> readList(const std::string& text)
+QCoro::Task<kelbrook::ShopList> readList(std::string text)
 {
     using namespace kelbrook;
-    auto reading = runInBackground([&text] { return readDataListText(text); });
+    auto reading = runInBackground([text = std::move(text)]() mutable { return readDataListTextInPlace(std::move(text)); });
     JsonObjectList objects = co_await reading;
     ShopList list;
     auto making = shopRecordsOffTheWindow(std::move(objects));
@@ -137,9 +137,10 @@ int main(int argc, char** argv)
     const int count = recordsArgument(argc, argv);
     QApplication app(argc, argv);
     AppTheme::light().apply(app);
-    const std::string text = bench::rentalEnvelope(count);
+    std::string text = bench::rentalEnvelope(count);
     malloc_trim(0); // what making the envelope took goes back before anything is measured
-    std::printf("envelope_mib=%.1f rss_mib_before=%.1f\n", text.size() / 1048576.0, residentMib());
+    const std::size_t envelopeBytes = text.size();
+    std::printf("envelope_mib=%.1f rss_mib_before=%.1f\n", envelopeBytes / 1048576.0, residentMib());
     QWidget window;
     window.resize(1280, 800);
     auto* layout = new QVBoxLayout(&window);
@@ -150,7 +151,8 @@ int main(int argc, char** argv)
     clock.start();
     const double cpuStart = threadCpuMs();
     PauseWatch pauses;
-    auto reading = readList(text);
+    // The answer is given up to the reader, as the program gives up an answer's text once it is read.
+    auto reading = readList(std::move(text));
     ShopList list = QCoro::waitFor(reading);
     const double decoded = clock.nsecsElapsed() / 1e6;
     const double decodedCpu = threadCpuMs() - cpuStart;

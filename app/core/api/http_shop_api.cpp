@@ -24,11 +24,11 @@ constexpr std::size_t kReadInPlaceBytes = 64 * 1024;
 // What `read` makes of an answer's text, worked out away from the window's thread when the text is
 // large, so that the window goes on drawing meanwhile.
 template <class Read>
-auto readOffTheWindow(std::string text, Read read) -> QCoro::Task<std::invoke_result_t<Read&, const std::string&>>
+auto readOffTheWindow(std::string text, Read read) -> QCoro::Task<std::invoke_result_t<Read&, std::string&>>
 {
     if (text.size() < kReadInPlaceBytes)
         co_return read(text);
-    auto running = runInBackground([text = std::move(text), read = std::move(read)] { return read(text); });
+    auto running = runInBackground([text = std::move(text), read = std::move(read)]() mutable { return read(text); });
     auto result = co_await running;
     co_return result;
 }
@@ -410,7 +410,7 @@ QCoro::Task<JsonObjectList> HttpShopApi::getList(ShopSession session, std::strin
     auto pending = _requestText("GET", std::move(path), std::move(options));
     std::string text = co_await pending;
     // An empty answer has no "data" either.
-    auto reading = readOffTheWindow(std::move(text), [](const std::string& answer) { return readDataListText(answer); });
+    auto reading = readOffTheWindow(std::move(text), [](std::string& answer) { return readDataListTextInPlace(std::move(answer)); });
     JsonObjectList objects = co_await reading;
     co_return objects;
 }
@@ -457,7 +457,7 @@ QCoro::Task<JsonObjectList> HttpShopApi::platformList(std::string accessToken, s
     auto pending = _requestText("GET", std::move(path), std::move(options));
     std::string text = co_await pending;
     // An empty answer has no "data" either.
-    auto reading = readOffTheWindow(std::move(text), [](const std::string& answer) { return readDataListText(answer); });
+    auto reading = readOffTheWindow(std::move(text), [](std::string& answer) { return readDataListTextInPlace(std::move(answer)); });
     JsonObjectList objects = co_await reading;
     co_return objects;
 }

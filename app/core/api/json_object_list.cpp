@@ -3,6 +3,7 @@
 #include "core/api/api_exception.h"
 #include "detail/json_nesting.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <limits>
@@ -200,8 +201,11 @@ constexpr std::size_t kMembersScanned = 8;
 class Compactor {
 public:
     Compactor(std::string_view text, std::string& out)
-        : _p(reinterpret_cast<const unsigned char*>(text.data())), _end(_p + text.size()), _out(out)
+        : _begin(reinterpret_cast<const unsigned char*>(text.data())), _p(_begin), _end(_p + text.size()), _out(out)
     {}
+
+    // How far into the text the reader is.
+    std::size_t position() const { return static_cast<std::size_t>(_p - _begin); }
 
     // A byte order mark, then white space.
     bool start()
@@ -617,29 +621,55 @@ private:
         std::unordered_set<std::size_t, Hash, SameKey> _index;
     };
 
+    const unsigned char* _begin;
     const unsigned char* _p;
     const unsigned char* _end;
     std::string& _out;
     std::vector<WrittenMember> _members; // of the objects being written, outermost first
 };
 
-// Reads the elements of an array whose '[' is next (at depth) into the list's buffer, keeping the
-// objects and dropping the rest.
-bool readObjectElements(Compactor& reader, int depth, std::string& buffer, std::vector<JsonObjectList::Span>& spans)
+// The objects of a list as read: each either where the text read holds it in its compact form
+// already, or written into `written` when the text holds it in another form.
+struct ReadObjects {
+    std::string written;
+    std::vector<JsonObjectList::Span> spans;
+    std::vector<bool> inText; // per object: whether its span is in the text read (else in `written`)
+
+    void clear()
+    {
+        written.clear();
+        spans.clear();
+        inText.clear();
+    }
+};
+
+// Reads the elements of an array whose '[' is next (at depth), keeping the objects and dropping the
+// rest.
+bool readObjectElements(Compactor& reader, int depth, std::string_view text, ReadObjects& objects)
 {
     if (depth > maxJsonNesting || !reader.consume('['))
         return false;
     if (reader.peek() == ']')
         return reader.consume(']');
+    std::string& buffer = objects.written;
     for (;;) {
         const std::size_t start = buffer.size();
+        const std::size_t from = reader.position();
         const bool isObject = reader.peek() == '{';
         if (!reader.value(depth))
             return false;
         if (isObject) {
-            if (buffer.size() > kMaxBuffer)
+            const std::size_t to = reader.position();
+            if (buffer.size() > kMaxBuffer || to > kMaxBuffer)
                 return false;
-            spans.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(buffer.size() - start)});
+            const std::size_t size = buffer.size() - start;
+            // Most answers hold their objects in the compact form already: those are viewed where
+            // they are, not kept twice.
+            const bool asWritten = text.substr(from, to - from) == std::string_view(buffer).substr(start);
+            if (asWritten)
+                buffer.resize(start);
+            objects.spans.push_back({static_cast<std::uint32_t>(asWritten ? from : start), static_cast<std::uint32_t>(size)});
+            objects.inText.push_back(asWritten);
         } else {
             buffer.resize(start);
         }
@@ -656,23 +686,56 @@ bool readObjectElements(Compactor& reader, int depth, std::string& buffer, std::
 // (none when the document's value was not of the wanted shape).
 struct ReadDocument {
     bool valid = false;
-    std::optional<JsonObjectList> objects;
+    bool found = false;
+    ReadObjects objects;
 };
 
-JsonObjectList makeList(std::string&& buffer, std::vector<JsonObjectList::Span>&& spans)
+std::shared_ptr<const std::string> sharedBuffer(std::string&& buffer)
 {
-    // The buffer was made as large as the text read; copied smaller only when much of it is unused.
+    // Copied smaller only when much of it is unused.
     if (buffer.capacity() - buffer.size() > buffer.size() / 8)
         buffer.shrink_to_fit();
-    return JsonObjectList(std::make_shared<const std::string>(std::move(buffer)), std::move(spans));
+    return std::make_shared<const std::string>(std::move(buffer));
+}
+
+// The list of the objects read from text. When every object is in the text as it stands and the
+// text is given up (`keep`), the text itself becomes the list's buffer; otherwise the objects are
+// gathered into a buffer of their own.
+JsonObjectList makeList(std::string_view text, ReadObjects&& objects, std::string* keep)
+{
+    if (objects.spans.empty())
+        return JsonObjectList();
+    std::size_t total = 0;
+    for (const JsonObjectList::Span span : objects.spans)
+        total += span.size;
+    const bool allInText =
+        std::all_of(objects.inText.begin(), objects.inText.end(), [](bool inText) { return inText; });
+    // Kept only when the objects are most of it: a few objects must not hold a long text alive.
+    // Its spare room is not made smaller: that would copy it, and room never written costs nothing.
+    if (allInText && keep && total >= keep->size() / 2)
+        return JsonObjectList(std::make_shared<const std::string>(std::move(*keep)), std::move(objects.spans));
+    const bool noneInText =
+        std::none_of(objects.inText.begin(), objects.inText.end(), [](bool inText) { return inText; });
+    if (noneInText)
+        return JsonObjectList(sharedBuffer(std::move(objects.written)), std::move(objects.spans));
+    std::string buffer;
+    buffer.reserve(total);
+    for (std::size_t i = 0; i < objects.spans.size(); ++i) {
+        JsonObjectList::Span& span = objects.spans[i];
+        const std::string_view from = objects.inText[i] ? text : std::string_view(objects.written);
+        const std::size_t offset = buffer.size();
+        buffer.append(from.substr(span.offset, span.size));
+        span.offset = static_cast<std::uint32_t>(offset);
+    }
+    return JsonObjectList(sharedBuffer(std::move(buffer)), std::move(objects.spans));
 }
 
 // One member of an envelope's top object, its key next: the objects of a "data" list are collected
 // (replacing those of an earlier "data" member), any other value is only checked. dataIsArray tells
 // whether the last "data" member read is a list.
-bool readEnvelopeMember(Compactor& reader, std::string& buffer, std::vector<JsonObjectList::Span>& spans,
-                        bool& dataIsArray)
+bool readEnvelopeMember(Compactor& reader, std::string_view text, ReadObjects& objects, bool& dataIsArray)
 {
+    std::string& buffer = objects.written;
     const std::size_t mark = buffer.size();
     if (reader.peek() != '"' || !reader.text())
         return false;
@@ -685,11 +748,10 @@ bool readEnvelopeMember(Compactor& reader, std::string& buffer, std::vector<Json
         buffer.resize(mark);
         return read;
     }
-    buffer.clear();
-    spans.clear();
+    objects.clear();
     dataIsArray = reader.peek() == '[';
     if (dataIsArray)
-        return readObjectElements(reader, 2, buffer, spans);
+        return readObjectElements(reader, 2, text, objects);
     const bool read = reader.value(1);
     buffer.clear();
     return read;
@@ -699,9 +761,7 @@ bool readEnvelopeMember(Compactor& reader, std::string& buffer, std::vector<Json
 ReadDocument readEnvelope(std::string_view text)
 {
     ReadDocument result;
-    std::string buffer;
-    buffer.reserve(text.size());
-    Compactor reader(text, buffer);
+    Compactor reader(text, result.objects.written);
     if (!reader.start())
         return result;
     if (reader.peek() != '{') {
@@ -710,10 +770,9 @@ ReadDocument readEnvelope(std::string_view text)
     }
     reader.consume('{');
     bool dataIsArray = false;
-    std::vector<JsonObjectList::Span> spans;
     if (reader.peek() != '}') {
         do {
-            if (!readEnvelopeMember(reader, buffer, spans, dataIsArray))
+            if (!readEnvelopeMember(reader, text, result.objects, dataIsArray))
                 return result;
             reader.skipSpace();
         } while (reader.peek() == ',' && reader.consume(','));
@@ -721,8 +780,7 @@ ReadDocument readEnvelope(std::string_view text)
     if (!reader.consume('}'))
         return result;
     result.valid = reader.finish(text);
-    if (result.valid && dataIsArray)
-        result.objects = makeList(std::move(buffer), std::move(spans));
+    result.found = result.valid && dataIsArray;
     return result;
 }
 
@@ -730,18 +788,14 @@ ReadDocument readEnvelope(std::string_view text)
 ReadDocument readArray(std::string_view text)
 {
     ReadDocument result;
-    std::string buffer;
-    buffer.reserve(text.size());
-    Compactor reader(text, buffer);
+    Compactor reader(text, result.objects.written);
     if (!reader.start())
         return result;
-    std::vector<JsonObjectList::Span> spans;
     const bool isArray = reader.peek() == '[';
-    if (isArray ? !readObjectElements(reader, 1, buffer, spans) : !reader.value(0))
+    if (isArray ? !readObjectElements(reader, 1, text, result.objects) : !reader.value(0))
         return result;
     result.valid = reader.finish(text);
-    if (result.valid && isArray)
-        result.objects = makeList(std::move(buffer), std::move(spans));
+    result.found = result.valid && isArray;
     return result;
 }
 
@@ -771,7 +825,7 @@ JsonObjectList JsonObjectList::fromObjects(const std::vector<Json>& objects)
             throw std::invalid_argument("The objects are too large to hold as one list.");
         spans.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(buffer.size() - start)});
     }
-    return makeList(std::move(buffer), std::move(spans));
+    return JsonObjectList(sharedBuffer(std::move(buffer)), std::move(spans));
 }
 
 std::string_view JsonObjectList::text(std::size_t index) const
@@ -819,9 +873,17 @@ bool JsonObjectList::operator==(const JsonObjectList& other) const
 JsonObjectList readDataListText(std::string_view text)
 {
     ReadDocument read = readEnvelope(text);
-    if (!read.valid || !read.objects)
+    if (!read.found)
         throw ApiException::unexpected();
-    return std::move(*read.objects);
+    return makeList(text, std::move(read.objects), nullptr);
+}
+
+JsonObjectList readDataListTextInPlace(std::string text)
+{
+    ReadDocument read = readEnvelope(text);
+    if (!read.found)
+        throw ApiException::unexpected();
+    return makeList(text, std::move(read.objects), &text);
 }
 
 std::optional<JsonObjectList> readStoredObjectList(std::string_view text)
@@ -831,7 +893,9 @@ std::optional<JsonObjectList> readStoredObjectList(std::string_view text)
         parseStoredJson(text); // throws the reader's own error for the text
         throw Json::parse_error::create(101, 0, "the stored list cannot be read", nullptr);
     }
-    return std::move(read.objects);
+    if (!read.found)
+        return std::nullopt;
+    return makeList(text, std::move(read.objects), nullptr);
 }
 
 } // namespace kelbrook
