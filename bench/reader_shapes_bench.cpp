@@ -15,6 +15,7 @@
 
 #include <malloc.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -41,6 +42,14 @@ double statusMib(const char* field)
             return std::stod(line.substr(length)) / 1024.0;
     }
     return -1;
+}
+
+// CPU time of this process in milliseconds: what the work cost, whatever else the machine does.
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 // Resets the peak resident size to the present one, so the peak read later is the case's own.
@@ -122,11 +131,13 @@ int runCase(const Shape& shape, int size)
     malloc_trim(0);
     resetPeak();
     const double before = statusMib("VmRSS:");
+    const double cpuStart = cpuMs();
     const auto start = std::chrono::steady_clock::now();
     const std::size_t figure = shape.read(input);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    std::printf("shape=%s size=%d input_mib=%.2f ms=%.1f peak_extra_mib=%.1f result=%zu\n", shape.name, size,
-                input.size() / 1048576.0, ms, statusMib("VmHWM:") - before, figure);
+    const double cpu = cpuMs() - cpuStart;
+    std::printf("shape=%s size=%d input_mib=%.2f ms=%.1f cpu_ms=%.1f peak_extra_mib=%.1f result=%zu\n", shape.name,
+                size, input.size() / 1048576.0, ms, cpu, statusMib("VmHWM:") - before, figure);
     std::fflush(stdout);
     return 0;
 }
