@@ -113,10 +113,13 @@ private:
 QCoro::Task<kelbrook::ShopList> readList(std::string text)
 {
     using namespace kelbrook;
-    auto reading = runInBackground([text = std::move(text)]() mutable { return readDataListTextInPlace(std::move(text)); });
-    JsonObjectList objects = co_await reading;
+    auto objects = std::make_shared<JsonObjectList>();
+    auto reading = runInBackground([objects, text = std::move(text)]() mutable {
+        *objects = readDataListTextInPlace(std::move(text));
+    });
+    co_await reading;
     ShopList list;
-    auto making = shopRecordsOffTheWindow(std::move(objects));
+    auto making = shopRecordsOffTheWindow(std::move(*objects));
     list.records = co_await making;
     co_return list;
 }

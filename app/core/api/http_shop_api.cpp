@@ -10,6 +10,8 @@
 #include <QPointer>
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <coroutine>
 #include <string_view>
 
@@ -21,16 +23,16 @@ namespace {
 // more than reading them.
 constexpr std::size_t kReadInPlaceBytes = 64 * 1024;
 
-// What `read` makes of an answer's text, worked out away from the window's thread when the text is
-// large, so that the window goes on drawing meanwhile.
-template <class Read>
-auto readOffTheWindow(std::string text, Read read) -> QCoro::Task<std::invoke_result_t<Read&, std::string&>>
+// Runs work on an answer of `bytes` bytes: away from the window's thread when the answer is large,
+// so that the window goes on drawing meanwhile, else at once.
+QCoro::Task<void> readOffTheWindow(std::size_t bytes, std::function<void()> work)
 {
-    if (text.size() < kReadInPlaceBytes)
-        co_return read(text);
-    auto running = runInBackground([text = std::move(text), read = std::move(read)]() mutable { return read(text); });
-    auto result = co_await running;
-    co_return result;
+    if (bytes < kReadInPlaceBytes) {
+        work();
+        co_return;
+    }
+    auto running = runInBackground(std::move(work));
+    co_await running;
 }
 
 // ---- Media types and charsets -------------------------------------------------------------------
@@ -307,11 +309,14 @@ QCoro::Task<Json> HttpShopApi::_request(std::string method, std::string path, Re
     std::string text = co_await pending;
     if (text.empty())
         co_return Json::object();
-    auto reading = readOffTheWindow(std::move(text), [](const std::string& answer) { return parseServiceJson(answer); });
-    Json value = co_await reading;
-    if (value.is_discarded())
+    const std::size_t bytes = text.size();
+    auto value = std::make_shared<Json>();
+    auto reading = readOffTheWindow(bytes, [value, text = std::move(text)] { *value = parseServiceJson(text); });
+    co_await reading;
+    if (value->is_discarded())
         throw ApiException::unexpected();
-    co_return value;
+    Json result = std::move(*value);
+    co_return result;
 }
 
 QCoro::Task<std::string> HttpShopApi::_requestText(std::string method, std::string path, RequestOptions options)
@@ -367,18 +372,19 @@ QCoro::Task<std::string> HttpShopApi::_requestText(std::string method, std::stri
     if (status == 204)
         co_return std::string();
     const std::optional<std::string> contentType = answer.header("Content-Type");
-    if (status < 400) {
-        auto decoding = readOffTheWindow(std::move(answer.body), [contentType](const std::string& body) {
-            return decodeResponseBody(contentType, body);
-        });
-        std::string text = co_await decoding;
-        co_return text;
-    }
-    auto reading = readOffTheWindow(std::move(answer.body), [contentType](const std::string& body) {
-        return readApiMessage(decodeResponseBody(contentType, body));
+    const std::size_t bytes = answer.body.size();
+    // The text of a success, or the message of a failure.
+    auto text = std::make_shared<std::string>();
+    auto reading = readOffTheWindow(bytes, [text, contentType, status, body = std::move(answer.body)] {
+        *text = decodeResponseBody(contentType, body);
+        if (status >= 400)
+            *text = readApiMessage(*text);
     });
-    const std::string message = co_await reading;
-    throw ApiException(status, message);
+    co_await reading;
+    if (status >= 400)
+        throw ApiException(status, *text);
+    std::string result = std::move(*text);
+    co_return result;
 }
 
 // Each operation makes its request in a statement of its own and only then awaits it: temporaries
@@ -409,10 +415,14 @@ QCoro::Task<JsonObjectList> HttpShopApi::getList(ShopSession session, std::strin
     options.session = std::move(session);
     auto pending = _requestText("GET", std::move(path), std::move(options));
     std::string text = co_await pending;
-    // An empty answer has no "data" either.
-    auto reading = readOffTheWindow(std::move(text), [](std::string& answer) { return readDataListTextInPlace(std::move(answer)); });
-    JsonObjectList objects = co_await reading;
-    co_return objects;
+    const std::size_t bytes = text.size();
+    auto objects = std::make_shared<JsonObjectList>();
+    auto reading = readOffTheWindow(bytes, [objects, text = std::move(text)]() mutable {
+        *objects = readDataListTextInPlace(std::move(text)); // an empty answer has no "data" either
+    });
+    co_await reading;
+    JsonObjectList result = std::move(*objects);
+    co_return result;
 }
 
 QCoro::Task<Json> HttpShopApi::getObject(ShopSession session, std::string path)
@@ -456,10 +466,14 @@ QCoro::Task<JsonObjectList> HttpShopApi::platformList(std::string accessToken, s
     options.accessToken = std::move(accessToken);
     auto pending = _requestText("GET", std::move(path), std::move(options));
     std::string text = co_await pending;
-    // An empty answer has no "data" either.
-    auto reading = readOffTheWindow(std::move(text), [](std::string& answer) { return readDataListTextInPlace(std::move(answer)); });
-    JsonObjectList objects = co_await reading;
-    co_return objects;
+    const std::size_t bytes = text.size();
+    auto objects = std::make_shared<JsonObjectList>();
+    auto reading = readOffTheWindow(bytes, [objects, text = std::move(text)]() mutable {
+        *objects = readDataListTextInPlace(std::move(text)); // an empty answer has no "data" either
+    });
+    co_await reading;
+    JsonObjectList result = std::move(*objects);
+    co_return result;
 }
 
 } // namespace kelbrook

@@ -515,9 +515,11 @@ QCoro::Task<std::vector<ShopRecord>> shopRecordsOffTheWindow(JsonObjectList obje
     constexpr std::size_t kMadeInPlaceBytes = 64 * 1024;
     if (objects.buffer()->size() < kMadeInPlaceBytes)
         co_return shopRecords(objects);
-    auto making = runInBackground([objects = std::move(objects)] { return shopRecords(objects); });
-    std::vector<ShopRecord> records = co_await making;
-    co_return records;
+    auto records = std::make_shared<std::vector<ShopRecord>>();
+    auto making = runInBackground([records, objects = std::move(objects)] { *records = shopRecords(objects); });
+    co_await making;
+    std::vector<ShopRecord> result = std::move(*records);
+    co_return result;
 }
 
 } // namespace kelbrook
