@@ -631,16 +631,10 @@ private:
 // The objects of a list as read: each either where the text read holds it in its compact form
 // already, or written into `written` when the text holds it in another form.
 struct ReadObjects {
+    bool viewInText = false; // whether objects are looked for in the text at all (it will be kept)
     std::string written;
     std::vector<JsonObjectList::Span> spans;
     std::vector<bool> inText; // per object: whether its span is in the text read (else in `written`)
-
-    void clear()
-    {
-        written.clear();
-        spans.clear();
-        inText.clear();
-    }
 };
 
 // Reads the elements of an array whose '[' is next (at depth), keeping the objects and dropping the
@@ -665,7 +659,8 @@ bool readObjectElements(Compactor& reader, int depth, std::string_view text, Rea
             const std::size_t size = buffer.size() - start;
             // Most answers hold their objects in the compact form already: those are viewed where
             // they are, not kept twice.
-            const bool asWritten = text.substr(from, to - from) == std::string_view(buffer).substr(start);
+            const bool asWritten =
+                objects.viewInText && text.substr(from, to - from) == std::string_view(buffer).substr(start);
             if (asWritten)
                 buffer.resize(start);
             objects.spans.push_back({static_cast<std::uint32_t>(asWritten ? from : start), static_cast<std::uint32_t>(size)});
@@ -748,7 +743,9 @@ bool readEnvelopeMember(Compactor& reader, std::string_view text, ReadObjects& o
         buffer.resize(mark);
         return read;
     }
-    objects.clear();
+    objects.written.clear();
+    objects.spans.clear();
+    objects.inText.clear();
     dataIsArray = reader.peek() == '[';
     if (dataIsArray)
         return readObjectElements(reader, 2, text, objects);
@@ -758,9 +755,10 @@ bool readEnvelopeMember(Compactor& reader, std::string_view text, ReadObjects& o
 }
 
 // An envelope: an object whose (last) "data" member is an array.
-ReadDocument readEnvelope(std::string_view text)
+ReadDocument readEnvelope(std::string_view text, bool kept)
 {
     ReadDocument result;
+    result.objects.viewInText = kept;
     Compactor reader(text, result.objects.written);
     if (!reader.start())
         return result;
@@ -872,7 +870,7 @@ bool JsonObjectList::operator==(const JsonObjectList& other) const
 
 JsonObjectList readDataListText(std::string_view text)
 {
-    ReadDocument read = readEnvelope(text);
+    ReadDocument read = readEnvelope(text, false);
     if (!read.found)
         throw ApiException::unexpected();
     return makeList(text, std::move(read.objects), nullptr);
@@ -880,7 +878,7 @@ JsonObjectList readDataListText(std::string_view text)
 
 JsonObjectList readDataListTextInPlace(std::string text)
 {
-    ReadDocument read = readEnvelope(text);
+    ReadDocument read = readEnvelope(text, true);
     if (!read.found)
         throw ApiException::unexpected();
     return makeList(text, std::move(read.objects), &text);
