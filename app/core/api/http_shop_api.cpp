@@ -10,9 +10,9 @@
 #include <QPointer>
 
 #include <array>
+#include <coroutine>
 #include <functional>
 #include <memory>
-#include <coroutine>
 #include <string_view>
 
 namespace kelbrook {
@@ -33,6 +33,19 @@ QCoro::Task<void> readOffTheWindow(std::size_t bytes, std::function<void()> work
     }
     auto running = runInBackground(std::move(work));
     co_await running;
+}
+
+// The objects of a list answer's text, which the list keeps (an empty answer has no "data" either).
+QCoro::Task<JsonObjectList> readListAnswer(std::string text)
+{
+    const std::size_t bytes = text.size();
+    auto objects = std::make_shared<JsonObjectList>();
+    auto reading = readOffTheWindow(bytes, [objects, text = std::move(text)]() mutable {
+        *objects = readDataListTextInPlace(std::move(text));
+    });
+    co_await reading;
+    JsonObjectList result = std::move(*objects);
+    co_return result;
 }
 
 // ---- Media types and charsets -------------------------------------------------------------------
@@ -415,14 +428,9 @@ QCoro::Task<JsonObjectList> HttpShopApi::getList(ShopSession session, std::strin
     options.session = std::move(session);
     auto pending = _requestText("GET", std::move(path), std::move(options));
     std::string text = co_await pending;
-    const std::size_t bytes = text.size();
-    auto objects = std::make_shared<JsonObjectList>();
-    auto reading = readOffTheWindow(bytes, [objects, text = std::move(text)]() mutable {
-        *objects = readDataListTextInPlace(std::move(text)); // an empty answer has no "data" either
-    });
-    co_await reading;
-    JsonObjectList result = std::move(*objects);
-    co_return result;
+    auto reading = readListAnswer(std::move(text));
+    JsonObjectList objects = co_await reading;
+    co_return objects;
 }
 
 QCoro::Task<Json> HttpShopApi::getObject(ShopSession session, std::string path)
@@ -466,14 +474,9 @@ QCoro::Task<JsonObjectList> HttpShopApi::platformList(std::string accessToken, s
     options.accessToken = std::move(accessToken);
     auto pending = _requestText("GET", std::move(path), std::move(options));
     std::string text = co_await pending;
-    const std::size_t bytes = text.size();
-    auto objects = std::make_shared<JsonObjectList>();
-    auto reading = readOffTheWindow(bytes, [objects, text = std::move(text)]() mutable {
-        *objects = readDataListTextInPlace(std::move(text)); // an empty answer has no "data" either
-    });
-    co_await reading;
-    JsonObjectList result = std::move(*objects);
-    co_return result;
+    auto reading = readListAnswer(std::move(text));
+    JsonObjectList objects = co_await reading;
+    co_return objects;
 }
 
 } // namespace kelbrook
