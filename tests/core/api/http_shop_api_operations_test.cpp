@@ -233,3 +233,27 @@ TEST_F(HttpShopApiOperations, WholeNumbersBeyondSixtyFourBitsKeepTheirDigits)
         EXPECT_EQ(e.message(), big);
     }
 }
+
+TEST_F(HttpShopApiOperations, LargeAnswersEndAsSmallOnesDo)
+{
+    // Large enough to be read away from the window's thread: what goes wrong there reaches the caller.
+    const std::string filler(200 * 1024, 'x');
+    server.respond({200, R"({"meta":")" + filler + R"("})"});
+    expectUnexpected(api->getList(session, "/rentals"));
+    server.respond({200, R"({"data":{"note":")" + filler + R"("}})"});
+    expectUnexpected(api->getList(session, "/rentals"));
+    server.respond({200, R"({"data":{"note":")" + filler + R"("}})"});
+    EXPECT_EQ(runTask(api->getObject(session, "/shop")).at("note"), filler);
+    server.respond({200, R"({"data":")" + filler + "}"});
+    expectUnexpected(api->getObject(session, "/shop"));
+    server.respond({200, "{\"data\":[{\"note\":\"" + filler + "\xC3\x28\"}]}"});
+    EXPECT_THROW(runTask(api->getList(session, "/rentals")), ResponseDecodeError);
+    server.respond({404, R"({"message":"No such rental.","detail":")" + filler + R"("})"});
+    try {
+        runTask(api->getObject(session, "/rentals/9"));
+        ADD_FAILURE() << "the call succeeded";
+    } catch (const ApiException& e) {
+        EXPECT_EQ(e.status(), 404);
+        EXPECT_EQ(e.message(), "No such rental.");
+    }
+}
