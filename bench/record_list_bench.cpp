@@ -1,30 +1,40 @@
 // From the bytes of a "/rentals" list envelope already in memory to the first painted frame of a
 // RecordListView showing it, the resident memory with the list shown, and the longest frame while
-// paging from the top of the list to its bottom.
+// paging from the top of the list to its bottom. The answer is read as the program reads it: off the
+// window's thread, whose event loop goes on turning meanwhile; the longest pause of that loop while
+// the list is read and until it is painted is printed too.
 //
 //     QT_QPA_PLATFORM=offscreen build/release/bench/record_list_bench --records 100000
 //     records=100000 first_paint_ms=... rss_mib=...
+//     last_row_ready_ms=... window_longest_pause_ms=... (while reading ...)
 //     paging frames=... longest_frame_ms=...
 //
 // Run it from a release build; each run measures one list in a fresh process.
 
+#include "core/api/background_work.h"
 #include "core/api/json_codec.h"
+#include "core/api/json_object_list.h"
 #include "core/records/shop_list.h"
+#include "core/records/shop_record.h"
 #include "core/state/async_value.h"
 #include "core/theme/app_theme.h"
 #include "features/records/record_list_view.h"
 #include "rental_envelope.h"
 
 #include <QApplication>
+#include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <malloc.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <fstream>
 #include <string>
 
@@ -64,6 +74,56 @@ double threadCpuMs()
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
+// The longest time the window's event loop went without turning, from a timer that asks to tick
+// every millisecond.
+class PauseWatch : public QObject {
+public:
+    PauseWatch()
+    {
+        _timer.setTimerType(Qt::PreciseTimer);
+        _timer.setInterval(1);
+        connect(&_timer, &QTimer::timeout, this, [this] { tick(); });
+        _clock.start();
+        _timer.start();
+    }
+
+    // The longest pause so far, in milliseconds, and then from zero again.
+    double takeLongest()
+    {
+        tick();
+        return std::exchange(_longest, 0.0);
+    }
+
+private:
+    void tick()
+    {
+        const double now = _clock.nsecsElapsed() / 1e6;
+        _longest = std::max(_longest, now - _last);
+        _last = now;
+    }
+
+    QTimer _timer;
+    QElapsedTimer _clock;
+    double _last = 0;
+    double _longest = 0;
+};
+
+// The list as the program reads it: the answer's text read off the window's thread, then its records
+// made off it.
+QCoro::Task<kelbrook::ShopList> readList(std::string text)
+{
+    using namespace kelbrook;
+    auto objects = std::make_shared<JsonObjectList>();
+    auto reading = runInBackground([objects, text = std::move(text)]() mutable {
+        *objects = readDataListTextInPlace(std::move(text));
+    });
+    co_await reading;
+    ShopList list;
+    auto making = shopRecordsOffTheWindow(std::move(*objects));
+    list.records = co_await making;
+    co_return list;
+}
+
 int recordsArgument(int argc, char** argv)
 {
     for (int i = 1; i + 1 < argc; ++i)
@@ -80,9 +140,10 @@ int main(int argc, char** argv)
     const int count = recordsArgument(argc, argv);
     QApplication app(argc, argv);
     AppTheme::light().apply(app);
-    const std::string text = bench::rentalEnvelope(count);
+    std::string text = bench::rentalEnvelope(count);
     malloc_trim(0); // what making the envelope took goes back before anything is measured
-    std::printf("envelope_mib=%.1f rss_mib_before=%.1f\n", text.size() / 1048576.0, residentMib());
+    const std::size_t envelopeBytes = text.size();
+    std::printf("envelope_mib=%.1f rss_mib_before=%.1f\n", envelopeBytes / 1048576.0, residentMib());
     QWidget window;
     window.resize(1280, 800);
     auto* layout = new QVBoxLayout(&window);
@@ -92,11 +153,14 @@ int main(int argc, char** argv)
     QElapsedTimer clock;
     clock.start();
     const double cpuStart = threadCpuMs();
-    ShopList list;
-    list.records = shopRecords(readDataListText(text));
+    PauseWatch pauses;
+    // The answer is given up to the reader, as the program gives up an answer's text once it is read.
+    auto reading = readList(std::move(text));
+    ShopList list = QCoro::waitFor(reading);
     const double decoded = clock.nsecsElapsed() / 1e6;
     const double decodedCpu = threadCpuMs() - cpuStart;
     const double decodedMib = residentMib();
+    const double readingPause = pauses.takeLongest();
     // As the state holds it, and as a page hands it to the view: shared, not copied.
     const AsyncValue<ShopList> value = AsyncValue<ShopList>::data(std::move(list));
     std::shared_ptr<const ShopList> shared = value.sharedValue();
@@ -108,11 +172,15 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const double firstPaint = clock.nsecsElapsed() / 1e6;
     const double firstPaintCpu = threadCpuMs() - cpuStart;
+    const double showingPause = pauses.takeLongest();
     std::printf("records=%d first_paint_ms=%.1f rss_mib=%.1f\n", count, firstPaint, residentMib());
+    std::printf("last_row_ready_ms=%.1f window_longest_pause_ms=%.1f (while reading %.1f, while showing %.1f)\n",
+                decoded, std::max(readingPause, showingPause), readingPause, showingPause);
     std::printf("of which decoding_ms=%.1f (rss_mib=%.1f after it) view_to_first_paint_ms=%.1f\n", decoded, decodedMib,
                 firstPaint - decoded);
-    std::printf("cpu first_paint_ms=%.1f decoding_ms=%.1f view_to_first_paint_ms=%.1f\n", firstPaintCpu, decodedCpu,
-                firstPaintCpu - decodedCpu);
+    // CPU time of the window's thread only: the reading itself runs on another.
+    std::printf("window_thread_cpu first_paint_ms=%.1f decoding_ms=%.1f view_to_first_paint_ms=%.1f\n", firstPaintCpu,
+                decodedCpu, firstPaintCpu - decodedCpu);
 
     // Paging: one page down at a time, each frame painted before the next, until the bottom.
     QScrollBar* bar = view->verticalScrollBar();

@@ -73,6 +73,9 @@ void compareListReaders(std::string_view text, const Json& value)
         std::abort();
     if (!actual)
         return;
+    // Given the text to keep, the reader views objects in it where it can: the same objects.
+    if (!(readDataListTextInPlace(std::string(text)) == *actual))
+        std::abort();
     if (actual->size() != expected->size())
         std::abort();
     const std::vector<ShopRecord> records = shopRecords(*actual);

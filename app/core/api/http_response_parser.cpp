@@ -93,12 +93,15 @@ HttpResponseParser::Progress HttpResponseParser::feed(std::string_view bytes)
 {
     if (_progress != Progress::pending)
         return _progress;
+    // What earlier steps took goes now, once per feed, not once per chunk or line.
+    _pending.erase(0, _taken);
+    _taken = 0;
     _pending.append(bytes);
     while (_progress == Progress::pending) {
-        const std::size_t before = _pending.size();
+        const std::size_t before = _taken;
         const Stage stage = _stage;
         _progress = _step();
-        if (_pending.size() == before && _stage == stage)
+        if (_taken == before && _stage == stage)
             break; // nothing more can be taken until more bytes arrive
     }
     return _progress;
@@ -118,6 +121,8 @@ HttpResponseParser::Progress HttpResponseParser::close()
 HttpResponseParser::Progress HttpResponseParser::_fail(Progress failure)
 {
     _pending.clear();
+    _taken = 0;
+    _lineScanned = 0;
     _body.clear();
     return _progress = failure;
 }
@@ -126,15 +131,27 @@ HttpResponseParser::Progress HttpResponseParser::_fail(Progress failure)
 // toward the head limit.
 bool HttpResponseParser::_takeLine(std::string& line)
 {
-    const auto end = _pending.find('\n');
-    if (end == std::string::npos)
+    const std::string_view unread = _unread();
+    // Bytes already searched for the end of this line are not searched again.
+    const auto end = unread.find('\n', _lineScanned);
+    if (end == std::string_view::npos) {
+        _lineScanned = unread.size();
         return false;
-    line.assign(_pending, 0, end);
+    }
+    line.assign(unread.substr(0, end));
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
-    _pending.erase(0, end + 1);
+    _take(end + 1);
     _headBytes += end + 1;
     return true;
+}
+
+std::string_view HttpResponseParser::_unread() const { return std::string_view(_pending).substr(_taken); }
+
+void HttpResponseParser::_take(std::size_t count)
+{
+    _taken += count;
+    _lineScanned = 0;
 }
 
 HttpResponseParser::Progress HttpResponseParser::_step()
@@ -147,7 +164,7 @@ HttpResponseParser::Progress HttpResponseParser::_step()
     case Stage::trailers: {
         std::string line;
         if (!_takeLine(line)) {
-            if (_headBytes + _pending.size() > maxHeadBytes)
+            if (_headBytes + _unread().size() > maxHeadBytes)
                 return _fail(Progress::tooLarge);
             return Progress::pending;
         }
@@ -185,14 +202,15 @@ HttpResponseParser::Progress HttpResponseParser::_step()
     }
     case Stage::sizedBody:
     case Stage::chunkData: {
-        if (_pending.empty())
+        const std::string_view unread = _unread();
+        if (unread.empty())
             return Progress::pending;
-        const auto take = static_cast<std::size_t>(std::min<std::int64_t>(_remaining, std::ssize(_pending)));
-        const Progress appended = _appendBody(std::string_view(_pending).substr(0, take));
-        _pending.erase(0, take);
-        _remaining -= static_cast<std::int64_t>(take);
+        const auto take = static_cast<std::size_t>(std::min<std::int64_t>(_remaining, std::ssize(unread)));
+        const Progress appended = _appendBody(unread.substr(0, take));
         if (appended != Progress::pending)
             return appended;
+        _take(take);
+        _remaining -= static_cast<std::int64_t>(take);
         if (_remaining > 0)
             return Progress::pending;
         if (_stage == Stage::sizedBody) {
@@ -204,8 +222,9 @@ HttpResponseParser::Progress HttpResponseParser::_step()
         return Progress::pending;
     }
     case Stage::untilClose: {
-        const Progress appended = _appendBody(_pending);
-        _pending.clear();
+        const Progress appended = _appendBody(_unread());
+        if (appended == Progress::pending)
+            _take(_unread().size());
         return appended;
     }
     case Stage::done:

@@ -1,6 +1,7 @@
 #include "core/api/http_shop_api.h"
 
 #include "core/api/api_exception.h"
+#include "core/api/background_work.h"
 #include "core/api/http_response_parser.h"
 #include "core/text/utf8_decode.h"
 
@@ -10,11 +11,42 @@
 
 #include <array>
 #include <coroutine>
+#include <functional>
+#include <memory>
 #include <string_view>
 
 namespace kelbrook {
 
 namespace {
+
+// Answers smaller than this are read where they arrive: handing them to another thread would cost
+// more than reading them.
+constexpr std::size_t kReadInPlaceBytes = 64 * 1024;
+
+// Runs work on an answer of `bytes` bytes: away from the window's thread when the answer is large,
+// so that the window goes on drawing meanwhile, else at once.
+QCoro::Task<void> readOffTheWindow(std::size_t bytes, std::function<void()> work)
+{
+    if (bytes < kReadInPlaceBytes) {
+        work();
+        co_return;
+    }
+    auto running = runInBackground(std::move(work));
+    co_await running;
+}
+
+// The objects of a list answer's text, which the list keeps (an empty answer has no "data" either).
+QCoro::Task<JsonObjectList> readListAnswer(std::string text)
+{
+    const std::size_t bytes = text.size();
+    auto objects = std::make_shared<JsonObjectList>();
+    auto reading = readOffTheWindow(bytes, [objects, text = std::move(text)]() mutable {
+        *objects = readDataListTextInPlace(std::move(text));
+    });
+    co_await reading;
+    JsonObjectList result = std::move(*objects);
+    co_return result;
+}
 
 // ---- Media types and charsets -------------------------------------------------------------------
 
@@ -287,13 +319,17 @@ QUrl HttpShopApi::_uri(const std::string& path) const
 QCoro::Task<Json> HttpShopApi::_request(std::string method, std::string path, RequestOptions options)
 {
     auto pending = _requestText(std::move(method), std::move(path), std::move(options));
-    const std::string text = co_await pending;
+    std::string text = co_await pending;
     if (text.empty())
         co_return Json::object();
-    Json value = parseServiceJson(text);
-    if (value.is_discarded())
+    const std::size_t bytes = text.size();
+    auto value = std::make_shared<Json>();
+    auto reading = readOffTheWindow(bytes, [value, text = std::move(text)] { *value = parseServiceJson(text); });
+    co_await reading;
+    if (value->is_discarded())
         throw ApiException::unexpected();
-    co_return value;
+    Json result = std::move(*value);
+    co_return result;
 }
 
 QCoro::Task<std::string> HttpShopApi::_requestText(std::string method, std::string path, RequestOptions options)
@@ -340,17 +376,28 @@ QCoro::Task<std::string> HttpShopApi::_requestText(std::string method, std::stri
     case http_detail::HttpExchange::Outcome::unreachable:
         throw ApiException::unreachable();
     }
-    const http_detail::HttpAnswer answer = exchange->takeAnswer();
+    http_detail::HttpAnswer answer = exchange->takeAnswer();
     const int status = answer.status;
 
-    if (status >= 400)
-        throw ApiException(status, readApiMessage(decodeResponseBody(answer.header("Content-Type"), answer.body)));
     // Redirects are not followed and interim answers are not results: only 2xx is a success.
-    if (status < 200 || status > 299)
+    if (status < 400 && (status < 200 || status > 299))
         throw ApiException(status, ApiException::unexpectedText);
     if (status == 204)
         co_return std::string();
-    co_return decodeResponseBody(answer.header("Content-Type"), answer.body);
+    const std::optional<std::string> contentType = answer.header("Content-Type");
+    const std::size_t bytes = answer.body.size();
+    // The text of a success, or the message of a failure.
+    auto text = std::make_shared<std::string>();
+    auto reading = readOffTheWindow(bytes, [text, contentType, status, body = std::move(answer.body)] {
+        *text = decodeResponseBody(contentType, body);
+        if (status >= 400)
+            *text = readApiMessage(*text);
+    });
+    co_await reading;
+    if (status >= 400)
+        throw ApiException(status, *text);
+    std::string result = std::move(*text);
+    co_return result;
 }
 
 // Each operation makes its request in a statement of its own and only then awaits it: temporaries
@@ -380,8 +427,10 @@ QCoro::Task<JsonObjectList> HttpShopApi::getList(ShopSession session, std::strin
     RequestOptions options;
     options.session = std::move(session);
     auto pending = _requestText("GET", std::move(path), std::move(options));
-    const std::string text = co_await pending;
-    co_return readDataListText(text); // an empty answer has no "data" either
+    std::string text = co_await pending;
+    auto reading = readListAnswer(std::move(text));
+    JsonObjectList objects = co_await reading;
+    co_return objects;
 }
 
 QCoro::Task<Json> HttpShopApi::getObject(ShopSession session, std::string path)
@@ -424,8 +473,10 @@ QCoro::Task<JsonObjectList> HttpShopApi::platformList(std::string accessToken, s
     RequestOptions options;
     options.accessToken = std::move(accessToken);
     auto pending = _requestText("GET", std::move(path), std::move(options));
-    const std::string text = co_await pending;
-    co_return readDataListText(text); // an empty answer has no "data" either
+    std::string text = co_await pending;
+    auto reading = readListAnswer(std::move(text));
+    JsonObjectList objects = co_await reading;
+    co_return objects;
 }
 
 } // namespace kelbrook

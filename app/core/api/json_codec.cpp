@@ -4,6 +4,8 @@
 #include "core/text/utf8_text.h"
 #include "detail/json_nesting.h"
 
+#include <unordered_set>
+
 namespace kelbrook {
 
 std::string jsonValueText(const Json& value)
@@ -51,11 +53,147 @@ std::size_t nestingBeyondLimit(std::string_view text)
 
 } // namespace json_detail
 
+namespace {
+
+// Builds a value from the parser's events, as Json::parse does, with two differences: a member is
+// added to its object without looking at every earlier member (objects with many members take
+// linear time; of two members with one key the first keeps its place and takes the last's value, as
+// with Json::parse), and a whole number too large for 64 bits is kept as the text of its digits
+// instead of a fraction that would lose them.
+class ServiceValueBuilder : public nlohmann::json_sax<Json> {
+public:
+    Json take() { return std::move(_root); }
+
+    bool null() override { return add(Json(nullptr)); }
+    bool boolean(bool value) override { return add(Json(value)); }
+    bool number_integer(number_integer_t value) override { return add(Json(value)); }
+    bool number_unsigned(number_unsigned_t value) override { return add(Json(value)); }
+    bool number_float(number_float_t value, const string_t& text) override
+    {
+        const bool whole = text.find_first_of(".eE") == string_t::npos;
+        return whole ? add(Json(text)) : add(Json(value));
+    }
+    bool string(string_t& value) override { return add(Json(std::move(value))); }
+    bool binary(binary_t& value) override { return add(Json(std::move(value))); }
+
+    bool start_object(std::size_t) override
+    {
+        Json* object = place(Json::object());
+        _open.emplace_back(object, &static_cast<MemberList&>(object->get_ref<Json::object_t&>()));
+        return true;
+    }
+
+    bool key(string_t& name) override
+    {
+        Open& open = _open.back();
+        MemberList& members = *open.members;
+        if (members.size() < kMembersScanned) {
+            for (auto& member : members) {
+                if (member.first == name) {
+                    _member = &member.second;
+                    return true;
+                }
+            }
+        } else if (open.index.empty()) {
+            for (std::size_t i = 0; i < members.size(); ++i)
+                open.index.insert(i);
+        }
+        // Added at the end of the members' vector directly: the object's own insert would look at
+        // every member first.
+        members.emplace_back(std::move(name), Json());
+        _member = &members.back().second;
+        if (members.size() <= kMembersScanned)
+            return true;
+        const auto [earlier, added] = open.index.insert(members.size() - 1);
+        if (!added) {
+            members.pop_back();
+            _member = &members[*earlier].second;
+        }
+        return true;
+    }
+
+    bool end_object() override
+    {
+        _open.pop_back();
+        return true;
+    }
+
+    bool start_array(std::size_t) override
+    {
+        _open.emplace_back(place(Json::array()), nullptr);
+        return true;
+    }
+
+    bool end_array() override
+    {
+        _open.pop_back();
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    using MemberList = std::vector<std::pair<const std::string, Json>>;
+    static constexpr std::size_t kMembersScanned = 8;
+
+    // Members of one object by their place, hashed and compared by key.
+    struct KeyHash {
+        const MemberList* members;
+        std::size_t operator()(std::size_t i) const { return std::hash<std::string_view>{}((*members)[i].first); }
+    };
+    struct SameKey {
+        const MemberList* members;
+        bool operator()(std::size_t a, std::size_t b) const { return (*members)[a].first == (*members)[b].first; }
+    };
+
+    // An array or object being read; an object with many members finds a key through `index`.
+    struct Open {
+        Open(Json* value, MemberList* members)
+            : value(value), members(members), index(0, KeyHash{members}, SameKey{members})
+        {}
+        Json* value;
+        MemberList* members; // null for an array
+        std::unordered_set<std::size_t, KeyHash, SameKey> index;
+    };
+
+    bool add(Json&& value)
+    {
+        place(std::move(value));
+        return true;
+    }
+
+    // A value read, put where it belongs: the whole value, the next element of the open array, or
+    // the value of the member whose key was read last. Where it now lies.
+    Json* place(Json&& value)
+    {
+        if (_open.empty()) {
+            _root = std::move(value);
+            return &_root;
+        }
+        if (!_open.back().members) {
+            Json::array_t& elements = _open.back().value->get_ref<Json::array_t&>();
+            elements.push_back(std::move(value));
+            return &elements.back();
+        }
+        *_member = std::move(value);
+        return _member;
+    }
+
+    Json _root;
+    std::vector<Open> _open;
+    Json* _member = nullptr;
+};
+
+} // namespace
+
 Json parseServiceJson(std::string_view text)
 {
     if (json_detail::nestingBeyondLimit(text) != std::string_view::npos)
         return Json(Json::value_t::discarded);
-    return Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+    ServiceValueBuilder builder;
+    if (!Json::sax_parse(text.begin(), text.end(), &builder))
+        return Json(Json::value_t::discarded);
+    return builder.take();
 }
 
 Json parseStoredJson(std::string_view text)

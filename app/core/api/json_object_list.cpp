@@ -3,11 +3,13 @@
 #include "core/api/api_exception.h"
 #include "detail/json_nesting.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <limits>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 
 namespace kelbrook {
@@ -181,19 +183,29 @@ bool overflows(std::string_view number)
     return found && power + exponent > 0;
 }
 
-// One member written into the output: where its key's text and the whole member start, and where
-// its value starts.
+// One member written into the output: where the whole member (its ',' if any) and its value start,
+// and the hash of its key's text. A member whose key an earlier member of the object has is
+// superseded: that earlier member takes its value when the object is closed.
 struct WrittenMember {
     std::size_t member;
     std::size_t value;
-    std::uint64_t keyHash;
+    std::size_t keyHash;
+    std::uint32_t latest = 0; // of a member with later ones of its key: the last of them, by index
+    bool superseded = false;
 };
+
+// Objects with more members than this find earlier members of a key through a hash index instead
+// of by looking at each.
+constexpr std::size_t kMembersScanned = 8;
 
 class Compactor {
 public:
     Compactor(std::string_view text, std::string& out)
-        : _p(reinterpret_cast<const unsigned char*>(text.data())), _end(_p + text.size()), _out(out)
+        : _begin(reinterpret_cast<const unsigned char*>(text.data())), _p(_begin), _end(_p + text.size()), _out(out)
     {}
+
+    // How far into the text the reader is.
+    std::size_t position() const { return static_cast<std::size_t>(_p - _begin); }
 
     // A byte order mark, then white space.
     bool start()
@@ -267,7 +279,8 @@ public:
         const Opening opening = open(depth, '}');
         if (opening != Opening::open)
             return opening == Opening::closed;
-        const std::size_t first = _members.size();
+        const std::size_t objectStart = _out.size() - 1;
+        MemberIndex members(*this, _members.size());
         for (;;) {
             if (peek() != '"')
                 return false;
@@ -277,14 +290,14 @@ public:
             const std::size_t keyStart = _out.size();
             if (!text())
                 return false;
-            const std::uint64_t hash = keyHash(keyStart);
+            const std::size_t hash = std::hash<std::string_view>{}(std::string_view(_out).substr(keyStart));
             if (!consume(':'))
                 return false;
             _out.push_back(':');
             const std::size_t valueStart = _out.size();
             if (!value(depth))
                 return false;
-            keepLastOfKey(first, WrittenMember{member, valueStart, hash}, keyStart);
+            members.add(WrittenMember{member, valueStart, hash});
             skipSpace();
             if (peek() == ',') {
                 ++_p;
@@ -294,8 +307,8 @@ public:
             if (peek() != '}')
                 return false;
             ++_p;
+            members.close(objectStart);
             _out.push_back('}');
-            _members.resize(first);
             return true;
         }
     }
@@ -509,65 +522,151 @@ private:
         return true;
     }
 
-    std::uint64_t keyHash(std::size_t keyStart) const
+    // The key of a written member, its quotes included.
+    std::string_view keyText(const WrittenMember& member) const
     {
-        std::uint64_t hash = 1469598103934665603ull;
-        for (std::size_t i = keyStart; i < _out.size(); ++i)
-            hash = (hash ^ static_cast<unsigned char>(_out[i])) * 1099511628211ull;
-        return hash;
+        const std::size_t key = member.member + (_out[member.member] == ',' ? 1 : 0);
+        return std::string_view(_out).substr(key, member.value - 1 - key);
     }
 
-    // Records a member just written; when an earlier member of the same object has its key, the
-    // new value takes the earlier one's place and the new member goes.
-    void keepLastOfKey(std::size_t first, WrittenMember written, std::size_t keyStart)
-    {
-        for (std::size_t i = first; i < _members.size(); ++i) {
-            WrittenMember& earlier = _members[i];
-            if (earlier.keyHash != written.keyHash)
-                continue;
-            const std::size_t earlierKey = earlier.member + (_out[earlier.member] == ',' ? 1 : 0);
-            const std::string_view out(_out);
-            if (out.substr(earlierKey, earlier.value - 1 - earlierKey)
-                != out.substr(keyStart, written.value - 1 - keyStart))
-                continue;
-            const std::string newValue(out.substr(written.value));
-            _out.resize(written.member);
-            const std::size_t earlierEnd = i + 1 < _members.size() ? _members[i + 1].member : written.member;
-            _out.replace(earlier.value, earlierEnd - earlier.value, newValue);
-            const std::ptrdiff_t shift =
-                static_cast<std::ptrdiff_t>(newValue.size()) - static_cast<std::ptrdiff_t>(earlierEnd - earlier.value);
-            for (std::size_t j = i + 1; j < _members.size(); ++j) {
-                _members[j].member = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(_members[j].member) + shift);
-                _members[j].value = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(_members[j].value) + shift);
-            }
-            return;
+    // The members of the object being written (those of _members from `first` on): a member whose
+    // key an earlier member has is found in time linear in the members, and the object's text is
+    // written again once, when it closes, only when it had such a member.
+    class MemberIndex {
+    public:
+        MemberIndex(Compactor& reader, std::size_t first)
+            : _reader(reader), _first(first), _index(0, Hash{&reader}, SameKey{&reader})
+        {}
+        MemberIndex(const MemberIndex&) = delete;
+        MemberIndex& operator=(const MemberIndex&) = delete;
+        ~MemberIndex() { _reader._members.resize(_first); }
+
+        void add(WrittenMember written)
+        {
+            std::vector<WrittenMember>& members = _reader._members;
+            const std::size_t at = members.size();
+            members.push_back(written);
+            const std::optional<std::size_t> earlier = earlierOfKey(at);
+            if (!earlier)
+                return;
+            members[*earlier].latest = static_cast<std::uint32_t>(at - _first);
+            members[at].superseded = true;
+            _superseded = true;
         }
-        _members.push_back(written);
-    }
 
+        // Before the object's '}' is written: with a member superseded, the object's text from its
+        // '{' is written again, each key once in its first place with its last value.
+        void close(std::size_t objectStart)
+        {
+            if (!_superseded)
+                return;
+            std::string& out = _reader._out;
+            const std::vector<WrittenMember>& members = _reader._members;
+            const auto end = [&](std::size_t i) { return i + 1 < members.size() ? members[i + 1].member : out.size(); };
+            std::string rewritten = "{";
+            for (std::size_t i = _first; i < members.size(); ++i) {
+                const WrittenMember& member = members[i];
+                if (member.superseded)
+                    continue;
+                if (rewritten.size() > 1)
+                    rewritten.push_back(',');
+                rewritten.append(_reader.keyText(member)).push_back(':');
+                const std::size_t from = member.latest ? _first + member.latest : i;
+                rewritten.append(std::string_view(out).substr(members[from].value, end(from) - members[from].value));
+            }
+            out.resize(objectStart);
+            out.append(rewritten);
+        }
+
+    private:
+        struct Hash {
+            const Compactor* reader;
+            std::size_t operator()(std::size_t i) const { return reader->_members[i].keyHash; }
+        };
+        struct SameKey {
+            const Compactor* reader;
+            bool operator()(std::size_t a, std::size_t b) const
+            {
+                const WrittenMember& x = reader->_members[a];
+                const WrittenMember& y = reader->_members[b];
+                return x.keyHash == y.keyHash && reader->keyText(x) == reader->keyText(y);
+            }
+        };
+
+        // The earlier member of the object with the key of the member at `at`, if any.
+        std::optional<std::size_t> earlierOfKey(std::size_t at)
+        {
+            const std::vector<WrittenMember>& members = _reader._members;
+            if (at - _first < kMembersScanned) {
+                for (std::size_t i = _first; i < at; ++i) {
+                    if (!members[i].superseded && SameKey{&_reader}(i, at))
+                        return i;
+                }
+                return std::nullopt;
+            }
+            if (_index.empty()) {
+                for (std::size_t i = _first; i < at; ++i) {
+                    if (!members[i].superseded)
+                        _index.insert(i);
+                }
+            }
+            const auto [found, added] = _index.insert(at);
+            if (added)
+                return std::nullopt;
+            return *found;
+        }
+
+        Compactor& _reader;
+        std::size_t _first;
+        bool _superseded = false;
+        std::unordered_set<std::size_t, Hash, SameKey> _index;
+    };
+
+    const unsigned char* _begin;
     const unsigned char* _p;
     const unsigned char* _end;
     std::string& _out;
     std::vector<WrittenMember> _members; // of the objects being written, outermost first
 };
 
-// Reads the elements of an array whose '[' is next (at depth) into the list's buffer, keeping the
-// objects and dropping the rest.
-bool readObjectElements(Compactor& reader, int depth, std::string& buffer, std::vector<JsonObjectList::Span>& spans)
+// The objects of a list as read: each either where the text read holds it in its compact form
+// already, or written into `written` when the text holds it in another form.
+struct ReadObjects {
+    bool viewInText = false; // whether objects are looked for in the text at all (it will be kept)
+    std::string written;
+    std::vector<JsonObjectList::Span> spans;
+    std::vector<bool> inText; // per object: whether its span is in the text read (else in `written`)
+};
+
+// Reads the elements of an array whose '[' is next (at depth), keeping the objects and dropping the
+// rest.
+bool readObjectElements(Compactor& reader, int depth, std::string_view text, ReadObjects& objects)
 {
     if (depth > maxJsonNesting || !reader.consume('['))
         return false;
     if (reader.peek() == ']')
         return reader.consume(']');
+    std::string& buffer = objects.written;
     for (;;) {
         const std::size_t start = buffer.size();
+        const std::size_t from = reader.position();
         const bool isObject = reader.peek() == '{';
         if (!reader.value(depth))
             return false;
         if (isObject) {
-            if (buffer.size() > kMaxBuffer)
+            const std::size_t to = reader.position();
+            if (buffer.size() > kMaxBuffer || to > kMaxBuffer)
                 return false;
-            spans.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(buffer.size() - start)});
+            const std::size_t size = buffer.size() - start;
+            // Most answers hold their objects in the compact form already: those are viewed where
+            // they are, not kept twice.
+            const bool asWritten =
+                objects.viewInText && text.substr(from, to - from) == std::string_view(buffer).substr(start);
+            if (asWritten)
+                buffer.resize(start);
+            objects.spans.push_back(
+                {static_cast<std::uint32_t>(asWritten ? from : start), static_cast<std::uint32_t>(size)});
+            objects.inText.push_back(asWritten);
         } else {
             buffer.resize(start);
         }
@@ -584,23 +683,56 @@ bool readObjectElements(Compactor& reader, int depth, std::string& buffer, std::
 // (none when the document's value was not of the wanted shape).
 struct ReadDocument {
     bool valid = false;
-    std::optional<JsonObjectList> objects;
+    bool found = false;
+    ReadObjects objects;
 };
 
-JsonObjectList makeList(std::string&& buffer, std::vector<JsonObjectList::Span>&& spans)
+std::shared_ptr<const std::string> sharedBuffer(std::string&& buffer)
 {
-    // The buffer was made as large as the text read; copied smaller only when much of it is unused.
+    // Copied smaller only when much of it is unused.
     if (buffer.capacity() - buffer.size() > buffer.size() / 8)
         buffer.shrink_to_fit();
-    return JsonObjectList(std::make_shared<const std::string>(std::move(buffer)), std::move(spans));
+    return std::make_shared<const std::string>(std::move(buffer));
+}
+
+// The list of the objects read from text. When every object is in the text as it stands and the
+// text is given up (`keep`), the text itself becomes the list's buffer; otherwise the objects are
+// gathered into a buffer of their own.
+JsonObjectList makeList(std::string_view text, ReadObjects&& objects, std::string* keep)
+{
+    if (objects.spans.empty())
+        return JsonObjectList();
+    std::size_t total = 0;
+    for (const JsonObjectList::Span span : objects.spans)
+        total += span.size;
+    const bool allInText =
+        std::all_of(objects.inText.begin(), objects.inText.end(), [](bool inText) { return inText; });
+    // Kept only when the objects are most of it: a few objects must not hold a long text alive.
+    // Its spare room is not made smaller: that would copy it, and room never written costs nothing.
+    if (allInText && keep && total >= keep->size() / 2)
+        return JsonObjectList(std::make_shared<const std::string>(std::move(*keep)), std::move(objects.spans));
+    const bool noneInText =
+        std::none_of(objects.inText.begin(), objects.inText.end(), [](bool inText) { return inText; });
+    if (noneInText)
+        return JsonObjectList(sharedBuffer(std::move(objects.written)), std::move(objects.spans));
+    std::string buffer;
+    buffer.reserve(total);
+    for (std::size_t i = 0; i < objects.spans.size(); ++i) {
+        JsonObjectList::Span& span = objects.spans[i];
+        const std::string_view from = objects.inText[i] ? text : std::string_view(objects.written);
+        const std::size_t offset = buffer.size();
+        buffer.append(from.substr(span.offset, span.size));
+        span.offset = static_cast<std::uint32_t>(offset);
+    }
+    return JsonObjectList(sharedBuffer(std::move(buffer)), std::move(objects.spans));
 }
 
 // One member of an envelope's top object, its key next: the objects of a "data" list are collected
 // (replacing those of an earlier "data" member), any other value is only checked. dataIsArray tells
 // whether the last "data" member read is a list.
-bool readEnvelopeMember(Compactor& reader, std::string& buffer, std::vector<JsonObjectList::Span>& spans,
-                        bool& dataIsArray)
+bool readEnvelopeMember(Compactor& reader, std::string_view text, ReadObjects& objects, bool& dataIsArray)
 {
+    std::string& buffer = objects.written;
     const std::size_t mark = buffer.size();
     if (reader.peek() != '"' || !reader.text())
         return false;
@@ -613,23 +745,23 @@ bool readEnvelopeMember(Compactor& reader, std::string& buffer, std::vector<Json
         buffer.resize(mark);
         return read;
     }
-    buffer.clear();
-    spans.clear();
+    objects.written.clear();
+    objects.spans.clear();
+    objects.inText.clear();
     dataIsArray = reader.peek() == '[';
     if (dataIsArray)
-        return readObjectElements(reader, 2, buffer, spans);
+        return readObjectElements(reader, 2, text, objects);
     const bool read = reader.value(1);
     buffer.clear();
     return read;
 }
 
 // An envelope: an object whose (last) "data" member is an array.
-ReadDocument readEnvelope(std::string_view text)
+ReadDocument readEnvelope(std::string_view text, bool kept)
 {
     ReadDocument result;
-    std::string buffer;
-    buffer.reserve(text.size());
-    Compactor reader(text, buffer);
+    result.objects.viewInText = kept;
+    Compactor reader(text, result.objects.written);
     if (!reader.start())
         return result;
     if (reader.peek() != '{') {
@@ -638,10 +770,9 @@ ReadDocument readEnvelope(std::string_view text)
     }
     reader.consume('{');
     bool dataIsArray = false;
-    std::vector<JsonObjectList::Span> spans;
     if (reader.peek() != '}') {
         do {
-            if (!readEnvelopeMember(reader, buffer, spans, dataIsArray))
+            if (!readEnvelopeMember(reader, text, result.objects, dataIsArray))
                 return result;
             reader.skipSpace();
         } while (reader.peek() == ',' && reader.consume(','));
@@ -649,8 +780,7 @@ ReadDocument readEnvelope(std::string_view text)
     if (!reader.consume('}'))
         return result;
     result.valid = reader.finish(text);
-    if (result.valid && dataIsArray)
-        result.objects = makeList(std::move(buffer), std::move(spans));
+    result.found = result.valid && dataIsArray;
     return result;
 }
 
@@ -658,18 +788,14 @@ ReadDocument readEnvelope(std::string_view text)
 ReadDocument readArray(std::string_view text)
 {
     ReadDocument result;
-    std::string buffer;
-    buffer.reserve(text.size());
-    Compactor reader(text, buffer);
+    Compactor reader(text, result.objects.written);
     if (!reader.start())
         return result;
-    std::vector<JsonObjectList::Span> spans;
     const bool isArray = reader.peek() == '[';
-    if (isArray ? !readObjectElements(reader, 1, buffer, spans) : !reader.value(0))
+    if (isArray ? !readObjectElements(reader, 1, text, result.objects) : !reader.value(0))
         return result;
     result.valid = reader.finish(text);
-    if (result.valid && isArray)
-        result.objects = makeList(std::move(buffer), std::move(spans));
+    result.found = result.valid && isArray;
     return result;
 }
 
@@ -699,7 +825,7 @@ JsonObjectList JsonObjectList::fromObjects(const std::vector<Json>& objects)
             throw std::invalid_argument("The objects are too large to hold as one list.");
         spans.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(buffer.size() - start)});
     }
-    return makeList(std::move(buffer), std::move(spans));
+    return JsonObjectList(sharedBuffer(std::move(buffer)), std::move(spans));
 }
 
 std::string_view JsonObjectList::text(std::size_t index) const
@@ -746,10 +872,18 @@ bool JsonObjectList::operator==(const JsonObjectList& other) const
 
 JsonObjectList readDataListText(std::string_view text)
 {
-    ReadDocument read = readEnvelope(text);
-    if (!read.valid || !read.objects)
+    ReadDocument read = readEnvelope(text, false);
+    if (!read.found)
         throw ApiException::unexpected();
-    return std::move(*read.objects);
+    return makeList(text, std::move(read.objects), nullptr);
+}
+
+JsonObjectList readDataListTextInPlace(std::string text)
+{
+    ReadDocument read = readEnvelope(text, true);
+    if (!read.found)
+        throw ApiException::unexpected();
+    return makeList(text, std::move(read.objects), &text);
 }
 
 std::optional<JsonObjectList> readStoredObjectList(std::string_view text)
@@ -759,7 +893,9 @@ std::optional<JsonObjectList> readStoredObjectList(std::string_view text)
         parseStoredJson(text); // throws the reader's own error for the text
         throw Json::parse_error::create(101, 0, "the stored list cannot be read", nullptr);
     }
-    return std::move(read.objects);
+    if (!read.found)
+        return std::nullopt;
+    return makeList(text, std::move(read.objects), nullptr);
 }
 
 } // namespace kelbrook

@@ -11,8 +11,9 @@
 
 namespace kelbrook {
 
-// A list of JSON objects held as text: each object in its compact form, one after another in one
-// buffer that the list shares (with the records made from it) instead of copying. The compact form
+// A list of JSON objects held as text: each object in its compact form, in order in one buffer that
+// the list shares (with the records made from it) instead of copying; the buffer may hold other text
+// between them (the answer they were read from, kept as it came). The compact form
 // is the one Json::dump() writes, except that a whole number keeps every digit it was read with,
 // however large. Texts are UTF-8.
 class JsonObjectList {
@@ -61,6 +62,10 @@ private:
 // ("The shop returned an unexpected response.") when the text is not JSON, nests arrays and objects
 // deeper than maxJsonNesting, or has no "data" array.
 JsonObjectList readDataListText(std::string_view text);
+
+// The same, given the text to keep: when the text holds every object in its compact form already
+// (as a service writes them), the list views the objects where they are instead of copying them.
+JsonObjectList readDataListTextInPlace(std::string text);
 
 // The objects of a JSON array text that this program stored (a cached list), other elements
 // skipped; nothing when the text is JSON but not an array. Refused as parseStoredJson refuses it,

@@ -1,5 +1,6 @@
 #include "core/records/shop_record.h"
 
+#include "core/api/background_work.h"
 #include "core/api/json_text_value.h"
 #include "core/money/inr.h"
 #include "core/text/number_text.h"
@@ -8,7 +9,9 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <forward_list>
 #include <optional>
 #include <utility>
@@ -341,11 +344,71 @@ std::string scalarText(std::string_view key, const Json& value) { return scalarT
 // ---- Records ------------------------------------------------------------------------------------
 
 // What the records of one list (or one record) share: the objects' text and the texts worked out
-// from them.
+// from them, and how many records share it.
 struct RecordObject::Storage {
     std::shared_ptr<const std::string> objects;
-    std::string derived;
+    // Worked-out texts, in blocks that are never made larger than their first capacity, so that
+    // what records view in them never moves.
+    std::forward_list<std::string> derived;
+    mutable std::atomic<std::size_t> shares{0};
+
+    static constexpr std::size_t kBlockBytes = 64 * 1024;
+
+    // Keeps a copy of text here; a view of the copy.
+    std::string_view keep(std::string_view text)
+    {
+        if (text.empty())
+            return {};
+        if (derived.empty() || derived.front().capacity() - derived.front().size() < text.size()) {
+            derived.emplace_front();
+            derived.front().reserve(std::max(kBlockBytes, text.size()));
+        }
+        std::string& block = derived.front();
+        const std::size_t at = block.size();
+        block.append(text);
+        return std::string_view(block).substr(at, text.size());
+    }
+
+    const Storage* share() const
+    {
+        shares.fetch_add(1, std::memory_order_relaxed);
+        return this;
+    }
+
+    static void release(const Storage* storage)
+    {
+        if (storage && storage->shares.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete storage;
+    }
 };
+
+RecordObject::RecordObject(const RecordObject& other)
+    : _storage(other._storage ? other._storage->share() : nullptr), _offset(other._offset), _size(other._size)
+{}
+
+RecordObject::RecordObject(RecordObject&& other) noexcept
+    : _storage(std::exchange(other._storage, nullptr)), _offset(other._offset), _size(other._size)
+{}
+
+RecordObject& RecordObject::operator=(const RecordObject& other)
+{
+    if (this != &other)
+        *this = RecordObject(other);
+    return *this;
+}
+
+RecordObject& RecordObject::operator=(RecordObject&& other) noexcept
+{
+    if (this != &other) {
+        Storage::release(_storage);
+        _storage = std::exchange(other._storage, nullptr);
+        _offset = other._offset;
+        _size = other._size;
+    }
+    return *this;
+}
+
+RecordObject::~RecordObject() { Storage::release(_storage); }
 
 std::string_view RecordObject::text() const
 {
@@ -375,59 +438,7 @@ std::optional<Json> RecordObject::member(std::string_view key) const
 
 namespace {
 
-// Where a worked-out text lies: in the shared storage's derived text, or in the objects' text.
-struct DerivedSpan {
-    std::size_t offset = 0;
-    std::size_t size = 0;
-    bool inObjects = false;
-};
-
-DerivedSpan appendDerived(std::string& derived, std::string_view text)
-{
-    const DerivedSpan span{derived.size(), text.size(), false};
-    derived.append(text);
-    return span;
-}
-
-// The same, kept where the object's text already holds those characters (an id or a title that is
-// a text of the object as it stands), else appended.
-DerivedSpan placeDerived(std::string& derived, std::string_view objects, JsonObjectList::Span object,
-                         std::string_view text)
-{
-    if (!text.empty()) {
-        const std::size_t found = objects.substr(object.offset, object.size).find(text);
-        if (found != std::string_view::npos)
-            return {object.offset + found, text.size(), true};
-    }
-    return appendDerived(derived, text);
-}
-
-struct DerivedTexts {
-    DerivedSpan id;
-    DerivedSpan title;
-    DerivedSpan subtitle;
-};
-
-DerivedTexts deriveTexts(std::string& derived, const JsonView& object)
-{
-    DerivedTexts texts;
-    texts.id = appendDerived(derived, idTextOf(object));
-    const std::string title = titleOf(object);
-    texts.title = appendDerived(derived, title);
-    texts.subtitle = appendDerived(derived, subtitleOf(object, title));
-    return texts;
-}
-
-DerivedTexts deriveTexts(std::string& derived, const TextView& object, std::string_view objects,
-                         JsonObjectList::Span span)
-{
-    DerivedTexts texts;
-    texts.id = placeDerived(derived, objects, span, idTextOf(object));
-    const std::string title = titleOf(object);
-    texts.title = placeDerived(derived, objects, span, title);
-    texts.subtitle = appendDerived(derived, subtitleOf(object, title));
-    return texts;
-}
+constexpr std::string_view kNoTitle = "Record";
 
 } // namespace
 
@@ -435,19 +446,31 @@ DerivedTexts deriveTexts(std::string& derived, const TextView& object, std::stri
 struct RecordBuilder {
     using Storage = RecordObject::Storage;
 
-    static ShopRecord make(const std::shared_ptr<const Storage>& storage, JsonObjectList::Span text,
-                           const DerivedTexts& texts)
+    // A worked-out text as records view it: where the object's text already holds those characters
+    // (an id or a title that is a text of the object as it stands), else a copy kept in the storage.
+    // The title every object without a name shares is not copied at all.
+    static std::string_view placeDerived(Storage& storage, std::string_view object, std::string_view text)
     {
-        const std::string_view derived(storage->derived);
-        const std::string_view objects(*storage->objects);
-        const auto view = [&](const DerivedSpan& span) {
-            return (span.inObjects ? objects : derived).substr(span.offset, span.size);
-        };
+        if (text.empty())
+            return {};
+        if (text == kNoTitle)
+            return kNoTitle;
+        const std::size_t found = object.find(text);
+        if (found != std::string_view::npos)
+            return object.substr(found, text.size());
+        return storage.keep(text);
+    }
+
+    template <class View>
+    static ShopRecord make(Storage& storage, const View& object, std::string_view objectText,
+                           JsonObjectList::Span span)
+    {
         ShopRecord record;
-        record.id = view(texts.id);
-        record.title = view(texts.title);
-        record.subtitle = view(texts.subtitle);
-        record.raw = RecordObject(storage, text.offset, text.size);
+        record.id = placeDerived(storage, objectText, idTextOf(object));
+        const std::string title = titleOf(object);
+        record.title = placeDerived(storage, objectText, title);
+        record.subtitle = storage.keep(subtitleOf(object, title));
+        record.raw = RecordObject(storage.share(), span.offset, span.size);
         return record;
     }
 
@@ -455,32 +478,29 @@ struct RecordBuilder {
     {
         // Worked out from the value itself: an object built in code may hold what its text cannot
         // (bytes that are not UTF-8, which the text replaces).
-        auto storage = std::make_shared<Storage>();
+        auto* storage = new Storage;
         std::string text = object.dump(-1, ' ', false, Json::error_handler_t::replace);
         const auto size = static_cast<std::uint32_t>(text.size());
         storage->objects = std::make_shared<const std::string>(std::move(text));
-        const DerivedTexts texts = deriveTexts(storage->derived, JsonView(object));
-        return make(storage, {0, size}, texts);
+        // Only the id and title found in the object's text are viewed there; the text of a value
+        // built in code may differ from its characters, so nothing else is looked for in it.
+        const RecordObject owner(storage->share(), 0, size);
+        return make(*storage, JsonView(object), std::string_view(), {0, size});
     }
 
     static std::vector<ShopRecord> fromList(const JsonObjectList& objects)
     {
-        auto storage = std::make_shared<Storage>();
+        auto* storage = new Storage;
         storage->objects = objects.buffer();
-        std::vector<DerivedTexts> texts;
-        texts.reserve(objects.size());
-        std::vector<TextView::Member> members; // reused: one record's members at a time
-        const std::string_view text(*objects.buffer());
-        for (std::size_t i = 0; i < objects.size(); ++i) {
-            const TextView object(JsonTextValue(objects.text(i)), &members);
-            texts.push_back(deriveTexts(storage->derived, object, text, objects.span(i)));
-        }
-        storage->derived.shrink_to_fit(); // the records view it from here on: it must not move
-
+        const RecordObject owner(storage->share(), 0, 0); // holds the storage while records are made
         std::vector<ShopRecord> records;
         records.reserve(objects.size());
-        for (std::size_t i = 0; i < objects.size(); ++i)
-            records.push_back(make(storage, objects.span(i), texts[i]));
+        std::vector<TextView::Member> members; // reused: one record's members at a time
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            const std::string_view text = objects.text(i);
+            const TextView object(JsonTextValue(text), &members);
+            records.push_back(make(*storage, object, text, objects.span(i)));
+        }
         return records;
     }
 };
@@ -488,5 +508,18 @@ struct RecordBuilder {
 ShopRecord ShopRecord::fromJson(const Json& object) { return RecordBuilder::fromJson(object); }
 
 std::vector<ShopRecord> shopRecords(const JsonObjectList& objects) { return RecordBuilder::fromList(objects); }
+
+QCoro::Task<std::vector<ShopRecord>> shopRecordsOffTheWindow(JsonObjectList objects)
+{
+    // A short list is made where it is: handing it to another thread would cost more.
+    constexpr std::size_t kMadeInPlaceBytes = 64 * 1024;
+    if (objects.buffer()->size() < kMadeInPlaceBytes)
+        co_return shopRecords(objects);
+    auto records = std::make_shared<std::vector<ShopRecord>>();
+    auto making = runInBackground([records, objects = std::move(objects)] { *records = shopRecords(objects); });
+    co_await making;
+    std::vector<ShopRecord> result = std::move(*records);
+    co_return result;
+}
 
 } // namespace kelbrook

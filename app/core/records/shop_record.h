@@ -3,6 +3,8 @@
 #include "core/api/json_codec.h"
 #include "core/api/json_object_list.h"
 
+#include <QCoro/QCoroTask>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -51,6 +53,11 @@ std::string plainText(const Json& value);
 class RecordObject {
 public:
     RecordObject() = default;
+    RecordObject(const RecordObject& other);
+    RecordObject(RecordObject&& other) noexcept;
+    RecordObject& operator=(const RecordObject& other);
+    RecordObject& operator=(RecordObject&& other) noexcept;
+    ~RecordObject();
 
     // The object's compact JSON text (empty for a record made by default).
     std::string_view text() const;
@@ -67,11 +74,14 @@ private:
     friend struct RecordBuilder;
     struct Storage;
 
-    RecordObject(std::shared_ptr<const Storage> storage, std::uint32_t offset, std::uint32_t size)
-        : _storage(std::move(storage)), _offset(offset), _size(size)
+    // Takes a share of storage (whose count of shares the caller has already raised).
+    RecordObject(const Storage* storage, std::uint32_t offset, std::uint32_t size)
+        : _storage(storage), _offset(offset), _size(size)
     {}
 
-    std::shared_ptr<const Storage> _storage;
+    // The storage is shared through a count of its own rather than a shared_ptr: a list may hold
+    // millions of records, and this keeps each one pointer smaller.
+    const Storage* _storage = nullptr;
     std::uint32_t _offset = 0;
     std::uint32_t _size = 0;
 };
@@ -92,6 +102,10 @@ struct ShopRecord {
 
 // One record per object of the list, in order, sharing the list's text.
 std::vector<ShopRecord> shopRecords(const JsonObjectList& objects);
+
+// The same records, made on another thread when the list is long, so that the window's thread goes
+// on drawing meanwhile; the awaiting coroutine resumes on its own thread.
+QCoro::Task<std::vector<ShopRecord>> shopRecordsOffTheWindow(JsonObjectList objects);
 
 // The details of a record as recordDetails gives them for its object; whole numbers keep every
 // digit they were read with.

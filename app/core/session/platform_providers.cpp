@@ -27,8 +27,10 @@ const AsyncFamily<std::vector<ShopRecord>> platformListProvider{
             throw ApiException::signInFirst();
         const std::shared_ptr<ShopApi> api = ref.watch(shopApiProvider);
         auto loading = api->platformList(session->accessToken, std::move(path));
-        const JsonObjectList objects = co_await loading;
-        co_return shopRecords(objects);
+        JsonObjectList objects = co_await loading;
+        auto making = shopRecordsOffTheWindow(std::move(objects));
+        std::vector<ShopRecord> records = co_await making;
+        co_return records;
     }};
 
 } // namespace kelbrook

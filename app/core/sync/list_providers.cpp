@@ -12,12 +12,13 @@ namespace kelbrook {
 
 namespace {
 
-ShopList toShopList(const JsonObjectList& objects, bool fromCache)
+QCoro::Task<ShopList> toShopList(JsonObjectList objects, bool fromCache)
 {
     ShopList list;
-    list.records = shopRecords(objects);
+    auto making = shopRecordsOffTheWindow(std::move(objects));
+    list.records = co_await making;
     list.fromCache = fromCache;
-    return list;
+    co_return list;
 }
 
 } // namespace
@@ -34,7 +35,8 @@ const AsyncFamily<ShopList> listProvider{[](Ref ref, std::string path) -> QCoro:
     try {
         auto loading = api->getList(*session, path);
         JsonObjectList objects = co_await loading;
-        ShopList list = toShopList(objects, false);
+        auto listing = toShopList(objects, false);
+        ShopList list = co_await listing;
         // The records share the objects' text with the store's copy: nothing is copied.
         auto saving = store->saveList(session->companyId, path, std::move(objects)); // nothing for other paths
         co_await saving;
@@ -47,7 +49,9 @@ const AsyncFamily<ShopList> listProvider{[](Ref ref, std::string path) -> QCoro:
     std::optional<JsonObjectList> copy = co_await reading;
     if (!copy)
         throw *failure;
-    co_return toShopList(*copy, true);
+    auto listing = toShopList(std::move(*copy), true);
+    ShopList list = co_await listing;
+    co_return list;
 }};
 
 const AsyncFamily<Json> objectProvider{[](Ref ref, std::string path) -> QCoro::Task<Json> {

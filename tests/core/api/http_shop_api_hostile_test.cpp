@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <variant>
+#include <vector>
 
 using namespace kelbrook;
 using namespace kelbrook::test;
@@ -270,4 +273,92 @@ TEST(HttpShopApiHostile, OnlyA2xxAnswerIsASuccess)
                      0,
                      unreachable});
     runCases(cases);
+}
+
+namespace {
+
+// An object of `members` members "k0": 0, "k1": 1, ...
+std::string wideObject(int members)
+{
+    std::string text = "{";
+    for (int i = 0; i < members; ++i)
+        text += (i > 0 ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+    return text + "}";
+}
+
+// A list answer of `count` empty objects.
+std::string emptyObjects(int count)
+{
+    std::string text = R"({"data":[)";
+    for (int i = 0; i < count; ++i)
+        text += i > 0 ? ",{}" : "{}";
+    return text + "]}";
+}
+
+// A whole answer whose body comes in chunks of one byte each.
+std::string oneByteChunks(const std::string& body)
+{
+    std::string wire = okHead + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+    for (const char c : body)
+        wire.append("1\r\n").append(1, c).append("\r\n");
+    return wire + "0\r\n\r\n";
+}
+
+} // namespace
+
+// Answers whose shape made a reader take far more than linear time: each is read in seconds,
+// however slow the build, where a reader that is quadratic in them takes minutes.
+TEST(HttpShopApiHostile, AnswersOfAwkwardShapesAreReadInLinearTime)
+{
+    struct Shape {
+        const char* name;
+        ScriptedResponse answer;        // from a LoopbackServer, or
+        std::string wire = {};          // the raw bytes of a RawSocketServer when not empty
+        std::function<std::size_t(HttpShopApi&)> read;
+        std::size_t expected;
+    };
+    const auto listSize = [](HttpShopApi& api) { return runTask(api.getList(session, "/rentals"), 30s).size(); };
+    std::string chunkedList = R"({"data":[)";
+    for (int i = 0; i < 100000; ++i)
+        chunkedList += (i > 0 ? R"(,{"id":)" : R"({"id":)") + std::to_string(i) + "}";
+    chunkedList += "]}";
+    const std::vector<Shape> shapes = {
+        {"an object answer with 100,000 members",
+         {200, R"({"data":)" + wideObject(100000) + "}"},
+         {},
+         [](HttpShopApi& api) { return runTask(api.getObject(session, "/shop"), 30s).size(); },
+         100000},
+        {"a sign-in refused with a body of 100,000 members",
+         {401, R"({"message":"Sign in again.","detail":)" + wideObject(100000) + "}"},
+         {},
+         [](HttpShopApi& api) {
+             try {
+                 runTask(api.login("asha", "secret"), 30s);
+             } catch (const ApiException& e) {
+                 EXPECT_EQ(e.status(), 401);
+                 return e.message() == "Sign in again." ? std::size_t{1} : std::size_t{0};
+             }
+             return std::size_t{0};
+         },
+         1},
+        {"one list record with 200,000 members", {200, R"({"data":[)" + wideObject(200000) + "]}"}, {}, listSize, 1},
+        {"a list in chunks of one byte", {}, oneByteChunks(chunkedList), listSize, 100000},
+        {"1,000,000 empty objects", {200, emptyObjects(1000000)}, {}, listSize, 1000000},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        std::unique_ptr<LoopbackServer> loopback;
+        std::unique_ptr<RawSocketServer> raw;
+        std::string baseUrl;
+        if (shape.wire.empty()) {
+            loopback = std::make_unique<LoopbackServer>();
+            loopback->respond(shape.answer);
+            baseUrl = loopback->baseUrl();
+        } else {
+            raw = std::make_unique<RawSocketServer>(std::vector<RawStep>{RawStep::send(shape.wire), RawStep::close()});
+            baseUrl = raw->baseUrl();
+        }
+        HttpShopApi api(baseUrl);
+        EXPECT_EQ(shape.read(api), shape.expected);
+    }
 }

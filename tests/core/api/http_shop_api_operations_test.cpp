@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace kelbrook;
 using namespace kelbrook::test;
@@ -183,4 +186,74 @@ TEST_F(HttpShopApiOperations, PlatformCallsCarryTheTokenAndNoCompany)
     expectUnexpected(api->platformObject("op-token", "/platform/reports"));
     server.respond({200, R"({"data":{}})"});
     expectUnexpected(api->platformList("op-token", "/platform/kyc"));
+}
+
+TEST_F(HttpShopApiOperations, WholeNumbersBeyondSixtyFourBitsKeepTheirDigits)
+{
+    const std::string big = "123456789012345678901234567890";
+    const std::string negative = "-18446744073709551616";
+    const std::string object = R"({"id":)" + big + R"(,"n":)" + negative + R"(,"fits":18446744073709551615,)"
+                               R"("rate":1.5e300,"nested":[{"k":)" + big + "}]}";
+    const std::string objectAnswer = R"({"data":)" + object + "}";
+    const auto expectDigits = [&](const Json& value) {
+        EXPECT_EQ(jsonValueText(value.at("id")), big);
+        EXPECT_EQ(jsonValueText(value.at("n")), negative);
+        EXPECT_EQ(jsonValueText(value.at("nested").at(0).at("k")), big);
+        // Numbers that a number holds stay numbers.
+        EXPECT_EQ(value.at("fits"), Json(18446744073709551615ull));
+        EXPECT_EQ(value.at("rate"), Json(1.5e300));
+    };
+    struct Call {
+        const char* name;
+        std::function<QCoro::Task<Json>()> run;
+    };
+    const std::vector<Call> calls = {
+        {"getObject", [&] { return api->getObject(session, "/shop"); }},
+        {"post", [&] { return api->post(session, "/rentals", Json::object()); }},
+        {"platformObject", [&] { return api->platformObject("platform-token", "/platform/shop"); }},
+    };
+    server.respond({200, objectAnswer});
+    for (const Call& call : calls) {
+        SCOPED_TRACE(call.name);
+        expectDigits(runTask(call.run()));
+    }
+
+    // The login's company id and user name, which later go out as "X-Company-Id" and are shown.
+    server.respond({200, R"({"data":{"access_token":"acc","refresh_token":"ref","user":{"name":)" + big
+                             + R"(},"companies":[{"id":)" + big + R"(,"name":"Pune"}],"platform_permissions":[]}})"});
+    const ShopLogin login = runTask(api->login("asha", "secret"));
+    EXPECT_EQ(login.userName, big);
+    EXPECT_EQ(login.companies, (std::vector<ShopCompany>{{big, "Pune"}}));
+    // An error body's message from a number of that size.
+    server.respond({422, R"({"errors":{"amount":[)" + big + "]}}"});
+    try {
+        runTask(api->getObject(session, "/shop"));
+        ADD_FAILURE() << "the call succeeded";
+    } catch (const ApiException& e) {
+        EXPECT_EQ(e.message(), big);
+    }
+}
+
+TEST_F(HttpShopApiOperations, LargeAnswersEndAsSmallOnesDo)
+{
+    // Large enough to be read away from the window's thread: what goes wrong there reaches the caller.
+    const std::string filler(200 * 1024, 'x');
+    server.respond({200, R"({"meta":")" + filler + R"("})"});
+    expectUnexpected(api->getList(session, "/rentals"));
+    server.respond({200, R"({"data":{"note":")" + filler + R"("}})"});
+    expectUnexpected(api->getList(session, "/rentals"));
+    server.respond({200, R"({"data":{"note":")" + filler + R"("}})"});
+    EXPECT_EQ(runTask(api->getObject(session, "/shop")).at("note"), filler);
+    server.respond({200, R"({"data":")" + filler + "}"});
+    expectUnexpected(api->getObject(session, "/shop"));
+    server.respond({200, "{\"data\":[{\"note\":\"" + filler + "\xC3\x28\"}]}"});
+    EXPECT_THROW(runTask(api->getList(session, "/rentals")), ResponseDecodeError);
+    server.respond({404, R"({"message":"No such rental.","detail":")" + filler + R"("})"});
+    try {
+        runTask(api->getObject(session, "/rentals/9"));
+        ADD_FAILURE() << "the call succeeded";
+    } catch (const ApiException& e) {
+        EXPECT_EQ(e.status(), 404);
+        EXPECT_EQ(e.message(), "No such rental.");
+    }
 }

@@ -35,10 +35,14 @@ std::optional<std::vector<Json>> readByValue(std::string_view text)
 std::optional<JsonObjectList> readByText(std::string_view text)
 {
     try {
-        return readDataListText(text);
+        JsonObjectList objects = readDataListText(text);
+        // Given the text to keep, the reader views the objects in it where it can: the same objects.
+        EXPECT_EQ(readDataListTextInPlace(std::string(text)), objects);
+        return objects;
     } catch (const ApiException& e) {
         EXPECT_EQ(e.status(), 500);
         EXPECT_EQ(e.message(), ApiException::unexpectedText);
+        EXPECT_THROW(readDataListTextInPlace(std::string(text)), ApiException);
         return std::nullopt;
     }
 }
