@@ -8,6 +8,7 @@
 #include "core/panels/form_page.h"
 #include "core/panels/service_call.h"
 #include "core/panels/themed_check_box.h"
+#include "core/records/rental_parties.h"
 #include "core/session/gate_controller.h"
 #include "core/sync/list_providers.h"
 #include "core/text/utf8_text.h"
@@ -141,10 +142,15 @@ HandoffScreen::HandoffScreen(ProviderContainer& container, bool rentOut, QWidget
         formLayout->addWidget(button, 0, Qt::AlignLeft);
     contentLayout->addWidget(_form);
 
-    QLabel* errorLine = _page->makeErrorLine(QStringLiteral("handoff_error"), false, _content);
+    _errorLine = _page->makeErrorLine(QStringLiteral("handoff_error"), false, _content);
     _doneLine = lineLabel(QStringLiteral("handoff_done"), QString(), _content);
-    contentLayout->addWidget(errorLine);
-    contentLayout->addWidget(_doneLine);
+    _doneRentalLine = lineLabel(QStringLiteral("handoff_done_rental"), QStringLiteral("subtitle"), _content);
+    contentLayout->addWidget(_errorLine);
+    auto* doneBlock = new QVBoxLayout;
+    doneBlock->setSpacing(2);
+    doneBlock->addWidget(_doneLine);
+    doneBlock->addWidget(_doneRentalLine);
+    contentLayout->addLayout(doneBlock);
     layout->addWidget(_content);
 
     connect(_agreement, &QCheckBox::toggled, this, [this](bool on) { _agreementAccepted = on; });
@@ -253,15 +259,36 @@ void HandoffScreen::_update()
         _rentInForm(*picked);
     _page->setError(_error);
     showLine(_doneLine, _done);
+    showLine(_doneRentalLine, _done ? _doneRental : std::nullopt);
+    if (_revealOutcome)
+        _queueReveal();
+}
+
+void HandoffScreen::_queueReveal()
+{
+    // Once laid out, the outcome of the last handoff is scrolled into view (again after the list
+    // reloads and moves it), until another rental is picked.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QWidget* line = _done ? static_cast<QWidget*>(_doneRentalLine) : _errorLine;
+            if (_revealOutcome && line->isVisible())
+                _page->scrollArea()->ensureWidgetVisible(line, 0, 24);
+        },
+        Qt::QueuedConnection);
 }
 
 void HandoffScreen::_showRecords(const std::vector<ShopRecord>& qualifying)
 {
     std::vector<std::string> signature;
+    std::vector<RentalParties> parties;
     for (const ShopRecord& r : qualifying) {
+        parties.push_back(rentalParties(r));
         signature.emplace_back(r.id);
         signature.emplace_back(r.title);
         signature.emplace_back(r.subtitle);
+        signature.push_back(parties.back().whoAndWhat());
+        signature.push_back(parties.back().factsLine());
     }
     if (signature != _cardSignature) {
         // The list changed: new cards, with the focus kept on the same rental where it still is.
@@ -280,9 +307,13 @@ void HandoffScreen::_showRecords(const std::vector<ShopRecord>& qualifying)
         _cards.clear();
         QWidget* previous = nullptr;
         QWidget* toFocus = nullptr;
-        for (const ShopRecord& r : qualifying) {
+        for (std::size_t i = 0; i < qualifying.size(); ++i) {
+            const ShopRecord& r = qualifying[i];
             auto* card = new CardButton(toQString(r.title), _content);
-            card->setSubtitle(toQString(r.subtitle));
+            // The amounts labelled; the record's own subtitle when it has neither status nor amounts.
+            const std::string facts = parties[i].factsLine();
+            card->setSubtitle(toQString(facts.empty() ? std::string(r.subtitle) : facts));
+            card->setDetail(toQString(parties[i].whoAndWhat()));
             card->setPickable(true);
             card->setArrowsReported(true);
             card->setObjectName(QStringLiteral("handoff_") + toQString(r.id));
@@ -389,6 +420,8 @@ void HandoffScreen::_pick(const std::string& id)
     _selectedId = id;
     _error.reset();
     _done.reset();
+    _doneRental.reset();
+    _revealOutcome = false;
     _render();
     // Once laid out, the form of the picked rental is scrolled into view.
     QMetaObject::invokeMethod(
@@ -462,6 +495,7 @@ QCoro::Task<void> HandoffScreen::_post(std::string id, Json body, QString doneTe
     _busy = true;
     _error.reset();
     _done.reset();
+    const std::string rentalLine = _pickedLine();
     // The controls are disabled while busy: the page holds the focus meanwhile and gives it back after.
     QWidget* focus = QApplication::focusWidget();
     _lastAction = focus && isAncestorOf(focus) ? focus : nullptr;
@@ -483,9 +517,19 @@ QCoro::Task<void> HandoffScreen::_post(std::string id, Json body, QString doneTe
     } else {
         container.invalidate(listProvider(rentalsPath));
         _done = std::move(doneText);
+        _doneRental = rentalLine.empty() ? std::nullopt : std::optional<QString>(toQString(rentalLine));
     }
     _busy = false;
+    _revealOutcome = true;
     _render();
+}
+
+std::string HandoffScreen::_pickedLine() const
+{
+    for (const ShopRecord& r : _qualifying)
+        if (_selectedId && r.id == *_selectedId)
+            return rentalParties(r).handoffLine();
+    return {};
 }
 
 QWidget* HandoffScreen::_firstCard() const

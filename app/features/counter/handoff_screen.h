@@ -26,8 +26,10 @@ class FormPage;
 
 // The counter handoff, a pushed page: renting machines out (rentOut true) or taking them back.
 // Lists the rentals of "/rentals" whose status fits the direction, one selectable card each
-// ("handoff_" + id), the form for the picked rental and the error ("handoff_error") and done
-// ("handoff_done") lines. Renting out asks for "agreement_accepted", "deposit_received" and the
+// ("handoff_" + id: the number, the status with the labelled amounts, then customer, mobile and
+// machine), the form for the picked rental and the error ("handoff_error") and done
+// ("handoff_done") lines, the latter followed by the rental, customer and machine it was about
+// ("handoff_done_rental"). Renting out asks for "agreement_accepted", "deposit_received" and the
 // "condition", then "rent_out_submit"; renting in offers "rent_in_start" to a rental that is out and
 // "condition" with "rent_in_submit" to one whose return was requested. A handoff posts to
 // "/rentals/{id}/transition" (the id encoded as one path segment) and refreshes "/rentals".
@@ -67,6 +69,9 @@ private:
     void _submitRentOut();
     // Sends one transition of the rental and shows its outcome.
     QCoro::Task<void> _post(std::string id, Json body, QString doneText);
+    // The picked rental's number, customer and machine, for the line under the done line.
+    std::string _pickedLine() const;
+    void _queueReveal();
     QWidget* _firstCard() const;
     QWidget* _pickedCard(const std::vector<ShopRecord>& qualifying) const;
     void _rove(QWidget* card);
@@ -82,7 +87,9 @@ private:
     bool _depositReceived = false;
     std::optional<QString> _error;
     std::optional<QString> _done;
+    std::optional<QString> _doneRental; // which rental the done line is about
     bool _busy = false;
+    bool _revealOutcome = false; // the outcome of the last handoff is kept in view
 
     // Views.
     FormPage* _page;
@@ -90,7 +97,7 @@ private:
     QWidget* _content;
     QVBoxLayout* _cardsLayout;
     std::vector<QPointer<QWidget>> _cards;
-    std::vector<std::string> _cardSignature; // id, title and subtitle of each card shown
+    std::vector<std::string> _cardSignature; // id, title and the texts of each card shown
     bool _cardsShown = false;                // cards have been shown since the page opened
     QWidget* _form;
     QCheckBox* _agreement;
@@ -101,7 +108,9 @@ private:
     QPushButton* _rentOutButton;
     QPushButton* _startButton;
     QPushButton* _acceptButton;
+    QLabel* _errorLine;
     QLabel* _doneLine;
+    QLabel* _doneRentalLine;
     std::vector<ShopRecord> _qualifying;
     QPointer<QWidget> _lastAction; // the control that had the focus when the last request began
 

@@ -1,3 +1,4 @@
+#include "core/panels/card_button.h"
 #include "core/panels/page_navigator.h"
 #include "core/session/gate_controller.h"
 #include "core/sync/store_providers.h"
@@ -18,12 +19,13 @@ namespace {
 
 using test::control;
 
-// The rental cards shown, by key, without the two status lines that share the prefix.
+// The rental cards shown, by key, without the status lines that share the prefix.
 QStringList cards(QWidget& root)
 {
     QStringList keys = test::keysWithPrefix(root, "handoff_");
     keys.removeAll("handoff_error");
     keys.removeAll("handoff_done");
+    keys.removeAll("handoff_done_rental");
     return keys;
 }
 
@@ -113,6 +115,8 @@ TEST_F(HandoffScreenTest, RentOutChecksTheBoxesInOrderThenRentsOutAndTheRentalLe
     control(navigator, "rent_out_submit").click();
     EXPECT_EQ(outcome(screen), "");
     EXPECT_EQ(control(navigator, "handoff_done").text(), "Rented out.");
+    EXPECT_EQ(control(navigator, "handoff_done_rental").text(),
+              "RN-PN-1001 · Suresh Joshi · Bosch GSB 550 Impact Drill");
     EXPECT_EQ(shop.rental("3001")["status"], "ACTIVE");
     EXPECT_EQ(shop.rental("3001")["condition_out"], "FAIR");
 
@@ -124,9 +128,40 @@ TEST_F(HandoffScreenTest, RentOutChecksTheBoxesInOrderThenRentsOutAndTheRentalLe
     // The next rental: the line goes, the boxes and the condition carry over.
     control(navigator, "handoff_3002").click();
     EXPECT_FALSE(control(navigator, "handoff_done").exists());
+    EXPECT_FALSE(control(navigator, "handoff_done_rental").exists());
     EXPECT_TRUE(isChecked(navigator, "agreement_accepted"));
     EXPECT_TRUE(isChecked(navigator, "deposit_received"));
     EXPECT_EQ(control(navigator, "condition").text(), "Fair");
+}
+
+TEST_F(HandoffScreenTest, CardsNameTheCustomerAndMachineAndLabelTheAmountsWithATooltipWhenCut)
+{
+    open(true);
+    auto* card = qobject_cast<CardButton*>(control(navigator, "handoff_3001").widget());
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->text(), "RN-PN-1001");
+    EXPECT_EQ(card->subtitle(), "READY_FOR_RENT · Daily Rate ₹250.00 · Rent ₹750.00 · Deposit ₹3,000.00");
+    EXPECT_EQ(card->detail(), "Suresh Joshi · +917129135379 · Bosch GSB 550 Impact Drill (EQ-PN-0001)");
+    EXPECT_TRUE(card->toolTip().isEmpty()); // 800 wide: nothing is cut
+
+    test::showWindow(navigator, {400, 1400});
+    ASSERT_TRUE(test::waitUntil([&] { return !card->toolTip().isEmpty(); }));
+    EXPECT_EQ(card->toolTip(), card->text() + "\n" + card->subtitle() + "\n" + card->detail());
+}
+
+TEST_F(HandoffScreenTest, TheOutcomeStaysInViewOnAShortWindow)
+{
+    test::showWindow(navigator, {1280, 720});
+    HandoffScreen* screen = open(false);
+    control(navigator, "handoff_3014").click();
+    control(navigator, "rent_in_submit").click();
+    EXPECT_EQ(outcome(screen), "");
+    QWidget* line = control(navigator, "handoff_done_rental").widget();
+    ASSERT_NE(line, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] {
+        const QRect shown(line->mapTo(&navigator, QPoint(0, 0)), line->size());
+        return navigator.rect().contains(shown);
+    }));
 }
 
 TEST_F(HandoffScreenTest, TheKeyboardAloneRentsOut)

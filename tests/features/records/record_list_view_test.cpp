@@ -80,6 +80,7 @@ TEST(RecordListView, TheDetailsSheetShowsEveryLineInsideTheWindowAndGivesTheFocu
     EXPECT_EQ(sheet->parentWidget(), &w.window);
     EXPECT_EQ(sheet->geometry(), w.window.rect());
     EXPECT_EQ(control(*sheet, "details_title").text(), "Veve Vuz");
+    EXPECT_EQ(control(*sheet, "details_parties").text(), "Ølaf Ström · +919876543210"); // the nested customer
 
     QStringList rows;
     for (QLabel* label : sheet->findChildren<QLabel*>(QStringLiteral("details_label"))) {
@@ -143,6 +144,7 @@ TEST(RecordListView, EnterAndSpaceOnTheCurrentCardOpenTheDetails)
         test::pressKey(key);
         ASSERT_TRUE(test::waitUntil([&] { return w.sheetOpen(); }));
         EXPECT_EQ(control(*w.sheet(), "details_title").text(), "RN-0017");
+        EXPECT_FALSE(control(*w.sheet(), "details_parties").exists()); // no customer, no machine
     }
 }
 
