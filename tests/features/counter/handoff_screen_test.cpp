@@ -7,10 +7,18 @@
 #include "support/ui/signed_in_shop.h"
 #include "support/ui/ui_driver.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QMenu>
 #include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +34,8 @@ QStringList cards(QWidget& root)
     keys.removeAll("handoff_error");
     keys.removeAll("handoff_done");
     keys.removeAll("handoff_done_rental");
+    keys.removeAll("handoff_receipt");
+    keys.removeAll("handoff_receipt_note");
     return keys;
 }
 
@@ -162,6 +172,68 @@ TEST_F(HandoffScreenTest, TheOutcomeStaysInViewOnAShortWindow)
         const QRect shown(line->mapTo(&navigator, QPoint(0, 0)), line->size());
         return navigator.rect().contains(shown);
     }));
+}
+
+// Opens the receipt's menu and chooses "Save as PDF…"; gives the file dialog it opens.
+QFileDialog* openReceiptSaving(QWidget& root)
+{
+    control(root, "handoff_receipt").click();
+    auto* menu = root.findChild<QMenu*>(QStringLiteral("handoff_receipt_menu"));
+    if (!menu || !menu->isVisible())
+        return nullptr;
+    menu->findChild<QAction*>(QStringLiteral("receipt_pdf"))->trigger();
+    menu->close();
+    QFileDialog* dialog = nullptr;
+    test::waitUntil([&] { return (dialog = root.findChild<QFileDialog*>(QStringLiteral("receipt_save_dialog"))); });
+    return dialog;
+}
+
+TEST_F(HandoffScreenTest, AfterTheLastRentOutTheReceiptIsSavedAsAPdfOrNotAtAll)
+{
+    for (const char* id : {"3002", "3003", "3004"})
+        shop.move(id, Json{{"status", "ACTIVE"}, {"agreement_accepted", true}, {"deposit_received", true}});
+    HandoffScreen* screen = open(true);
+    control(navigator, "handoff_3001").click();
+    EXPECT_FALSE(control(navigator, "handoff_receipt").exists()); // nothing handed over yet
+    control(navigator, "agreement_accepted").click();
+    control(navigator, "deposit_received").click();
+    control(navigator, "rent_out_submit").click();
+    EXPECT_EQ(outcome(screen), "");
+    // The list is empty now; the receipt is still on offer.
+    ASSERT_TRUE(test::waitUntil([&] { return control(navigator, "empty_state").exists(); }));
+    ASSERT_TRUE(control(navigator, "handoff_receipt").exists());
+    EXPECT_EQ(control(navigator, "handoff_receipt").text(), "Receipt");
+
+    // Cancelled: nothing is written, nothing is said.
+    QTemporaryDir folder;
+    QFileDialog* dialog = openReceiptSaving(navigator);
+    ASSERT_NE(dialog, nullptr);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    EXPECT_EQ(QFileInfo(dialog->selectedFiles().value(0)).fileName(),
+              "RN-PN-1001 " + QDateTime::currentDateTime().toTimeZone(QTimeZone("Asia/Kolkata")).toString("yyyy-MM-dd")
+                  + ".pdf");
+    if (!documents.isEmpty() && QDir(documents).exists()) {
+        EXPECT_EQ(dialog->directory().absolutePath(), QDir(documents).absolutePath());
+    }
+    dialog->reject();
+    EXPECT_FALSE(control(navigator, "handoff_receipt_note").exists());
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+
+    // Saved where chosen, with the shop's name from "/shop" and the rental as the service holds it.
+    dialog = openReceiptSaving(navigator);
+    ASSERT_NE(dialog, nullptr);
+    const QString path = folder.filePath("receipt.pdf");
+    dialog->selectFile(path);
+    static_cast<QDialog*>(dialog)->accept(); // as the dialog's Save button does
+    ASSERT_TRUE(test::waitUntil([&] { return control(navigator, "handoff_receipt_note").exists(); }));
+    EXPECT_EQ(control(navigator, "handoff_receipt_note").text(), "Receipt saved: " + QDir::toNativeSeparators(path));
+    QProcess text;
+    text.start("pdftotext", {path, "-"});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString pdf = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char* shown : {"Sharma Tools & Equipment Rentals", "GSTIN 27ABCFS1234K1Z5", "RN-PN-1001", "Suresh Joshi",
+                              "Bosch GSB 550 Impact Drill", "Rented out", "₹3,000.00"})
+        EXPECT_TRUE(pdf.contains(QString::fromUtf8(shown))) << shown << "\n" << pdf.toStdString();
 }
 
 TEST_F(HandoffScreenTest, TheKeyboardAloneRentsOut)
