@@ -1,10 +1,12 @@
 #include "core/records/rental_parties.h"
 
+#include "core/api/json_text_value.h"
 #include "core/money/inr.h"
 #include "core/text/number_text.h"
 #include "core/text/utf8_text.h"
 
 #include <initializer_list>
+#include <iterator>
 #include <string_view>
 
 namespace kelbrook {
@@ -111,5 +113,75 @@ RentalParties rentalParties(const Json& rental)
 }
 
 RentalParties rentalParties(const ShopRecord& rental) { return rentalParties(rental.raw.value()); }
+
+namespace {
+
+// The texts of a rental's parties as found in its text, before the choice between nested and flat.
+struct FoundParties {
+    std::string fullName, name, nestedMobile, machineName, machineCode;
+    std::string flatName, flatMobile, topMobile, flatMachine;
+};
+
+std::string textValue(JsonTextValue value) { return value.isString() ? trimText(value.string()) : std::string(); }
+
+void readCustomer(JsonTextValue customer, FoundParties& found)
+{
+    customer.forEachMember([&found](std::string_view key, JsonTextValue value) {
+        if (key == "full_name")
+            found.fullName = textValue(value);
+        else if (key == "name")
+            found.name = textValue(value);
+        else if (key == "mobile")
+            found.nestedMobile = textValue(value);
+        return true;
+    });
+}
+
+void readEquipment(JsonTextValue equipment, FoundParties& found)
+{
+    equipment.forEachMember([&found](std::string_view key, JsonTextValue value) {
+        if (key == "name")
+            found.machineName = textValue(value);
+        else if (key == "code")
+            found.machineCode = textValue(value);
+        return true;
+    });
+}
+
+const std::string& firstNonEmpty(std::initializer_list<const std::string*> texts)
+{
+    for (const std::string* text : texts)
+        if (!text->empty())
+            return *text;
+    return **std::prev(texts.end());
+}
+
+} // namespace
+
+std::string rentalPartiesText(const RecordObject& record)
+{
+    FoundParties found;
+    JsonTextValue(record.text()).forEachMember([&found](std::string_view key, JsonTextValue value) {
+        if (key == "customer")
+            readCustomer(value, found);
+        else if (key == "equipment")
+            readEquipment(value, found);
+        else if (key == "customer_name")
+            found.flatName = textValue(value);
+        else if (key == "customer_mobile")
+            found.flatMobile = textValue(value);
+        else if (key == "mobile")
+            found.topMobile = textValue(value);
+        else if (key == "equipment_name")
+            found.flatMachine = textValue(value);
+        return true;
+    });
+    RentalParties parties;
+    parties.customer = firstNonEmpty({&found.fullName, &found.name, &found.flatName});
+    parties.mobile = firstNonEmpty({&found.nestedMobile, &found.flatMobile, &found.topMobile});
+    parties.machine = firstNonEmpty({&found.machineName, &found.flatMachine});
+    parties.machineCode = found.machineCode;
+    return parties.whoAndWhat();
+}
 
 } // namespace kelbrook

@@ -32,6 +32,10 @@ struct RentalParties {
 RentalParties rentalParties(const Json& rental);
 RentalParties rentalParties(const ShopRecord& rental);
 
+// The customer, mobile and machine of a record as whoAndWhat() gives them, read straight from its
+// text without building JSON values.
+std::string rentalPartiesText(const RecordObject& record);
+
 // The whole numbers under "_paise" keys of a record, each as its key's label and rupees, joined with
 // " · " ("Rent ₹750.00 · Deposit ₹3,000.00"); empty when there are none.
 std::string labelledAmounts(const Json& record);

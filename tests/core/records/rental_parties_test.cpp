@@ -40,12 +40,16 @@ TEST(RentalParties, ReadsNestedAndFlatShapes)
         {"wrong types are left out",
          R"({"number":7,"customer":"Suresh","equipment":[1],"customer_name":5,"rent_paise":"750","deposit_paise":true})",
          "", "", ""},
+        {"escaped text", R"({"customer_name":"Ra\u0301ma \"Bhau\"","equipment_name":" Saw\t"})",
+         "Ra\u0301ma \"Bhau\" · Saw", "", "Ra\u0301ma \"Bhau\" · Saw"},
         {"not an object", R"([1,2])", "", "", ""},
     };
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(shape.name);
         const RentalParties parties = rentalParties(Json::parse(shape.json));
         EXPECT_EQ(parties.whoAndWhat(), shape.whoAndWhat);
+        // The list filter's reading of the record's text agrees.
+        EXPECT_EQ(rentalPartiesText(ShopRecord::fromJson(Json::parse(shape.json)).raw), shape.whoAndWhat);
         EXPECT_EQ(parties.factsLine(), shape.factsLine);
         EXPECT_EQ(parties.handoffLine(), shape.handoffLine);
     }

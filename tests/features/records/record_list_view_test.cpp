@@ -162,9 +162,11 @@ TEST(RecordListView, CtrlFNarrowsTheCardsIgnoringCaseAndEscBringsThemBack)
     };
     const Case cases[] = {
         {"makita", {"record_7"}},
-        {"rented", {"record_7"}},   // the subtitle counts
-        {"  VEVE ", {"record_42"}}, // trimmed, any case
-        {"ØLAF", {}},               // only title and subtitle count, not the details
+        {"rented", {"record_7"}},         // the subtitle counts
+        {"  VEVE ", {"record_42"}},       // trimmed, any case
+        {"ØLAF", {"record_42"}},          // the nested customer's name counts
+        {"+919876543210", {"record_42"}}, // and the customer's mobile
+        {"drill case", {}},               // other details do not
         {"₹2,500", {"record_42"}},
         {"zzz", {}},
         {"", {"record_42", "record_r-17", "record_", "record_7"}},
@@ -175,11 +177,18 @@ TEST(RecordListView, CtrlFNarrowsTheCardsIgnoringCaseAndEscBringsThemBack)
         QStringList keys = test::keysWithPrefix(w.window, "record_");
         keys.removeAll("record_filter");
         keys.removeAll("records");
+        keys.removeAll("record_no_match");
         EXPECT_EQ(keys, c.shown);
+        // An empty result says so.
+        EXPECT_EQ(control(w.window, "record_no_match").exists(), c.shown.isEmpty());
+        if (c.shown.isEmpty()) {
+            EXPECT_EQ(control(w.window, "record_no_match").text(), "No match.");
+        }
     }
     control(w.window, "record_filter").type("saw");
     test::pressKey(Qt::Key_Escape);
     EXPECT_FALSE(control(w.window, "record_filter").exists());
+    EXPECT_FALSE(control(w.window, "record_no_match").exists());
     EXPECT_TRUE(w.list->hasFocus());
     EXPECT_EQ(w.list->model()->rowCount(), 4);
 }
