@@ -54,6 +54,21 @@ const Shot shots[] = {
          control(app, "rent_out_submit").click();
          return control(app, "handoff_error").exists();
      }},
+    // After a rent-out, with the receipt on offer (each look rents out the next ready rental).
+    {"rent_out_done",
+     [](ProviderContainer& c, KelbrookApp& app) {
+         app.navigator()->push(new HandoffScreen(c, true), HandoffScreen::title(true));
+         if (!test::waitUntil([&] { return !test::keysWithPrefix(app, "handoff_30").isEmpty(); }))
+             return false;
+         const QStringList ready = test::keysWithPrefix(app, "handoff_30");
+         if (ready.isEmpty())
+             return false;
+         control(app, ready.first()).click();
+         control(app, "agreement_accepted").click();
+         control(app, "deposit_received").click();
+         control(app, "rent_out_submit").click();
+         return test::waitUntil([&] { return control(app, "handoff_receipt").exists(); });
+     }},
     {"rent_in",
      [](ProviderContainer& c, KelbrookApp& app) {
          if (!pushPage(app, new HandoffScreen(c, false), HandoffScreen::title(false), "handoff_3014"))

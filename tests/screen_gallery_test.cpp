@@ -54,6 +54,19 @@ TEST(ScreenGallery, RecordPagesTheDetailsSheetTheRentalsAndTheDraftForms)
         ASSERT_TRUE(test::waitUntil([&] { return test::keysWithPrefix(root, "draft_").size() >= 5; }));
         scene.save("rentals");
 
+        // The filter finds rentals by customer, then says when nothing matches.
+        control(root, "record_3001").widget()->setFocus();
+        test::pressKey(Qt::Key_F, Qt::ControlModifier);
+        ASSERT_TRUE(test::waitForControl(root, "record_filter"));
+        control(root, "record_filter").type("suresh");
+        ASSERT_TRUE(test::waitUntil([&] { return !control(root, "record_3002").exists(); }));
+        scene.save("rentals_filter");
+        control(root, "record_filter").type("no such customer");
+        ASSERT_TRUE(test::waitForControl(root, "record_no_match"));
+        scene.save("rentals_filter_no_match");
+        test::pressKey(Qt::Key_Escape);
+        ASSERT_TRUE(test::waitUntil([&] { return !control(root, "record_filter").exists(); }));
+
         for (const char* form : {"draft_rental", "draft_return", "draft_payment"}) {
             control(root, form).click();
             ASSERT_TRUE(test::waitForControl(root, "draft_save"));

@@ -61,15 +61,22 @@ void paintCardText(QPainter& painter, const QRect& area, const CardText& text, C
         return;
     }
     const QFontMetrics subtitleMetrics(text.subtitleFont);
-    const int block = titleMetrics.height() + lineGap + subtitleMetrics.height();
+    const int lines = text.detail.isEmpty() ? 1 : 2;
+    const int block = titleMetrics.height() + lines * (lineGap + subtitleMetrics.height());
     const int top = area.top() + (area.height() - block) / 2;
     painter.drawText(QRect(area.left(), top, area.width(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      titleMetrics.elidedText(text.title, Qt::ElideRight, area.width()));
     painter.setFont(text.subtitleFont);
     painter.setPen(mutedInk(s, state));
-    painter.drawText(QRect(area.left(), top + titleMetrics.height() + lineGap, area.width(), subtitleMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter,
-                     subtitleMetrics.elidedText(text.subtitle, Qt::ElideRight, area.width()));
+    int lineTop = top + titleMetrics.height() + lineGap;
+    for (const QString& line : {text.subtitle, text.detail}) {
+        if (line.isEmpty())
+            continue;
+        painter.drawText(QRect(area.left(), lineTop, area.width(), subtitleMetrics.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter,
+                         subtitleMetrics.elidedText(line, Qt::ElideRight, area.width()));
+        lineTop += subtitleMetrics.height() + lineGap;
+    }
 }
 
 CardButton::CardButton(const QString& title, QWidget* parent) : QAbstractButton(parent)
@@ -86,10 +93,28 @@ CardButton::CardButton(const QString& title, QWidget* parent) : QAbstractButton(
 void CardButton::setSubtitle(const QString& subtitle)
 {
     _subtitle = subtitle;
-    setAccessibleName(subtitle.isEmpty() ? text() : text() + QStringLiteral(", ") + subtitle);
+    updateAccessibleName();
     updateGeometry();
     updateToolTip();
     update();
+}
+
+void CardButton::setDetail(const QString& detail)
+{
+    _detail = detail;
+    updateAccessibleName();
+    updateGeometry();
+    updateToolTip();
+    update();
+}
+
+void CardButton::updateAccessibleName()
+{
+    QString name = text();
+    for (const QString& line : {_subtitle, _detail})
+        if (!line.isEmpty())
+            name += QStringLiteral(", ") + line;
+    setAccessibleName(name);
 }
 
 void CardButton::setLeadingIcon(const QString& iconName)
@@ -136,7 +161,9 @@ QSize CardButton::sizeHint() const
 {
     if (_height > 0)
         return {320, _height};
-    return {320, _subtitle.isEmpty() ? oneLineHeight : twoLineHeight};
+    if (_subtitle.isEmpty())
+        return {320, oneLineHeight};
+    return {320, _detail.isEmpty() ? twoLineHeight : threeLineHeight};
 }
 
 CardState CardButton::state() const
@@ -153,6 +180,7 @@ CardText CardButton::cardText() const
     CardText card;
     card.title = text();
     card.subtitle = _subtitle;
+    card.detail = _subtitle.isEmpty() ? QString() : _detail;
     card.titleFont = font();
     card.titleFont.setPixelSize(16);
     card.titleFont.setWeight(QFont::Medium);
@@ -192,13 +220,18 @@ void CardButton::updateToolTip()
     const CardText card = cardText();
     const int width = textArea().width();
     const bool titleCut = QFontMetrics(card.titleFont).horizontalAdvance(card.title) > width;
-    const bool subtitleCut =
-        !card.subtitle.isEmpty() && QFontMetrics(card.subtitleFont).horizontalAdvance(card.subtitle) > width;
-    if (!titleCut && !subtitleCut) {
+    const QFontMetrics lineMetrics(card.subtitleFont);
+    const bool subtitleCut = lineMetrics.horizontalAdvance(card.subtitle) > width;
+    const bool detailCut = lineMetrics.horizontalAdvance(card.detail) > width;
+    if (!titleCut && !subtitleCut && !detailCut) {
         setToolTip(QString());
         return;
     }
-    setToolTip(card.subtitle.isEmpty() ? card.title : card.title + QLatin1Char('\n') + card.subtitle);
+    QString tip = card.title;
+    for (const QString& line : {card.subtitle, card.detail})
+        if (!line.isEmpty())
+            tip += QLatin1Char('\n') + line;
+    setToolTip(tip);
 }
 
 void CardButton::resizeEvent(QResizeEvent* event)

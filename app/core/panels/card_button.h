@@ -23,11 +23,13 @@ struct CardState {
 // outline variant, or a 3 px one in the primary colour for focusOutline.
 void paintCard(QPainter& painter, const QRectF& box, qreal radius, CardState state);
 
-// The text of a card: the title alone, vertically centred, or the title over a muted subtitle
-// (2 px apart, the pair centred). Each line is cut with an ellipsis to the area's width.
+// The text of a card: the title alone, vertically centred, or the title over a muted subtitle and
+// an optional muted detail line (2 px apart, the block centred). Each line is cut with an ellipsis
+// to the area's width.
 struct CardText {
     QString title;
     QString subtitle;
+    QString detail; // a third line, shown only under a subtitle
     QFont titleFont;
     QFont subtitleFont;
 };
@@ -44,12 +46,16 @@ class CardButton : public QAbstractButton {
 public:
     static constexpr int oneLineHeight = 56;
     static constexpr int twoLineHeight = 72;
+    static constexpr int threeLineHeight = 92;
 
     explicit CardButton(const QString& title, QWidget* parent = nullptr);
 
     // The second line; the accessible name becomes "title, subtitle".
     void setSubtitle(const QString& subtitle);
     const QString& subtitle() const { return _subtitle; }
+    // A third line under the subtitle; the accessible name gains it after another ", ".
+    void setDetail(const QString& detail);
+    const QString& detail() const { return _detail; }
     // A material icon before the title, at the card's left padding.
     void setLeadingIcon(const QString& iconName);
     void setChevron(bool shown);
@@ -83,7 +89,10 @@ private:
     QRect textArea() const;
     void updateToolTip();
 
+    void updateAccessibleName();
+
     QString _subtitle;
+    QString _detail;
     QString _icon;
     bool _chevron = false;
     bool _arrowsReported = false;

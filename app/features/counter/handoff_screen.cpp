@@ -8,6 +8,7 @@
 #include "core/panels/form_page.h"
 #include "core/panels/service_call.h"
 #include "core/panels/themed_check_box.h"
+#include "core/records/rental_parties.h"
 #include "core/session/gate_controller.h"
 #include "core/sync/list_providers.h"
 #include "core/text/utf8_text.h"
@@ -17,10 +18,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QFocusEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -141,11 +148,31 @@ HandoffScreen::HandoffScreen(ProviderContainer& container, bool rentOut, QWidget
         formLayout->addWidget(button, 0, Qt::AlignLeft);
     contentLayout->addWidget(_form);
 
-    QLabel* errorLine = _page->makeErrorLine(QStringLiteral("handoff_error"), false, _content);
+    _errorLine = _page->makeErrorLine(QStringLiteral("handoff_error"), false, _content);
     _doneLine = lineLabel(QStringLiteral("handoff_done"), QString(), _content);
-    contentLayout->addWidget(errorLine);
-    contentLayout->addWidget(_doneLine);
+    _doneRentalLine = lineLabel(QStringLiteral("handoff_done_rental"), QStringLiteral("subtitle"), _content);
+    contentLayout->addWidget(_errorLine);
+    auto* doneBlock = new QVBoxLayout;
+    doneBlock->setSpacing(2);
+    doneBlock->addWidget(_doneLine);
+    doneBlock->addWidget(_doneRentalLine);
+    contentLayout->addLayout(doneBlock);
     layout->addWidget(_content);
+
+    // The receipt of the last handoff; outside the list's content, so that it stays on offer when
+    // the handoff emptied the list.
+    _receiptButton = filledButton(QStringLiteral("handoff_receipt"), tr("Receipt"), column);
+    _receiptButton->hide();
+    _receiptMenu = new QMenu(this);
+    _receiptMenu->setObjectName(QStringLiteral("handoff_receipt_menu"));
+    QAction* print = _receiptMenu->addAction(tr("Print…"), this, [this] { _printReceipt(); });
+    print->setObjectName(QStringLiteral("receipt_print"));
+    QAction* save = _receiptMenu->addAction(tr("Save as PDF…"), this, [this] { _saveReceipt(); });
+    save->setObjectName(QStringLiteral("receipt_pdf"));
+    _receiptNoteLine = lineLabel(QStringLiteral("handoff_receipt_note"), QStringLiteral("subtitle"), column);
+    layout->addWidget(_receiptButton, 0, Qt::AlignLeft);
+    layout->addWidget(_receiptNoteLine);
+    connect(_receiptButton, &QPushButton::clicked, this, [this] { _showReceiptMenu(); });
 
     connect(_agreement, &QCheckBox::toggled, this, [this](bool on) { _agreementAccepted = on; });
     connect(_deposit, &QCheckBox::toggled, this, [this](bool on) { _depositReceived = on; });
@@ -157,12 +184,13 @@ HandoffScreen::HandoffScreen(ProviderContainer& container, bool rentOut, QWidget
     connect(_startButton, &QPushButton::clicked, this, [this] {
         if (_busy || !_selectedId)
             return;
-        _post(*_selectedId, Json{{"status", "RETURN_REQUESTED"}}, tr("Return started."));
+        _post(*_selectedId, Json{{"status", "RETURN_REQUESTED"}}, tr("Return started."), HandoffEvent::returnStarted);
     });
     connect(_acceptButton, &QPushButton::clicked, this, [this] {
         if (_busy || !_selectedId)
             return;
-        _post(*_selectedId, Json{{"status", "RETURNED"}, {"condition", _condition}}, tr("Machine accepted."));
+        _post(*_selectedId, Json{{"status", "RETURNED"}, {"condition", _condition}}, tr("Machine accepted."),
+              HandoffEvent::acceptedBack);
     });
     _scope.renderNow();
 }
@@ -231,6 +259,8 @@ void HandoffScreen::_update()
     panel->setValue(rentals);
     const bool showContent = panel->mode() == AsyncPanelBase::Mode::content;
     _content->setVisible(showContent);
+    _receiptButton->setVisible(_receipt.has_value());
+    showLine(_receiptNoteLine, _receiptNote);
     if (!showContent) {
         _qualifying.clear();
         return;
@@ -253,15 +283,36 @@ void HandoffScreen::_update()
         _rentInForm(*picked);
     _page->setError(_error);
     showLine(_doneLine, _done);
+    showLine(_doneRentalLine, _done ? _doneRental : std::nullopt);
+    if (_revealOutcome)
+        _queueReveal();
+}
+
+void HandoffScreen::_queueReveal()
+{
+    // Once laid out, the outcome of the last handoff is scrolled into view (again after the list
+    // reloads and moves it), until another rental is picked.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QWidget* line = _done ? static_cast<QWidget*>(_doneRentalLine) : _errorLine;
+            if (_revealOutcome && line->isVisible())
+                _page->scrollArea()->ensureWidgetVisible(line, 0, 24);
+        },
+        Qt::QueuedConnection);
 }
 
 void HandoffScreen::_showRecords(const std::vector<ShopRecord>& qualifying)
 {
     std::vector<std::string> signature;
+    std::vector<RentalParties> parties;
     for (const ShopRecord& r : qualifying) {
+        parties.push_back(rentalParties(r));
         signature.emplace_back(r.id);
         signature.emplace_back(r.title);
         signature.emplace_back(r.subtitle);
+        signature.push_back(parties.back().whoAndWhat());
+        signature.push_back(parties.back().factsLine());
     }
     if (signature != _cardSignature) {
         // The list changed: new cards, with the focus kept on the same rental where it still is.
@@ -280,9 +331,13 @@ void HandoffScreen::_showRecords(const std::vector<ShopRecord>& qualifying)
         _cards.clear();
         QWidget* previous = nullptr;
         QWidget* toFocus = nullptr;
-        for (const ShopRecord& r : qualifying) {
+        for (std::size_t i = 0; i < qualifying.size(); ++i) {
+            const ShopRecord& r = qualifying[i];
             auto* card = new CardButton(toQString(r.title), _content);
-            card->setSubtitle(toQString(r.subtitle));
+            // The amounts labelled; the record's own subtitle when it has neither status nor amounts.
+            const std::string facts = parties[i].factsLine();
+            card->setSubtitle(toQString(facts.empty() ? std::string(r.subtitle) : facts));
+            card->setDetail(toQString(parties[i].whoAndWhat()));
             card->setPickable(true);
             card->setArrowsReported(true);
             card->setObjectName(QStringLiteral("handoff_") + toQString(r.id));
@@ -389,6 +444,10 @@ void HandoffScreen::_pick(const std::string& id)
     _selectedId = id;
     _error.reset();
     _done.reset();
+    _doneRental.reset();
+    _receipt.reset();
+    _receiptNote.reset();
+    _revealOutcome = false;
     _render();
     // Once laid out, the form of the picked rental is scrolled into view.
     QMetaObject::invokeMethod(
@@ -442,10 +501,10 @@ void HandoffScreen::_submitRentOut()
     body["agreement_accepted"] = true;
     body["deposit_received"] = true;
     body["condition"] = _condition;
-    _post(*_selectedId, std::move(body), tr("Rented out."));
+    _post(*_selectedId, std::move(body), tr("Rented out."), HandoffEvent::rentedOut);
 }
 
-QCoro::Task<void> HandoffScreen::_post(std::string id, Json body, QString doneText)
+QCoro::Task<void> HandoffScreen::_post(std::string id, Json body, QString doneText, HandoffEvent event)
 {
     const std::optional<ShopSession> session = _container.read(sessionProvider);
     if (!session) {
@@ -462,6 +521,17 @@ QCoro::Task<void> HandoffScreen::_post(std::string id, Json body, QString doneTe
     _busy = true;
     _error.reset();
     _done.reset();
+    _receipt.reset();
+    _receiptNote.reset();
+    const std::string rentalLine = _pickedLine();
+    HandoffReceipt receipt;
+    receipt.event = event;
+    receipt.rental = _pickedRental();
+    receipt.staffName = session->userName;
+    if (body.contains("condition") && body["condition"].is_string())
+        receipt.condition = body["condition"].get<std::string>();
+    receipt.agreementAccepted = body.value("agreement_accepted", false);
+    receipt.depositReceived = body.value("deposit_received", false);
     // The controls are disabled while busy: the page holds the focus meanwhile and gives it back after.
     QWidget* focus = QApplication::focusWidget();
     _lastAction = focus && isAncestorOf(focus) ? focus : nullptr;
@@ -483,9 +553,94 @@ QCoro::Task<void> HandoffScreen::_post(std::string id, Json body, QString doneTe
     } else {
         container.invalidate(listProvider(rentalsPath));
         _done = std::move(doneText);
+        _doneRental = rentalLine.empty() ? std::nullopt : std::optional<QString>(toQString(rentalLine));
+        // The rental as the service now holds it, when the answer is one.
+        if (outcome.value && outcome.value->is_object() && outcome.value->contains("number"))
+            receipt.rental = *outcome.value;
+        receipt.at = QDateTime::currentDateTime();
+        _receipt = std::move(receipt);
     }
     _busy = false;
+    _revealOutcome = true;
     _render();
+    if (_receipt)
+        _loadReceiptShop(*session);
+}
+
+QCoro::Task<void> HandoffScreen::_loadReceiptShop(ShopSession session)
+{
+    QPointer<HandoffScreen> self(this);
+    const std::shared_ptr<ShopApi> api = _container.read(shopApiProvider);
+    auto loading = runServiceCall(api->getObject(std::move(session), "/shop"));
+    CallOutcome<Json> outcome = co_await loading;
+    if (!self || !_receipt || !outcome.value || !outcome.value->is_object())
+        co_return; // without the shop's object the receipt goes without its name and address
+    _receipt->shop = *outcome.value;
+}
+
+Json HandoffScreen::_pickedRental() const
+{
+    for (const ShopRecord& r : _qualifying)
+        if (_selectedId && r.id == *_selectedId)
+            return r.raw.value();
+    return Json::object();
+}
+
+void HandoffScreen::_showReceiptMenu()
+{
+    if (!_receipt)
+        return;
+    _receiptMenu->popup(_receiptButton->mapToGlobal(QPoint(0, _receiptButton->height())));
+}
+
+void HandoffScreen::_saveReceipt()
+{
+    if (!_receipt)
+        return;
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    auto* dialog = new QFileDialog(this, tr("Save the receipt"));
+    dialog->setObjectName(QStringLiteral("receipt_save_dialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(tr("PDF files (*.pdf)"));
+    dialog->setDefaultSuffix(QStringLiteral("pdf"));
+    dialog->setDirectory(folder);
+    dialog->selectFile(receiptFileName(*_receipt));
+    // The receipt as it was when the dialog opened, even if another handoff follows meanwhile.
+    const HandoffReceipt receipt = *_receipt;
+    connect(dialog, &QFileDialog::fileSelected, this, [this, receipt](const QString& path) {
+        const std::optional<QString> failure = saveReceiptPdf(receipt, path);
+        _receiptNote = failure ? *failure : tr("Receipt saved: %1").arg(QDir::toNativeSeparators(path));
+        _render();
+    });
+    dialog->open();
+}
+
+void HandoffScreen::_printReceipt()
+{
+    if (!_receipt)
+        return;
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    printer->setDocName(receiptFileName(*_receipt));
+    auto* dialog = new QPrintDialog(printer.get(), this);
+    dialog->setObjectName(QStringLiteral("receipt_print_dialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const HandoffReceipt receipt = *_receipt;
+    connect(dialog, &QDialog::accepted, this, [printer, receipt] { printReceipt(receipt, *printer); });
+    dialog->open();
+}
+
+std::string HandoffScreen::_pickedLine() const
+{
+    for (const ShopRecord& r : _qualifying)
+        if (_selectedId && r.id == *_selectedId)
+            return rentalParties(r).handoffLine();
+    return {};
 }
 
 QWidget* HandoffScreen::_firstCard() const

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/api/json_codec.h"
+#include "core/api/shop_session.h"
 #include "core/records/shop_record.h"
 #include "core/state/watch_scope.h"
+#include "features/counter/handoff_receipt.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -16,6 +18,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QVBoxLayout;
 
@@ -26,8 +29,12 @@ class FormPage;
 
 // The counter handoff, a pushed page: renting machines out (rentOut true) or taking them back.
 // Lists the rentals of "/rentals" whose status fits the direction, one selectable card each
-// ("handoff_" + id), the form for the picked rental and the error ("handoff_error") and done
-// ("handoff_done") lines. Renting out asks for "agreement_accepted", "deposit_received" and the
+// ("handoff_" + id: the number, the status with the labelled amounts, then customer, mobile and
+// machine), the form for the picked rental and the error ("handoff_error") and done
+// ("handoff_done") lines, the latter followed by the rental, customer and machine it was about
+// ("handoff_done_rental"). After a handoff, "handoff_receipt" offers its receipt: printed through the
+// system's print dialog or saved as a PDF ("<rental number> <date>.pdf" in Documents, offered in a
+// file dialog "receipt_save_dialog"); "handoff_receipt_note" says where it was saved or why not. Renting out asks for "agreement_accepted", "deposit_received" and the
 // "condition", then "rent_out_submit"; renting in offers "rent_in_start" to a rental that is out and
 // "condition" with "rent_in_submit" to one whose return was requested. A handoff posts to
 // "/rentals/{id}/transition" (the id encoded as one path segment) and refreshes "/rentals".
@@ -66,7 +73,16 @@ private:
     void _pick(const std::string& id);
     void _submitRentOut();
     // Sends one transition of the rental and shows its outcome.
-    QCoro::Task<void> _post(std::string id, Json body, QString doneText);
+    QCoro::Task<void> _post(std::string id, Json body, QString doneText, HandoffEvent event);
+    // Fills in the shop's name, address and GSTIN of the receipt on offer.
+    QCoro::Task<void> _loadReceiptShop(ShopSession session);
+    void _showReceiptMenu();
+    void _saveReceipt();
+    void _printReceipt();
+    // The picked rental's number, customer and machine, for the line under the done line.
+    std::string _pickedLine() const;
+    Json _pickedRental() const;
+    void _queueReveal();
     QWidget* _firstCard() const;
     QWidget* _pickedCard(const std::vector<ShopRecord>& qualifying) const;
     void _rove(QWidget* card);
@@ -82,7 +98,11 @@ private:
     bool _depositReceived = false;
     std::optional<QString> _error;
     std::optional<QString> _done;
+    std::optional<QString> _doneRental;     // which rental the done line is about
+    std::optional<HandoffReceipt> _receipt; // of the last handoff, offered until another rental is picked
+    std::optional<QString> _receiptNote;    // where the receipt was saved, or why it was not
     bool _busy = false;
+    bool _revealOutcome = false; // the outcome of the last handoff is kept in view
 
     // Views.
     FormPage* _page;
@@ -90,7 +110,7 @@ private:
     QWidget* _content;
     QVBoxLayout* _cardsLayout;
     std::vector<QPointer<QWidget>> _cards;
-    std::vector<std::string> _cardSignature; // id, title and subtitle of each card shown
+    std::vector<std::string> _cardSignature; // id, title and the texts of each card shown
     bool _cardsShown = false;                // cards have been shown since the page opened
     QWidget* _form;
     QCheckBox* _agreement;
@@ -101,7 +121,12 @@ private:
     QPushButton* _rentOutButton;
     QPushButton* _startButton;
     QPushButton* _acceptButton;
+    QLabel* _errorLine;
     QLabel* _doneLine;
+    QLabel* _doneRentalLine;
+    QPushButton* _receiptButton;
+    QMenu* _receiptMenu;
+    QLabel* _receiptNoteLine;
     std::vector<ShopRecord> _qualifying;
     QPointer<QWidget> _lastAction; // the control that had the focus when the last request began
 

@@ -6,6 +6,7 @@
 #include "features/records/record_details.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QShortcut>
@@ -32,7 +33,8 @@ RecordListView::RecordListView(std::vector<ShopRecord> records, QWidget* parent)
 {}
 
 RecordListView::RecordListView(std::shared_ptr<const std::vector<ShopRecord>> records, QWidget* parent)
-    : QListView(parent), _model(new RecordListModel(this)), _filter(new QLineEdit(this))
+    : QListView(parent), _model(new RecordListModel(this)), _filter(new QLineEdit(this)),
+      _noMatch(new QLabel(tr("No match."), this))
 {
     setObjectName(QStringLiteral("records"));
     setAccessibleName(tr("Records"));
@@ -58,9 +60,14 @@ RecordListView::RecordListView(std::shared_ptr<const std::vector<ShopRecord>> re
     _filter->hide();
     _filter->installEventFilter(this);
     connect(_filter, &QLineEdit::textChanged, _model, &RecordListModel::setFilter);
+    _noMatch->setObjectName(QStringLiteral("record_no_match"));
+    _noMatch->setAccessibleName(_noMatch->text());
+    _noMatch->setAlignment(Qt::AlignCenter);
+    _noMatch->hide();
     connect(_model, &RecordListModel::filtered, this, [this] {
         if (_model->rowCount() > 0)
             setCurrentIndex(_model->index(0, 0));
+        _noMatch->setVisible(_model->rowCount() == 0 && !_model->filter().isEmpty());
     });
 
     auto* find = new QShortcut(QKeySequence::Find, this, nullptr, nullptr, Qt::WindowShortcut);
@@ -98,7 +105,11 @@ void RecordListView::hideFilter()
 
 bool RecordListView::isFilterShown() const { return _filter->isVisible(); }
 
-void RecordListView::placeFilter() { _filter->setGeometry(0, 0, width(), filterHeight); }
+void RecordListView::placeFilter()
+{
+    _filter->setGeometry(0, 0, width(), filterHeight);
+    _noMatch->setGeometry(0, filterHeight + filterGap, width(), filterHeight);
+}
 
 void RecordListView::resizeEvent(QResizeEvent* event)
 {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+class QLabel;
 class QLineEdit;
 
 namespace kelbrook {
@@ -19,7 +20,8 @@ class RecordListModel;
 // on the current card, opens the record's details (showRecordDetails).
 //
 // Ctrl+F shows a filter field above the cards ("record_filter") that keeps the records whose title or
-// subtitle contains the typed text, ignoring case; Esc clears and hides it. Arrows, Page Up/Down,
+// subtitle, or customer, mobile or machine, contains the typed text, ignoring case ("No match." when
+// none does: "record_no_match"); Esc clears and hides it. Arrows, Page Up/Down,
 // Home and End move through the cards.
 class RecordListView : public QListView {
     Q_OBJECT
@@ -50,6 +52,7 @@ private:
 
     RecordListModel* _model;
     QLineEdit* _filter;
+    QLabel* _noMatch; // "No match." under the filter when it keeps no record
 };
 
 } // namespace kelbrook

@@ -2,6 +2,7 @@
 
 #include "core/panels/control_key.h"
 #include "core/panels/form_page.h"
+#include "core/records/rental_parties.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -26,6 +27,18 @@ QWidget* labelled(const QString& label, QWidget* field, QWidget* parent)
     field->setParent(box);
     column->addWidget(field);
     return box;
+}
+
+// The text of a record's item: its title, then (for a rental) who and what it is about.
+std::string itemText(const ShopRecord& record, bool showsParties)
+{
+    std::string item(record.title);
+    if (!showsParties)
+        return item;
+    const std::string parties = rentalParties(record).whoAndWhat();
+    if (!parties.empty())
+        item.append(" \u00B7 ").append(parties);
+    return item;
 }
 
 QComboBox* menuBox(const QString& key, const QString& label)
@@ -53,20 +66,26 @@ RecordMenu::RecordMenu(const QString& key, const QString& label, std::function<v
         if (_onChosen)
             _onChosen(_offered[static_cast<std::size_t>(index)].first);
     });
+    connect(_box, &QComboBox::currentIndexChanged, this, [this] { _showCurrentToolTip(); });
 }
+
+void RecordMenu::_showCurrentToolTip() { _box->setToolTip(_showsParties ? _box->currentText() : QString()); }
 
 void RecordMenu::setRecords(const std::vector<ShopRecord>& records, std::string_view selectedId)
 {
     std::vector<std::pair<std::string, std::string>> offered;
     offered.reserve(records.size());
     for (const ShopRecord& record : records)
-        offered.emplace_back(std::string(record.id), std::string(record.title));
+        offered.emplace_back(std::string(record.id), itemText(record, _showsParties));
     if (offered != _offered) {
         _offered = std::move(offered);
         const QSignalBlocker quiet(_box);
         _box->clear();
-        for (const auto& [id, title] : _offered)
-            _box->addItem(text(title), text(id));
+        for (const auto& [id, item] : _offered) {
+            _box->addItem(text(item), text(id));
+            if (_showsParties)
+                _box->setItemData(_box->count() - 1, text(item), Qt::ToolTipRole);
+        }
     }
     for (std::size_t i = 0; i < _offered.size(); ++i) {
         if (_offered[i].first == selectedId) {
@@ -75,6 +94,7 @@ void RecordMenu::setRecords(const std::vector<ShopRecord>& records, std::string_
             break;
         }
     }
+    _showCurrentToolTip();
 }
 
 TextMenu::TextMenu(const QString& key, const QString& label, const std::vector<std::string>& options,

@@ -16,7 +16,9 @@ class QLineEdit;
 namespace kelbrook {
 
 // A labelled drop-down of records ("draft_customer", ...): each item shows a record's title and stands
-// for its id. Choosing an item runs onChosen with the id.
+// for its id. Choosing an item runs onChosen with the id. A menu of rentals also shows each rental's
+// customer, mobile and machine after its title, with the whole text as the item's and the box's
+// tooltip.
 class RecordMenu : public QWidget {
     Q_OBJECT
 
@@ -26,10 +28,15 @@ public:
     // Offers records (rebuilt only when they changed) with selectedId shown as chosen.
     void setRecords(const std::vector<ShopRecord>& records, std::string_view selectedId);
     QComboBox* box() const { return _box; }
+    // Items name the rental's customer, mobile and machine too (set before the first records).
+    void setShowsRentalParties(bool shows) { _showsParties = shows; }
 
 private:
+    void _showCurrentToolTip();
+
     QComboBox* _box;
-    std::vector<std::pair<std::string, std::string>> _offered; // id, title
+    std::vector<std::pair<std::string, std::string>> _offered; // id, item text
+    bool _showsParties = false;
     std::function<void(std::string)> _onChosen;
 };
 

@@ -27,6 +27,7 @@ void DraftPaymentScreen::addFields(DraftFields& fields)
         _rentalId = std::move(id);
         refresh();
     });
+    _rental->setShowsRentalParties(true);
     _purposeMenu = new TextMenu(QStringLiteral("draft_purpose"), tr("Purpose"), purposes, [this](std::string p) {
         _purpose = std::move(p);
         refresh();

@@ -26,6 +26,7 @@ void DraftReturnScreen::addFields(DraftFields& fields)
         _rentalId = std::move(id);
         refresh();
     });
+    _rental->setShowsRentalParties(true);
     _conditionMenu =
         new TextMenu(QStringLiteral("draft_condition"), tr("Condition"), conditions, [this](std::string c) {
             _condition = std::move(c);

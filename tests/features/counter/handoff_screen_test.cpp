@@ -1,3 +1,4 @@
+#include "core/panels/card_button.h"
 #include "core/panels/page_navigator.h"
 #include "core/session/gate_controller.h"
 #include "core/sync/store_providers.h"
@@ -6,10 +7,18 @@
 #include "support/ui/signed_in_shop.h"
 #include "support/ui/ui_driver.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QMenu>
 #include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -18,12 +27,15 @@ namespace {
 
 using test::control;
 
-// The rental cards shown, by key, without the two status lines that share the prefix.
+// The rental cards shown, by key, without the status lines that share the prefix.
 QStringList cards(QWidget& root)
 {
     QStringList keys = test::keysWithPrefix(root, "handoff_");
     keys.removeAll("handoff_error");
     keys.removeAll("handoff_done");
+    keys.removeAll("handoff_done_rental");
+    keys.removeAll("handoff_receipt");
+    keys.removeAll("handoff_receipt_note");
     return keys;
 }
 
@@ -113,6 +125,8 @@ TEST_F(HandoffScreenTest, RentOutChecksTheBoxesInOrderThenRentsOutAndTheRentalLe
     control(navigator, "rent_out_submit").click();
     EXPECT_EQ(outcome(screen), "");
     EXPECT_EQ(control(navigator, "handoff_done").text(), "Rented out.");
+    EXPECT_EQ(control(navigator, "handoff_done_rental").text(),
+              "RN-PN-1001 · Suresh Joshi · Bosch GSB 550 Impact Drill");
     EXPECT_EQ(shop.rental("3001")["status"], "ACTIVE");
     EXPECT_EQ(shop.rental("3001")["condition_out"], "FAIR");
 
@@ -124,9 +138,102 @@ TEST_F(HandoffScreenTest, RentOutChecksTheBoxesInOrderThenRentsOutAndTheRentalLe
     // The next rental: the line goes, the boxes and the condition carry over.
     control(navigator, "handoff_3002").click();
     EXPECT_FALSE(control(navigator, "handoff_done").exists());
+    EXPECT_FALSE(control(navigator, "handoff_done_rental").exists());
     EXPECT_TRUE(isChecked(navigator, "agreement_accepted"));
     EXPECT_TRUE(isChecked(navigator, "deposit_received"));
     EXPECT_EQ(control(navigator, "condition").text(), "Fair");
+}
+
+TEST_F(HandoffScreenTest, CardsNameTheCustomerAndMachineAndLabelTheAmountsWithATooltipWhenCut)
+{
+    open(true);
+    auto* card = qobject_cast<CardButton*>(control(navigator, "handoff_3001").widget());
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->text(), "RN-PN-1001");
+    EXPECT_EQ(card->subtitle(), "READY_FOR_RENT · Daily Rate ₹250.00 · Rent ₹750.00 · Deposit ₹3,000.00");
+    EXPECT_EQ(card->detail(), "Suresh Joshi · +917129135379 · Bosch GSB 550 Impact Drill (EQ-PN-0001)");
+    EXPECT_TRUE(card->toolTip().isEmpty()); // 800 wide: nothing is cut
+
+    test::showWindow(navigator, {400, 1400});
+    ASSERT_TRUE(test::waitUntil([&] { return !card->toolTip().isEmpty(); }));
+    EXPECT_EQ(card->toolTip(), card->text() + "\n" + card->subtitle() + "\n" + card->detail());
+}
+
+TEST_F(HandoffScreenTest, TheOutcomeStaysInViewOnAShortWindow)
+{
+    test::showWindow(navigator, {1280, 720});
+    HandoffScreen* screen = open(false);
+    control(navigator, "handoff_3014").click();
+    control(navigator, "rent_in_submit").click();
+    EXPECT_EQ(outcome(screen), "");
+    QWidget* line = control(navigator, "handoff_done_rental").widget();
+    ASSERT_NE(line, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] {
+        const QRect shown(line->mapTo(&navigator, QPoint(0, 0)), line->size());
+        return navigator.rect().contains(shown);
+    }));
+}
+
+// Opens the receipt's menu and chooses "Save as PDF…"; gives the file dialog it opens.
+QFileDialog* openReceiptSaving(QWidget& root)
+{
+    control(root, "handoff_receipt").click();
+    auto* menu = root.findChild<QMenu*>(QStringLiteral("handoff_receipt_menu"));
+    if (!menu || !menu->isVisible())
+        return nullptr;
+    menu->findChild<QAction*>(QStringLiteral("receipt_pdf"))->trigger();
+    menu->close();
+    QFileDialog* dialog = nullptr;
+    test::waitUntil([&] { return (dialog = root.findChild<QFileDialog*>(QStringLiteral("receipt_save_dialog"))); });
+    return dialog;
+}
+
+TEST_F(HandoffScreenTest, AfterTheLastRentOutTheReceiptIsSavedAsAPdfOrNotAtAll)
+{
+    for (const char* id : {"3002", "3003", "3004"})
+        shop.move(id, Json{{"status", "ACTIVE"}, {"agreement_accepted", true}, {"deposit_received", true}});
+    HandoffScreen* screen = open(true);
+    control(navigator, "handoff_3001").click();
+    EXPECT_FALSE(control(navigator, "handoff_receipt").exists()); // nothing handed over yet
+    control(navigator, "agreement_accepted").click();
+    control(navigator, "deposit_received").click();
+    control(navigator, "rent_out_submit").click();
+    EXPECT_EQ(outcome(screen), "");
+    // The list is empty now; the receipt is still on offer.
+    ASSERT_TRUE(test::waitUntil([&] { return control(navigator, "empty_state").exists(); }));
+    ASSERT_TRUE(control(navigator, "handoff_receipt").exists());
+    EXPECT_EQ(control(navigator, "handoff_receipt").text(), "Receipt");
+
+    // Cancelled: nothing is written, nothing is said.
+    QTemporaryDir folder;
+    QFileDialog* dialog = openReceiptSaving(navigator);
+    ASSERT_NE(dialog, nullptr);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    EXPECT_EQ(QFileInfo(dialog->selectedFiles().value(0)).fileName(),
+              "RN-PN-1001 " + QDateTime::currentDateTime().toTimeZone(QTimeZone("Asia/Kolkata")).toString("yyyy-MM-dd")
+                  + ".pdf");
+    if (!documents.isEmpty() && QDir(documents).exists()) {
+        EXPECT_EQ(dialog->directory().absolutePath(), QDir(documents).absolutePath());
+    }
+    dialog->reject();
+    EXPECT_FALSE(control(navigator, "handoff_receipt_note").exists());
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+
+    // Saved where chosen, with the shop's name from "/shop" and the rental as the service holds it.
+    dialog = openReceiptSaving(navigator);
+    ASSERT_NE(dialog, nullptr);
+    const QString path = folder.filePath("receipt.pdf");
+    dialog->selectFile(path);
+    static_cast<QDialog*>(dialog)->accept(); // as the dialog's Save button does
+    ASSERT_TRUE(test::waitUntil([&] { return control(navigator, "handoff_receipt_note").exists(); }));
+    EXPECT_EQ(control(navigator, "handoff_receipt_note").text(), "Receipt saved: " + QDir::toNativeSeparators(path));
+    QProcess text;
+    text.start("pdftotext", {path, "-"});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString pdf = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char* shown : {"Sharma Tools & Equipment Rentals", "GSTIN 27ABCFS1234K1Z5", "RN-PN-1001", "Suresh Joshi",
+                              "Bosch GSB 550 Impact Drill", "Rented out", "₹3,000.00"})
+        EXPECT_TRUE(pdf.contains(QString::fromUtf8(shown))) << shown << "\n" << pdf.toStdString();
 }
 
 TEST_F(HandoffScreenTest, TheKeyboardAloneRentsOut)

@@ -80,6 +80,7 @@ TEST(RecordListView, TheDetailsSheetShowsEveryLineInsideTheWindowAndGivesTheFocu
     EXPECT_EQ(sheet->parentWidget(), &w.window);
     EXPECT_EQ(sheet->geometry(), w.window.rect());
     EXPECT_EQ(control(*sheet, "details_title").text(), "Veve Vuz");
+    EXPECT_EQ(control(*sheet, "details_parties").text(), "Ølaf Ström · +919876543210"); // the nested customer
 
     QStringList rows;
     for (QLabel* label : sheet->findChildren<QLabel*>(QStringLiteral("details_label"))) {
@@ -143,6 +144,7 @@ TEST(RecordListView, EnterAndSpaceOnTheCurrentCardOpenTheDetails)
         test::pressKey(key);
         ASSERT_TRUE(test::waitUntil([&] { return w.sheetOpen(); }));
         EXPECT_EQ(control(*w.sheet(), "details_title").text(), "RN-0017");
+        EXPECT_FALSE(control(*w.sheet(), "details_parties").exists()); // no customer, no machine
     }
 }
 
@@ -160,9 +162,11 @@ TEST(RecordListView, CtrlFNarrowsTheCardsIgnoringCaseAndEscBringsThemBack)
     };
     const Case cases[] = {
         {"makita", {"record_7"}},
-        {"rented", {"record_7"}},   // the subtitle counts
-        {"  VEVE ", {"record_42"}}, // trimmed, any case
-        {"ØLAF", {}},               // only title and subtitle count, not the details
+        {"rented", {"record_7"}},         // the subtitle counts
+        {"  VEVE ", {"record_42"}},       // trimmed, any case
+        {"ØLAF", {"record_42"}},          // the nested customer's name counts
+        {"+919876543210", {"record_42"}}, // and the customer's mobile
+        {"drill case", {}},               // other details do not
         {"₹2,500", {"record_42"}},
         {"zzz", {}},
         {"", {"record_42", "record_r-17", "record_", "record_7"}},
@@ -173,11 +177,18 @@ TEST(RecordListView, CtrlFNarrowsTheCardsIgnoringCaseAndEscBringsThemBack)
         QStringList keys = test::keysWithPrefix(w.window, "record_");
         keys.removeAll("record_filter");
         keys.removeAll("records");
+        keys.removeAll("record_no_match");
         EXPECT_EQ(keys, c.shown);
+        // An empty result says so.
+        EXPECT_EQ(control(w.window, "record_no_match").exists(), c.shown.isEmpty());
+        if (c.shown.isEmpty()) {
+            EXPECT_EQ(control(w.window, "record_no_match").text(), "No match.");
+        }
     }
     control(w.window, "record_filter").type("saw");
     test::pressKey(Qt::Key_Escape);
     EXPECT_FALSE(control(w.window, "record_filter").exists());
+    EXPECT_FALSE(control(w.window, "record_no_match").exists());
     EXPECT_TRUE(w.list->hasFocus());
     EXPECT_EQ(w.list->model()->rowCount(), 4);
 }

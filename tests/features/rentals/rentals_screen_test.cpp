@@ -98,6 +98,11 @@ TEST_F(RentalsOffline, EachFormSavesADraftFromTheSavedListsAndItShowsFirstAsUnsy
          "Suresh Joshi · Bosch GSB 550 Impact Drill"},
         {"draft_return",
          [](QWidget& page) {
+             // A rental is offered with its customer, mobile and machine; the box names it in full.
+             const QString rental =
+                 "RN-PN-1001 · Suresh Joshi · +917129135379 · Bosch GSB 550 Impact Drill (EQ-PN-0001)";
+             EXPECT_EQ(control(page, "draft_rental_id").text(), rental);
+             EXPECT_EQ(control(page, "draft_rental_id").widget()->toolTip(), rental);
              EXPECT_EQ(control(page, "draft_condition").text(), "GOOD");
              auto* box = static_cast<QComboBox*>(control(page, "draft_condition").widget());
              box->setCurrentIndex(box->findText("DAMAGED"));

@@ -1,6 +1,7 @@
 #include "detail/record_details_sheet.h"
 
 #include "core/panels/control_key.h"
+#include "core/records/rental_parties.h"
 #include "core/theme/app_theme.h"
 
 #include <QApplication>
@@ -66,6 +67,14 @@ QWidget* detailContent(const ShopRecord& record, QWidget* parent)
     titleFont.setPixelSize(22);
     title->setFont(titleFont);
     column->addWidget(title);
+    // Who and what the record is about, under its heading, when it names a customer or a machine.
+    const RentalParties parties = rentalParties(record);
+    if (!parties.customer.empty() || !parties.machine.empty()) {
+        auto* who = plainLabel(text(parties.whoAndWhat()), content);
+        who->setObjectName(QStringLiteral("details_parties"));
+        who->setProperty(AppTheme::kKind, QStringLiteral("subtitle"));
+        column->addWidget(who);
+    }
 
     const std::vector<DetailLine> lines = recordDetails(record);
     if (!lines.empty()) {

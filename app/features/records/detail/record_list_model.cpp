@@ -1,6 +1,7 @@
 #include "detail/record_list_model.h"
 
 #include "core/panels/control_key.h"
+#include "core/records/rental_parties.h"
 #include "features/records/record_card_delegate.h"
 
 #include <QElapsedTimer>
@@ -35,6 +36,8 @@ void RecordListModel::setRecords(std::shared_ptr<const std::vector<ShopRecord>> 
     _records = records ? std::move(records) : std::make_shared<const std::vector<ShopRecord>>();
     _rows.clear();
     _all = true;
+    _partiesTexts.clear();
+    _partiesEnds.clear();
     endResetModel();
     if (!_filter.isEmpty()) {
         const QString pending = _filter;
@@ -69,6 +72,16 @@ void RecordListModel::setFilter(const QString& filterText)
     runSlice();
 }
 
+std::string_view RecordListModel::partiesOf(std::size_t index)
+{
+    while (_partiesEnds.size() <= index) {
+        _partiesTexts += rentalPartiesText((*_records)[_partiesEnds.size()].raw);
+        _partiesEnds.push_back(static_cast<std::uint32_t>(_partiesTexts.size()));
+    }
+    const std::size_t begin = index == 0 ? 0 : _partiesEnds[index - 1];
+    return std::string_view(_partiesTexts).substr(begin, _partiesEnds[index] - begin);
+}
+
 void RecordListModel::runSlice()
 {
     QElapsedTimer clock;
@@ -76,7 +89,8 @@ void RecordListModel::runSlice()
     const std::vector<ShopRecord>& records = *_records;
     while (_next < records.size()) {
         const ShopRecord& record = records[_next];
-        if (contains(record.title, _needle) || contains(record.subtitle, _needle))
+        if (contains(record.title, _needle) || contains(record.subtitle, _needle)
+            || contains(partiesOf(_next), _needle))
             _matching.push_back(static_cast<int>(_next));
         ++_next;
         if ((_next & 0xFF) == 0 && clock.elapsed() >= sliceMilliseconds) {

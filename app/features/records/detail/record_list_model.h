@@ -6,13 +6,17 @@
 #include <QString>
 #include <QTimer>
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelbrook {
 
 // The rows of a RecordListView: every record in list order, or, while a filter text is set, the
-// records whose title or subtitle contains it (case-insensitive). The model holds the records and the
+// records whose title, subtitle, or customer, mobile and machine (rentalPartiesText) contain it
+// (case-insensitive). The latter texts are read once per record, by the first filter that reaches it. The model holds the records and the
 // row numbers shown, nothing per row beyond that.
 //
 // Filtering runs in slices on the event loop, a few milliseconds each, so that a long list never
@@ -45,6 +49,8 @@ signals:
 private:
     int recordIndex(int row) const;
     void runSlice();
+    // The parties text of the record at index, read on first use.
+    std::string_view partiesOf(std::size_t index);
     void finishFilter(std::vector<int> rows, bool all);
 
     std::shared_ptr<const std::vector<ShopRecord>> _records;
@@ -57,6 +63,9 @@ private:
     QString _needle;
     std::size_t _next = 0;
     std::vector<int> _matching;
+    // The parties texts of the first records, end to end, and where each ends.
+    std::string _partiesTexts;
+    std::vector<std::uint32_t> _partiesEnds;
 };
 
 } // namespace kelbrook

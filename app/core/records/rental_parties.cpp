@@ -1,0 +1,187 @@
+#include "core/records/rental_parties.h"
+
+#include "core/api/json_text_value.h"
+#include "core/money/inr.h"
+#include "core/text/number_text.h"
+#include "core/text/utf8_text.h"
+
+#include <initializer_list>
+#include <iterator>
+#include <string_view>
+
+namespace kelbrook {
+
+namespace {
+
+constexpr std::string_view kSeparator = " \u00B7 ";
+
+// The trimmed text under key, or empty when the value is missing, not an object or not text.
+std::string textOf(const Json& object, std::string_view key)
+{
+    if (!object.is_object())
+        return {};
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_string())
+        return {};
+    return trimText(found->get_ref<const std::string&>());
+}
+
+std::string firstText(const Json& object, std::initializer_list<std::string_view> keys)
+{
+    for (const std::string_view key : keys) {
+        std::string text = textOf(object, key);
+        if (!text.empty())
+            return text;
+    }
+    return {};
+}
+
+const Json& nested(const Json& record, std::string_view key)
+{
+    static const Json none;
+    if (!record.is_object())
+        return none;
+    const auto found = record.find(key);
+    return found == record.end() ? none : *found;
+}
+
+std::string joined(std::initializer_list<std::string_view> parts)
+{
+    std::string out;
+    for (const std::string_view part : parts) {
+        if (part.empty())
+            continue;
+        if (!out.empty())
+            out.append(kSeparator);
+        out.append(part);
+    }
+    return out;
+}
+
+} // namespace
+
+std::string RentalParties::machineText() const
+{
+    if (machine.empty() || machineCode.empty())
+        return machine.empty() ? machineCode : machine;
+    return machine + " (" + machineCode + ")";
+}
+
+std::string RentalParties::whoAndWhat() const { return joined({customer, mobile, machineText()}); }
+
+std::string RentalParties::factsLine() const { return joined({status, amounts}); }
+
+std::string RentalParties::handoffLine() const { return joined({number, customer, machine}); }
+
+std::string labelledAmounts(const Json& record)
+{
+    if (!record.is_object())
+        return {};
+    std::string out;
+    for (auto it = record.begin(); it != record.end(); ++it) {
+        if (!std::string_view(it.key()).ends_with("_paise"))
+            continue;
+        const std::optional<std::int64_t> paise = wholeNumberOf(it.value());
+        if (!paise)
+            continue;
+        if (!out.empty())
+            out.append(kSeparator);
+        out.append(fieldLabel(it.key())).append(" ").append(formatInr(*paise));
+    }
+    return out;
+}
+
+RentalParties rentalParties(const Json& rental)
+{
+    RentalParties parties;
+    const Json& customer = nested(rental, "customer");
+    const Json& equipment = nested(rental, "equipment");
+    parties.number = textOf(rental, "number");
+    parties.customer = firstText(customer, {"full_name", "name"});
+    if (parties.customer.empty())
+        parties.customer = textOf(rental, "customer_name");
+    parties.mobile = textOf(customer, "mobile");
+    if (parties.mobile.empty())
+        parties.mobile = firstText(rental, {"customer_mobile", "mobile"});
+    parties.machine = textOf(equipment, "name");
+    parties.machineCode = textOf(equipment, "code");
+    if (parties.machine.empty())
+        parties.machine = textOf(rental, "equipment_name");
+    parties.status = textOf(rental, "status");
+    parties.amounts = labelledAmounts(rental);
+    return parties;
+}
+
+RentalParties rentalParties(const ShopRecord& rental) { return rentalParties(rental.raw.value()); }
+
+namespace {
+
+// The texts of a rental's parties as found in its text, before the choice between nested and flat.
+struct FoundParties {
+    std::string fullName, name, nestedMobile, machineName, machineCode;
+    std::string flatName, flatMobile, topMobile, flatMachine;
+};
+
+std::string textValue(JsonTextValue value) { return value.isString() ? trimText(value.string()) : std::string(); }
+
+void readCustomer(JsonTextValue customer, FoundParties& found)
+{
+    customer.forEachMember([&found](std::string_view key, JsonTextValue value) {
+        if (key == "full_name")
+            found.fullName = textValue(value);
+        else if (key == "name")
+            found.name = textValue(value);
+        else if (key == "mobile")
+            found.nestedMobile = textValue(value);
+        return true;
+    });
+}
+
+void readEquipment(JsonTextValue equipment, FoundParties& found)
+{
+    equipment.forEachMember([&found](std::string_view key, JsonTextValue value) {
+        if (key == "name")
+            found.machineName = textValue(value);
+        else if (key == "code")
+            found.machineCode = textValue(value);
+        return true;
+    });
+}
+
+const std::string& firstNonEmpty(std::initializer_list<const std::string*> texts)
+{
+    for (const std::string* text : texts)
+        if (!text->empty())
+            return *text;
+    return **std::prev(texts.end());
+}
+
+} // namespace
+
+std::string rentalPartiesText(const RecordObject& record)
+{
+    FoundParties found;
+    JsonTextValue(record.text()).forEachMember([&found](std::string_view key, JsonTextValue value) {
+        if (key == "customer")
+            readCustomer(value, found);
+        else if (key == "equipment")
+            readEquipment(value, found);
+        else if (key == "customer_name")
+            found.flatName = textValue(value);
+        else if (key == "customer_mobile")
+            found.flatMobile = textValue(value);
+        else if (key == "mobile")
+            found.topMobile = textValue(value);
+        else if (key == "equipment_name")
+            found.flatMachine = textValue(value);
+        return true;
+    });
+    RentalParties parties;
+    parties.customer = firstNonEmpty({&found.fullName, &found.name, &found.flatName});
+    parties.mobile = firstNonEmpty({&found.nestedMobile, &found.flatMobile, &found.topMobile});
+    parties.machine = firstNonEmpty({&found.machineName, &found.flatMachine});
+    parties.machineCode = found.machineCode;
+    return parties.whoAndWhat();
+}
+
+} // namespace kelbrook

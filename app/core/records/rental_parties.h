@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/api/json_codec.h"
+#include "core/records/shop_record.h"
+
+#include <string>
+
+namespace kelbrook {
+
+// Who and what a rental is about, as the record carries them; each text trimmed, empty when the
+// record does not say.
+struct RentalParties {
+    std::string number;      // "number"
+    std::string customer;    // nested customer "full_name", else its "name", else flat "customer_name"
+    std::string mobile;      // nested customer "mobile", else flat "customer_mobile", else "mobile"
+    std::string machine;     // nested equipment "name", else flat "equipment_name"
+    std::string machineCode; // nested equipment "code"
+    std::string status;      // "status"
+    std::string amounts;     // every whole number under a "_paise" key, labelled: "Rent ₹750.00"
+
+    // The machine with its code when both are known: "Bosch GSB 550 Impact Drill (EQ-PN-0001)".
+    std::string machineText() const;
+    // Customer, mobile and machine joined with " · " (only those present); empty when none is.
+    std::string whoAndWhat() const;
+    // The status and the labelled amounts joined with " · " (only those present).
+    std::string factsLine() const;
+    // The number, customer and machine name joined with " · " (only those present).
+    std::string handoffLine() const;
+};
+
+// Reads a rental; any JSON value is accepted (a value that is not an object gives empty texts).
+RentalParties rentalParties(const Json& rental);
+RentalParties rentalParties(const ShopRecord& rental);
+
+// The customer, mobile and machine of a record as whoAndWhat() gives them, read straight from its
+// text without building JSON values.
+std::string rentalPartiesText(const RecordObject& record);
+
+// The whole numbers under "_paise" keys of a record, each as its key's label and rupees, joined with
+// " · " ("Rent ₹750.00 · Deposit ₹3,000.00"); empty when there are none.
+std::string labelledAmounts(const Json& record);
+
+} // namespace kelbrook

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/api/json_codec.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+#include <string>
+
+class QPagedPaintDevice;
+
+namespace kelbrook {
+
+// What a handoff did, as a receipt tells it.
+enum class HandoffEvent { rentedOut, returnStarted, acceptedBack };
+
+// Everything one receipt shows. The amounts come from the rental as the service holds it; nothing is
+// worked out here.
+struct HandoffReceipt {
+    Json rental; // the rental after the handoff (else as it was listed)
+    Json shop;   // the shop's object of "/shop"; null when not known
+    HandoffEvent event = HandoffEvent::rentedOut;
+    QDateTime at;                         // when the service accepted the handoff
+    std::optional<std::string> condition; // the condition code chosen, when the form asked for one
+    bool agreementAccepted = false;       // shown for a rent-out only
+    bool depositReceived = false;         // shown for a rent-out only
+    std::string staffName;                // the signed-in user
+};
+
+// "Rented out", "Return started" or "Accepted back".
+QString handoffEventText(HandoffEvent event);
+
+// The receipt as a small HTML page: every text from the records escaped.
+QString receiptHtml(const HandoffReceipt& receipt);
+
+// The file name offered for a receipt: "<rental number> <yyyy-MM-dd>.pdf" on the shop's day, with
+// every character a file name cannot hold (/ \ : * ? " < > | and control characters) as "-"; the
+// rental's id stands in for a missing number, and "Receipt" for both.
+QString receiptFileName(const HandoffReceipt& receipt);
+
+// Lays the receipt out on one page of the device (a PDF writer or a printer).
+void printReceipt(const HandoffReceipt& receipt, QPagedPaintDevice& device);
+
+// Writes the receipt as a one-page A4 PDF to path, replacing the file only once it is complete.
+// Gives the line to show when it could not be written, else nothing.
+std::optional<QString> saveReceiptPdf(const HandoffReceipt& receipt, const QString& path);
+
+} // namespace kelbrook

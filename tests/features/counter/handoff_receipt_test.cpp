@@ -1,0 +1,164 @@
+#include "features/counter/handoff_receipt.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+namespace kelbrook {
+namespace {
+
+// The text of a PDF as pdftotext reads it back, and the number of its pages.
+struct PdfText {
+    QString text;
+    int pages = 0;
+};
+
+PdfText readPdf(const QString& path)
+{
+    PdfText pdf;
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    EXPECT_TRUE(text.waitForFinished(30000));
+    pdf.text = QString::fromUtf8(text.readAllStandardOutput());
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {path});
+    EXPECT_TRUE(info.waitForFinished(30000));
+    for (const QString& line : QString::fromUtf8(info.readAllStandardOutput()).split('\n'))
+        if (line.startsWith(QStringLiteral("Pages:")))
+            pdf.pages = line.mid(6).trimmed().toInt();
+    return pdf;
+}
+
+const Json shop =
+    Json::parse(R"({"name":"Sharma Tools & Equipment Rentals","address":"Plot 14, Paud Road, Kothrud, Pune 411038",
+                                  "gstin":"27ABCFS1234K1Z5","timezone":"Asia/Kolkata"})");
+
+HandoffReceipt receiptOf(const char* rental, HandoffEvent event = HandoffEvent::rentedOut)
+{
+    HandoffReceipt receipt;
+    receipt.rental = Json::parse(rental);
+    receipt.shop = shop;
+    receipt.event = event;
+    receipt.at = QDateTime(QDate(2026, 12, 15), QTime(14, 5), QTimeZone::utc()); // 19:35 in Pune
+    receipt.staffName = "Priya Kulkarni";
+    return receipt;
+}
+
+struct Case {
+    const char* name;
+    HandoffReceipt receipt;
+    QStringList shown;
+    QStringList absent;
+};
+
+TEST(HandoffReceipt, OnePageTellsWhatTheRecordHolds)
+{
+    const QString longName = "Shri " + QString(120, 'a') + " Joshi";
+    HandoffReceipt full =
+        receiptOf(R"({"number":"RN-PN-1001","customer":{"full_name":"Suresh Joshi","mobile":"+917129135379"},
+        "equipment":{"name":"Bosch GSB 550 Impact Drill","code":"EQ-PN-0001"},"rent_paise":75000,"deposit_paise":300000})");
+    full.condition = "FAIR";
+    full.agreementAccepted = true;
+    full.depositReceived = true;
+    HandoffReceipt accepted =
+        receiptOf(R"({"number":"RN-3","customer_name":"Meera Iyer","equipment_name":"Mixer","late_fee_paise":20000})",
+                  HandoffEvent::acceptedBack);
+    accepted.condition = "DAMAGED";
+    HandoffReceipt noShop = receiptOf(R"({"number":"RN-5","status":"RETURN_REQUESTED"})", HandoffEvent::returnStarted);
+    noShop.shop = Json();
+    const Case cases[] = {
+        {"full rent-out",
+         full,
+         {"Sharma Tools & Equipment Rentals",
+          "Plot 14, Paud Road, Kothrud, Pune 411038",
+          "GSTIN 27ABCFS1234K1Z5",
+          "Rental receipt",
+          "RN-PN-1001",
+          "Suresh Joshi",
+          "+917129135379",
+          "Bosch GSB 550 Impact Drill",
+          "EQ-PN-0001",
+          "Rented out",
+          "15/12/2026, 19:35",
+          "Fair",
+          "Agreement accepted",
+          "Deposit received",
+          "Rent",
+          "₹750.00",
+          "Deposit",
+          "₹3,000.00",
+          "Priya Kulkarni",
+          "Customer's signature",
+          "Staff signature"},
+         {"Return started", "Accepted back"}},
+        {"flat names, accepted back",
+         accepted,
+         {"RN-3", "Meera Iyer", "Mixer", "Accepted back", "Damaged", "Late Fee", "₹200.00"},
+         {"Agreement accepted", "Deposit received", "Rent ", "Machine code"}},
+        {"missing customer and machine, no shop",
+         noShop,
+         {"RN-5", "Return started", "15/12/2026", "Customer's signature"}, // in local time
+         {"Customer  ", "Mobile", "Machine", "GSTIN", "Sharma", "₹", "Condition"}},
+        {"long names",
+         receiptOf(("{\"number\":\"RN-9\",\"customer\":{\"name\":\"" + longName.toStdString() + "\"}}").c_str()),
+         {"RN-9", "Shri" + QString(120, 'a') + "Joshi"}, // wrapped, whole (compared without spaces)
+         {}},
+    };
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.filePath(QStringLiteral("receipt.pdf"));
+        ASSERT_EQ(saveReceiptPdf(c.receipt, path), std::nullopt);
+        const PdfText pdf = readPdf(path);
+        if (qEnvironmentVariableIsSet("RECEIPT_KEEP"))
+            QFile::copy(path, qEnvironmentVariable("RECEIPT_KEEP") + "/" + c.name + ".pdf");
+        EXPECT_EQ(pdf.pages, 1);
+        QString compact = pdf.text;
+        compact.remove(QRegularExpression(QStringLiteral("\\s")));
+        for (const QString& text : c.shown)
+            EXPECT_TRUE(pdf.text.contains(text) || compact.contains(text)) << text.toStdString() << "\n"
+                                                                           << pdf.text.toStdString();
+        for (const QString& text : c.absent)
+            EXPECT_FALSE(pdf.text.contains(text)) << text.toStdString() << "\n" << pdf.text.toStdString();
+    }
+}
+
+TEST(HandoffReceipt, TheFileNameIsTheRentalAndTheShopsDayWithNoPathInIt)
+{
+    struct Name {
+        const char* rental;
+        QString file;
+    };
+    const Name names[] = {
+        {R"({"number":"RN-PN-1001"})", "RN-PN-1001 2026-12-15.pdf"},
+        {R"({"number":"../..\\x:y*?<>|\"\n"})", "..-..-x-y------ 2026-12-15.pdf"},
+        {R"({"id":3001})", "3001 2026-12-15.pdf"},
+        {R"({})", "Receipt 2026-12-15.pdf"},
+    };
+    for (const Name& n : names) {
+        const HandoffReceipt receipt = receiptOf(n.rental);
+        EXPECT_EQ(receiptFileName(receipt), n.file) << n.rental;
+    }
+    // The shop's day, not the machine's: 20:00 UTC is already the 16th in Pune.
+    HandoffReceipt late = receiptOf(R"({"number":"RN-1"})");
+    late.at = QDateTime(QDate(2026, 12, 15), QTime(20, 0), QTimeZone::utc());
+    EXPECT_EQ(receiptFileName(late), "RN-1 2026-12-16.pdf");
+}
+
+TEST(HandoffReceipt, AFolderThatCannotBeWrittenGivesALineAndLeavesNoFile)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("missing/receipt.pdf"));
+    const std::optional<QString> failure = saveReceiptPdf(receiptOf(R"({"number":"RN-1"})"), path);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_TRUE(failure->startsWith("The receipt could not be saved: ")) << failure->toStdString();
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+} // namespace
+} // namespace kelbrook
