@@ -43,8 +43,8 @@ struct KelbrookEngineObject {
     std::unique_ptr<QLibrary> library;
     std::map<std::string, std::unique_ptr<KelbrookPluginRegistrarObject>> registrars;
     std::map<std::string, const void*> plugins;
-    corvane::DocumentsFolderLookup documentsFolderLookup;
-    corvane::EngineView* view = nullptr; // owned by the view controller
+    kelbrook::engine::DocumentsFolderLookup documentsFolderLookup;
+    kelbrook::engine::EngineView* view = nullptr; // owned by the view controller
 
     KelbrookNextFrameCallback nextFrame = nullptr;
     void* nextFrameContext = nullptr;
@@ -53,16 +53,16 @@ struct KelbrookEngineObject {
 };
 
 struct KelbrookViewObject {
-    corvane::EngineView* widget = nullptr;
+    kelbrook::engine::EngineView* widget = nullptr;
 };
 
 struct KelbrookViewControllerObject {
     std::unique_ptr<KelbrookEngineObject> engine;
-    std::unique_ptr<corvane::EngineView> widget;
+    std::unique_ptr<kelbrook::engine::EngineView> widget;
     KelbrookViewObject view;
 };
 
-namespace corvane {
+namespace kelbrook::engine {
 namespace {
 
 // The engine that the app's calls go to: the latest one created that is still alive.
@@ -171,12 +171,12 @@ QWidget* viewWidget(KelbrookViewRef view) { return view ? view->widget : nullptr
 
 int runEventLoop() { return QCoreApplication::instance() ? QApplication::exec() : 1; }
 
-} // namespace corvane
+} // namespace kelbrook::engine
 
 KelbrookEngineObject::~KelbrookEngineObject()
 {
-    if (corvane::g_running == this)
-        corvane::g_running = nullptr;
+    if (kelbrook::engine::g_running == this)
+        kelbrook::engine::g_running = nullptr;
     // The application library stays loaded: objects it made (metatypes, fonts, statics) may outlive
     // this point until the process ends.
     library.reset();
@@ -187,7 +187,7 @@ extern "C" {
 
 KelbrookEngineRef KelbrookEngineCreate(const KelbrookEngineStartSettings* settings)
 {
-    using namespace corvane;
+    using namespace kelbrook::engine;
     if (!settings) {
         writeError("Failed to create the engine: no start settings.");
         return nullptr;
@@ -227,7 +227,7 @@ void KelbrookEngineDestroy(KelbrookEngineRef engine) { delete engine; }
 
 KelbrookViewControllerRef KelbrookViewControllerCreate(int width, int height, KelbrookEngineRef engineRef)
 {
-    using namespace corvane;
+    using namespace kelbrook::engine;
     std::unique_ptr<KelbrookEngineObject> engine(engineRef);
     auto fail = []() -> KelbrookViewControllerRef {
         writeError("Failed to create view controller.");
@@ -303,7 +303,7 @@ void KelbrookViewControllerForceRedraw(KelbrookViewControllerRef controller)
 {
     if (!controller || !controller->widget)
         return;
-    corvane::EngineView* view = controller->widget.get();
+    kelbrook::engine::EngineView* view = controller->widget.get();
     if (!view->isVisible())
         view->show();
     view->update();
