@@ -13,6 +13,7 @@
 #include <QFont>
 #include <QLibrary>
 #include <QScreen>
+#include <QWindow>
 
 #include <cstdio>
 #include <filesystem>
@@ -58,6 +59,8 @@ struct KelbrookViewObject {
 
 struct KelbrookViewControllerObject {
     std::unique_ptr<KelbrookEngineObject> engine;
+    // The host's window as Qt's parent of the view's window (Windows); goes after the view.
+    std::unique_ptr<QWindow> hostWindow;
     std::unique_ptr<kelbrook::engine::EngineView> widget;
     KelbrookViewObject view;
 };
@@ -111,6 +114,33 @@ void writeError(const std::string& line)
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
 }
+
+#ifdef _WIN32
+// The host makes the view's window a child of its own with SetParent, which leaves it a pop-up
+// window (no WS_CHILD) to Windows and a top-level one to Qt: it would be placed in screen
+// coordinates and not clipped to the host's window. Qt makes it a real child when it is given the
+// parent itself, so the window goes back to the desktop and Qt puts it into the host's window,
+// filling its client area.
+void adoptHostWindow(KelbrookViewControllerObject& controller)
+{
+    QWindow* own = controller.widget->windowHandle();
+    if (!own || own->parent())
+        return;
+    const HWND handle = reinterpret_cast<HWND>(controller.widget->winId());
+    const HWND parent = GetAncestor(handle, GA_PARENT);
+    if (!parent || parent == GetDesktopWindow())
+        return;
+    std::unique_ptr<QWindow> host(QWindow::fromWinId(reinterpret_cast<WId>(parent)));
+    if (!host)
+        return;
+    SetParent(handle, nullptr);
+    own->setParent(host.get());
+    controller.hostWindow = std::move(host);
+    RECT area{};
+    GetClientRect(parent, &area);
+    MoveWindow(handle, 0, 0, area.right - area.left, area.bottom - area.top, TRUE);
+}
+#endif
 
 } // namespace
 
@@ -273,11 +303,13 @@ void KelbrookViewControllerDestroy(KelbrookViewControllerRef controller)
 {
     if (!controller)
         return;
-    // The view (and the app's widgets in it) go before the engine and its application object.
+    // The view (and the app's widgets in it) go before the engine and its application object, and
+    // before the host's window as Qt knows it, which would otherwise take the view's window along.
     controller->view.widget = nullptr;
     if (controller->engine)
         controller->engine->view = nullptr;
     controller->widget.reset();
+    controller->hostWindow.reset();
     controller->engine.reset();
     delete controller;
 }
@@ -303,11 +335,18 @@ void KelbrookViewControllerForceRedraw(KelbrookViewControllerRef controller)
 {
     if (!controller || !controller->widget)
         return;
+#ifdef _WIN32
+    kelbrook::engine::adoptHostWindow(*controller);
+#endif
     kelbrook::engine::EngineView* view = controller->widget.get();
     if (!view->isVisible())
         view->show();
     view->update();
     view->repaint();
+    // Inside a host window that is still hidden (it shows itself on the first frame) the view is
+    // not exposed and paints nothing: the frame is drawn off screen instead.
+    if (view->windowHandle() && !view->windowHandle()->isExposed())
+        (void)view->grab();
 }
 
 bool KelbrookViewControllerHandleTopLevelWindowMessage(KelbrookViewControllerRef controller, void* window,
