@@ -2,7 +2,10 @@
 # The project's two set-up commands:
 #   ./dev.sh test [preset]   install what is missing, configure, build and run every test (preset: dev or asan)
 #   ./dev.sh run             the same set-up, then start the sandbox shop service and the program
-# and two more:
+# and three more:
+#   ./dev.sh windows         cross-build the Windows program (preset windows; its third-party parts are
+#                            built once per machine from Debian's source packages, see
+#                            scripts/windows_deps.sh) and write its MSI and zip to build/windows/packages
 #   ./dev.sh package         build the Debian package from the release preset (build/release/packages)
 #   ./dev.sh fuzz [seconds]  build the libFuzzer targets of fuzz/ (preset fuzz) and run each for the
 #                            given time (default 60) on its seed corpus; findings in build/fuzz/findings
@@ -17,7 +20,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-material-design-icons-iconfont fonts-dejavu-core
   xvfb xauth x11-utils imagemagick poppler-utils clang-format-14
-  g++-mingw-w64-x86-64-posix wine64
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wixl xdotool tcl icu-devtools
   dpkg-dev file lintian desktop-file-utils appstream
 )
 
@@ -58,8 +61,25 @@ port_open() { (exec 3<>/dev/tcp/127.0.0.1/8000) 2>/dev/null; }
 cmd_test() {
   local preset=${1:-dev}
   install_missing
+  # The Windows check installs the windows preset's MSI; it is built here, before the tests run.
+  build_windows
   build "$preset"
   ctest --preset "$preset" --parallel 2
+}
+
+# The Windows program and its packages. The third-party cache build (Qt above all) runs at the
+# lowest priority: on a fresh machine it takes most of the time.
+build_windows() {
+  local deps
+  deps=$(nice -n 19 scripts/windows_deps.sh)
+  cmake --preset windows "-DKELBROOK_WINDOWS_DEPS=$deps" >/dev/null
+  nice -n 10 cmake --build --preset windows --target kelbrook_windows_packages
+}
+
+cmd_windows() {
+  install_missing
+  build_windows
+  ls -l build/windows/packages
 }
 
 cmd_run() {
@@ -109,7 +129,8 @@ cmd_fuzz() {
 case "${1:-}" in
   test) shift; cmd_test "$@" ;;
   run) shift; cmd_run "$@" ;;
+  windows) shift; cmd_windows "$@" ;;
   package) shift; cmd_package "$@" ;;
   fuzz) shift; cmd_fuzz "$@" ;;
-  *) echo "usage: ./dev.sh test [dev|asan] | ./dev.sh run | ./dev.sh package | ./dev.sh fuzz [seconds]" >&2; exit 2 ;;
+  *) echo "usage: ./dev.sh test [dev|asan] | ./dev.sh run | ./dev.sh windows | ./dev.sh package | ./dev.sh fuzz [seconds]" >&2; exit 2 ;;
 esac

@@ -2,6 +2,7 @@
 
 #include "kelbrook_app.h"
 
+#include "core/database/app_database.h"
 #include "core/session/gate_controller.h"
 #include "core/state/provider_container.h"
 #include "core/theme/material_icons.h"
@@ -10,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QLocale>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -51,13 +51,14 @@ private:
     KelbrookApp* _app = nullptr;
 };
 
-// What the app needs from the platform, registered with the engine before the app starts. A failure
-// is reported on the console and start-up goes on.
+// What the app needs from the platform, registered with the engine before the app starts: the
+// documents folder is the one the database lives in (empty when the system has none). A failure is
+// reported on the console and start-up goes on.
 void registerPlatformLookups()
 {
     try {
-        corvane::registerDocumentsFolderLookup(
-            [] { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString(); });
+        kelbrook::engine::registerDocumentsFolderLookup(
+            [] { return DatabaseFolders::system().documents().value_or(std::string()); });
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Failed to register the documents folder lookup: %s\n", e.what());
         std::fflush(stderr);
@@ -73,12 +74,12 @@ void registerPlatformLookups()
 #  define KELBROOK_APP_EXPORT __attribute__((visibility("default")))
 #endif
 
-// The library's default entry point (corvane::kDefaultEntryPoint); takes no arguments.
+// The library's default entry point (kelbrook::engine::kDefaultEntryPoint); takes no arguments.
 extern "C" KELBROOK_APP_EXPORT void kelbrook_app_main()
 {
     using namespace kelbrook;
     registerPlatformLookups();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    loadIconFont(QString::fromStdString(corvane::assetFolder()));
-    corvane::runApp(std::make_unique<AppScope>());
+    loadIconFont(QString::fromStdString(kelbrook::engine::assetFolder()));
+    kelbrook::engine::runApp(std::make_unique<AppScope>());
 }

@@ -17,7 +17,7 @@
 
 class QWidget;
 
-namespace corvane {
+namespace kelbrook::engine {
 
 // The entry point called when the settings name none.
 inline constexpr const char* kDefaultEntryPoint = "kelbrook_app_main";
@@ -53,4 +53,4 @@ KELBROOK_ENGINE_EXPORT QWidget* viewWidget(KelbrookViewRef view);
 // Runs the event loop until the last window is closed; returns its exit status.
 KELBROOK_ENGINE_EXPORT int runEventLoop();
 
-} // namespace corvane
+} // namespace kelbrook::engine

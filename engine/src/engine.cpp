@@ -13,6 +13,7 @@
 #include <QFont>
 #include <QLibrary>
 #include <QScreen>
+#include <QWindow>
 
 #include <cstdio>
 #include <filesystem>
@@ -43,8 +44,8 @@ struct KelbrookEngineObject {
     std::unique_ptr<QLibrary> library;
     std::map<std::string, std::unique_ptr<KelbrookPluginRegistrarObject>> registrars;
     std::map<std::string, const void*> plugins;
-    corvane::DocumentsFolderLookup documentsFolderLookup;
-    corvane::EngineView* view = nullptr; // owned by the view controller
+    kelbrook::engine::DocumentsFolderLookup documentsFolderLookup;
+    kelbrook::engine::EngineView* view = nullptr; // owned by the view controller
 
     KelbrookNextFrameCallback nextFrame = nullptr;
     void* nextFrameContext = nullptr;
@@ -53,16 +54,18 @@ struct KelbrookEngineObject {
 };
 
 struct KelbrookViewObject {
-    corvane::EngineView* widget = nullptr;
+    kelbrook::engine::EngineView* widget = nullptr;
 };
 
 struct KelbrookViewControllerObject {
     std::unique_ptr<KelbrookEngineObject> engine;
-    std::unique_ptr<corvane::EngineView> widget;
+    // The host's window as Qt's parent of the view's window (Windows); goes after the view.
+    std::unique_ptr<QWindow> hostWindow;
+    std::unique_ptr<kelbrook::engine::EngineView> widget;
     KelbrookViewObject view;
 };
 
-namespace corvane {
+namespace kelbrook::engine {
 namespace {
 
 // The engine that the app's calls go to: the latest one created that is still alive.
@@ -111,6 +114,33 @@ void writeError(const std::string& line)
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
 }
+
+#ifdef _WIN32
+// The host makes the view's window a child of its own with SetParent, which leaves it a pop-up
+// window (no WS_CHILD) to Windows and a top-level one to Qt: it would be placed in screen
+// coordinates and not clipped to the host's window. Qt makes it a real child when it is given the
+// parent itself, so the window goes back to the desktop and Qt puts it into the host's window,
+// filling its client area.
+void adoptHostWindow(KelbrookViewControllerObject& controller)
+{
+    QWindow* own = controller.widget->windowHandle();
+    if (!own || own->parent())
+        return;
+    const HWND handle = reinterpret_cast<HWND>(controller.widget->winId());
+    const HWND parent = GetAncestor(handle, GA_PARENT);
+    if (!parent || parent == GetDesktopWindow())
+        return;
+    std::unique_ptr<QWindow> host(QWindow::fromWinId(reinterpret_cast<WId>(parent)));
+    if (!host)
+        return;
+    SetParent(handle, nullptr);
+    own->setParent(host.get());
+    controller.hostWindow = std::move(host);
+    RECT area{};
+    GetClientRect(parent, &area);
+    MoveWindow(handle, 0, 0, area.right - area.left, area.bottom - area.top, TRUE);
+}
+#endif
 
 } // namespace
 
@@ -171,12 +201,12 @@ QWidget* viewWidget(KelbrookViewRef view) { return view ? view->widget : nullptr
 
 int runEventLoop() { return QCoreApplication::instance() ? QApplication::exec() : 1; }
 
-} // namespace corvane
+} // namespace kelbrook::engine
 
 KelbrookEngineObject::~KelbrookEngineObject()
 {
-    if (corvane::g_running == this)
-        corvane::g_running = nullptr;
+    if (kelbrook::engine::g_running == this)
+        kelbrook::engine::g_running = nullptr;
     // The application library stays loaded: objects it made (metatypes, fonts, statics) may outlive
     // this point until the process ends.
     library.reset();
@@ -187,7 +217,7 @@ extern "C" {
 
 KelbrookEngineRef KelbrookEngineCreate(const KelbrookEngineStartSettings* settings)
 {
-    using namespace corvane;
+    using namespace kelbrook::engine;
     if (!settings) {
         writeError("Failed to create the engine: no start settings.");
         return nullptr;
@@ -227,7 +257,7 @@ void KelbrookEngineDestroy(KelbrookEngineRef engine) { delete engine; }
 
 KelbrookViewControllerRef KelbrookViewControllerCreate(int width, int height, KelbrookEngineRef engineRef)
 {
-    using namespace corvane;
+    using namespace kelbrook::engine;
     std::unique_ptr<KelbrookEngineObject> engine(engineRef);
     auto fail = []() -> KelbrookViewControllerRef {
         writeError("Failed to create view controller.");
@@ -273,11 +303,13 @@ void KelbrookViewControllerDestroy(KelbrookViewControllerRef controller)
 {
     if (!controller)
         return;
-    // The view (and the app's widgets in it) go before the engine and its application object.
+    // The view (and the app's widgets in it) go before the engine and its application object, and
+    // before the host's window as Qt knows it, which would otherwise take the view's window along.
     controller->view.widget = nullptr;
     if (controller->engine)
         controller->engine->view = nullptr;
     controller->widget.reset();
+    controller->hostWindow.reset();
     controller->engine.reset();
     delete controller;
 }
@@ -303,11 +335,18 @@ void KelbrookViewControllerForceRedraw(KelbrookViewControllerRef controller)
 {
     if (!controller || !controller->widget)
         return;
-    corvane::EngineView* view = controller->widget.get();
+#ifdef _WIN32
+    kelbrook::engine::adoptHostWindow(*controller);
+#endif
+    kelbrook::engine::EngineView* view = controller->widget.get();
     if (!view->isVisible())
         view->show();
     view->update();
     view->repaint();
+    // Inside a host window that is still hidden (it shows itself on the first frame) the view is
+    // not exposed and paints nothing: the frame is drawn off screen instead.
+    if (view->windowHandle() && !view->windowHandle()->isExposed())
+        (void)view->grab();
 }
 
 bool KelbrookViewControllerHandleTopLevelWindowMessage(KelbrookViewControllerRef controller, void* window,

@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace corvane {
+namespace kelbrook::engine {
 
 EngineView::EngineView(KelbrookEngineObject* engine) : _engine(engine)
 {
@@ -64,4 +64,4 @@ void EngineView::queueFrameDrawn()
     });
 }
 
-} // namespace corvane
+} // namespace kelbrook::engine

@@ -6,7 +6,7 @@
 
 struct KelbrookEngineObject;
 
-namespace corvane {
+namespace kelbrook::engine {
 
 // The engine's view: a widget that shows the app's root widget, filling it, and tells the engine
 // when a frame has been drawn.
@@ -35,4 +35,4 @@ private:
     bool _frameQueued = false;
 };
 
-} // namespace corvane
+} // namespace kelbrook::engine

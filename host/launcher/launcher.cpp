@@ -72,10 +72,10 @@ int runLauncher(const LaunchOptions& options)
 
     auto first = std::make_unique<FirstFrame>(FirstFrame{controller, options.onFirstFrame});
     KelbrookEngineSetNextFrameCallback(KelbrookViewControllerGetEngine(controller), onFirstFrame, first.get());
-    corvane::showViewTopLevel(view, kWindowTitle, kWindowWidth, kWindowHeight);
+    kelbrook::engine::showViewTopLevel(view, kWindowTitle, kWindowWidth, kWindowHeight);
     KelbrookViewControllerForceRedraw(controller);
 
-    corvane::runEventLoop();
+    kelbrook::engine::runEventLoop();
     KelbrookViewControllerDestroy(controller);
     return 0;
 }

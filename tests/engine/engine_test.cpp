@@ -91,8 +91,8 @@ TEST(EngineTest, RunsTheAppInItsViewUntilDestroyed)
     settings.arguments = {"--first", "", "two words"};
     KelbrookEngineRef engine = KelbrookEngineCreate(settings.get());
     ASSERT_NE(engine, nullptr);
-    EXPECT_EQ(corvane::entryPointArguments(), settings.arguments);
-    const std::string assets = corvane::assetFolder();
+    EXPECT_EQ(kelbrook::engine::entryPointArguments(), settings.arguments);
+    const std::string assets = kelbrook::engine::assetFolder();
     EXPECT_EQ(assets.front(), '/');
     EXPECT_EQ(assets.substr(assets.size() - std::string("tests/engine_data/assets").size()),
               "tests/engine_data/assets");
@@ -114,12 +114,12 @@ TEST(EngineTest, RunsTheAppInItsViewUntilDestroyed)
     EXPECT_EQ(KelbrookViewControllerGetEngine(controller), engine);
     KelbrookViewRef view = KelbrookViewControllerGetView(controller);
     ASSERT_NE(view, nullptr);
-    QWidget* widget = corvane::viewWidget(view);
+    QWidget* widget = kelbrook::engine::viewWidget(view);
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(widget->size(), QSize(800, 600));
     QPointer<QLabel> root = widget->findChild<QLabel*>(QStringLiteral("fake_root"));
     ASSERT_TRUE(root);
-    EXPECT_EQ(corvane::documentsFolder(), "/home/someone/Documents");
+    EXPECT_EQ(kelbrook::engine::documentsFolder(), "/home/someone/Documents");
     EXPECT_NE(KelbrookViewGetNativeWindow(view), nullptr);
     intptr_t result = 5;
     EXPECT_FALSE(KelbrookViewControllerHandleTopLevelWindowMessage(controller, nullptr, 0x001D, 0, 0, &result));
@@ -145,10 +145,10 @@ TEST(EngineTest, RunsTheAppInItsViewUntilDestroyed)
 
     KelbrookViewControllerDestroy(controller);
     EXPECT_FALSE(root);
-    EXPECT_EQ(corvane::documentsFolder(), "");
-    EXPECT_EQ(corvane::assetFolder(), "");
-    EXPECT_FALSE(corvane::runApp(std::make_unique<QWidget>()));
-    EXPECT_THROW(corvane::registerDocumentsFolderLookup([] { return std::string("x"); }), std::runtime_error);
+    EXPECT_EQ(kelbrook::engine::documentsFolder(), "");
+    EXPECT_EQ(kelbrook::engine::assetFolder(), "");
+    EXPECT_FALSE(kelbrook::engine::runApp(std::make_unique<QWidget>()));
+    EXPECT_THROW(kelbrook::engine::registerDocumentsFolderLookup([] { return std::string("x"); }), std::runtime_error);
 
     // Null handles are ignored.
     KelbrookViewControllerDestroy(nullptr);
@@ -164,9 +164,9 @@ TEST(EngineTest, AnEngineNeverGivenToAViewIsDestroyedAlone)
     settings.entry = "empty_entry";
     KelbrookEngineRef engine = KelbrookEngineCreate(settings.get());
     ASSERT_NE(engine, nullptr);
-    EXPECT_FALSE(corvane::assetFolder().empty());
+    EXPECT_FALSE(kelbrook::engine::assetFolder().empty());
     KelbrookEngineDestroy(engine);
-    EXPECT_TRUE(corvane::assetFolder().empty());
+    EXPECT_TRUE(kelbrook::engine::assetFolder().empty());
 }
 
 } // namespace

@@ -10,10 +10,10 @@
 
 extern "C" __attribute__((visibility("default"))) void kelbrook_app_main()
 {
-    corvane::registerDocumentsFolderLookup([] { return std::string("/home/someone/Documents"); });
+    kelbrook::engine::registerDocumentsFolderLookup([] { return std::string("/home/someone/Documents"); });
     auto root = std::make_unique<QLabel>(QStringLiteral("fake app"));
     root->setObjectName(QStringLiteral("fake_root"));
-    corvane::runApp(std::move(root));
+    kelbrook::engine::runApp(std::move(root));
 }
 
 extern "C" __attribute__((visibility("default"))) void failing_entry()

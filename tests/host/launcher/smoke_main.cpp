@@ -111,7 +111,7 @@ void finish(QWidget* view, int result, const char* message)
 
 void drive(KelbrookViewControllerRef controller)
 {
-    QWidget* view = corvane::viewWidget(KelbrookViewControllerGetView(controller));
+    QWidget* view = kelbrook::engine::viewWidget(KelbrookViewControllerGetView(controller));
     if (!view)
         return;
     view->activateWindow();
