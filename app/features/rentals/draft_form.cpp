@@ -6,6 +6,7 @@
 #include "core/panels/error_state.h"
 #include "core/panels/page_navigator.h"
 #include "core/session/gate_controller.h"
+#include "core/state/retry_policy.h"
 #include "core/sync/store_providers.h"
 #include "core/theme/app_theme.h"
 
@@ -29,6 +30,8 @@ QString failureText(const std::exception_ptr& error)
         std::rethrow_exception(error);
     } catch (const ApiException& e) {
         return text(e.message());
+    } catch (const PermanentFailure& e) {
+        return text(e.shownText());
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
@@ -217,6 +220,8 @@ QCoro::Task<void> DraftForm::store(std::string kind, Json fields, std::string ti
         saved = true;
     } catch (const DraftRejected& e) {
         refusal = text(e.message());
+    } catch (const PermanentFailure& e) {
+        refusal = text(e.shownText()); // the local store cannot be opened: say so on the form
     } catch (const std::exception& e) {
         qWarning("Saving a draft failed: %s", e.what());
     } catch (...) {
