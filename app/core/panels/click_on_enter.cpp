@@ -42,7 +42,16 @@ bool EnterClicks::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::KeyPress)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
-    if (!isEnter(*key))
+    if (!isEnter(*key)) {
+        if (!key->text().isEmpty())
+            _lastTyped = key->timestamp();
+        return false;
+    }
+    // An Enter that follows a typed key within a scanner's gap ends a scanned code: it is left to
+    // whatever reads the scanner, never taken as a press of the focused button.
+    const unsigned long typed = _lastTyped;
+    _lastTyped = 0;
+    if (typed != 0 && key->timestamp() >= typed && key->timestamp() - typed <= scannerGapMs)
         return false;
     QAbstractButton* button = pressableButton(watched);
     if (!button)
