@@ -1,5 +1,6 @@
 #include "kelbrook_app.h"
 
+#include "core/panels/click_on_enter.h"
 #include "core/panels/focus_ring.h"
 #include "core/panels/page_navigator.h"
 #include "core/session/gate_controller.h"
@@ -54,6 +55,7 @@ KelbrookApp::KelbrookApp(ProviderContainer& container, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_navigator);
     new FocusRing(this);
+    new EnterClicks(this);
     _scope.renderNow();
 }
 

@@ -17,6 +17,11 @@ UnixTime toUnixTime(std::chrono::system_clock::time_point instant)
     return UnixTime(std::chrono::duration_cast<std::chrono::seconds>(instant.time_since_epoch()));
 }
 
+StoreUnavailable::StoreUnavailable(int code, const std::string& folder, const std::string& reason)
+    : DatabaseError(code, std::string("The local store \"") + AppDatabase::fileName + "\" in " + folder
+                              + " could not be opened: " + reason + ".")
+{}
+
 // ---- Folders -----------------------------------------------------------------------------------
 
 DatabaseFolders DatabaseFolders::system()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/state/retry_policy.h"
+
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 #include <QFuture>
@@ -40,6 +42,17 @@ public:
 
 private:
     int _code;
+};
+
+// The database file could not be opened or made ready (a folder that cannot be created or written,
+// a full disk, a damaged file, a link in place of the file): another try will not mend it. code() is
+// SQLite's extended result code (SQLITE_CANTOPEN when SQLite was not reached); what() names the
+// local store, its folder and the reason, for example
+// The local store "kelbrook_rental.sqlite" in /home/asha/Documents could not be opened: file is not a database.
+class StoreUnavailable : public DatabaseError, public PermanentFailure {
+public:
+    StoreUnavailable(int code, const std::string& folder, const std::string& reason);
+    std::string shownText() const override { return what(); }
 };
 
 // ---- The database ------------------------------------------------------------------------------

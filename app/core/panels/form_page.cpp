@@ -1,6 +1,5 @@
 #include "core/panels/form_page.h"
 
-#include "core/panels/click_on_enter.h"
 #include "core/panels/control_key.h"
 #include "core/theme/app_theme.h"
 
@@ -94,7 +93,6 @@ QPushButton* FormPage::makePrimaryButton(const QString& key, const QString& text
     _busyText = busyText;
     _button = new QPushButton(text, parent ? parent : _column);
     setControlKey(_button, key, text);
-    clickOnEnter(_button);
     return _button;
 }
 

@@ -46,6 +46,7 @@ ScrollingColumn makeScrollingColumn()
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus); // it follows the focus among its controls; it is no Tab stop itself
     auto* column = new QWidget;
     scroll->setWidget(column);
     return {scroll, column, new QVBoxLayout(column)};

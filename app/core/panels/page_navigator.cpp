@@ -1,6 +1,5 @@
 #include "core/panels/page_navigator.h"
 
-#include "core/panels/click_on_enter.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/material_icons.h"
 
@@ -88,7 +87,6 @@ void PageNavigator::push(QWidget* page, const QString& title)
     back->setToolTip(tr("Back"));
     back->setAccessibleName(tr("Back"));
     back->setFocusPolicy(Qt::StrongFocus);
-    clickOnEnter(back);
     auto* label = new QLabel(title);
     label->setObjectName(QStringLiteral("page_title"));
     label->setProperty(AppTheme::kKind, QStringLiteral("title"));

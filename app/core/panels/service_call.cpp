@@ -1,6 +1,7 @@
 #include "core/panels/service_call.h"
 
 #include "core/api/api_exception.h"
+#include "core/state/retry_policy.h"
 
 namespace kelbrook {
 
@@ -11,6 +12,8 @@ QString serviceFailureText(const std::exception_ptr& error)
             std::rethrow_exception(error);
         } catch (const ApiException& e) {
             return QString::fromStdString(e.message());
+        } catch (const PermanentFailure& e) {
+            return QString::fromStdString(e.shownText());
         } catch (...) {}
     }
     return QString::fromUtf8(ApiException::unreachableText);

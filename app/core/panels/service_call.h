@@ -10,7 +10,8 @@
 namespace kelbrook {
 
 // The line a screen shows for a failed service call: the ApiException's message as the service
-// layer worded it, and "The shop could not be reached." for any other failure (or none).
+// layer worded it, a PermanentFailure's own text (the local store that cannot be opened), and "The
+// shop could not be reached." for any other failure (or none).
 QString serviceFailureText(const std::exception_ptr& error);
 
 // What a service call gave: its value, or the line to show for its failure.

@@ -28,6 +28,8 @@ bool isRetryable(const std::exception_ptr& error)
         std::rethrow_exception(error);
     } catch (const DependencyFailure&) {
         return false;
+    } catch (const PermanentFailure&) {
+        return false;
     } catch (const std::logic_error&) {
         return false;
     } catch (const nlohmann::json::type_error&) {

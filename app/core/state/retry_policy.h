@@ -3,6 +3,7 @@
 #include <chrono>
 #include <exception>
 #include <stdexcept>
+#include <string>
 
 namespace kelbrook {
 
@@ -14,11 +15,20 @@ inline constexpr int maxAutomaticRetries = 10;
 // The wait before the given re-run (1-based); clamped to the rule's range.
 std::chrono::milliseconds automaticRetryDelay(int retry);
 
+// A failure that another try will not mend (the local store cannot be opened, for instance): an
+// exception type also derives from this to say so. Its text is worded for the user and is shown as
+// it is, in place of the general line about the shop.
+class PermanentFailure {
+public:
+    virtual ~PermanentFailure() = default;
+    virtual std::string shownText() const = 0;
+};
+
 // Whether a failure is worth another try. Programming errors are not: std::logic_error and its kin
 // (invalid_argument, out_of_range, domain_error, length_error, future_error), the JSON library's type,
 // range and iterator errors, std::bad_cast (and bad_any_cast), bad_typeid, bad_variant_access,
 // bad_optional_access, bad_function_call, bad_weak_ptr, bad_alloc (and bad_array_new_length), and the
-// container's own DependencyFailure. Everything else (ApiException, runtime errors, JSON parse errors,
+// container's own DependencyFailure, and every PermanentFailure. Everything else (ApiException, runtime errors, JSON parse errors,
 // exceptions of any other type) is retried.
 bool isRetryable(const std::exception_ptr& error);
 

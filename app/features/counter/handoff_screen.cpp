@@ -3,7 +3,6 @@
 #include "core/api/api_exception.h"
 #include "core/panels/async_panel.h"
 #include "core/panels/card_button.h"
-#include "core/panels/click_on_enter.h"
 #include "core/panels/control_key.h"
 #include "core/panels/form_page.h"
 #include "core/panels/service_call.h"
@@ -77,7 +76,6 @@ QPushButton* filledButton(const QString& key, const QString& label, QWidget* par
 {
     auto* button = new QPushButton(label, parent);
     setControlKey(button, key, label);
-    clickOnEnter(button);
     return button;
 }
 

@@ -1,7 +1,6 @@
 #include "features/dashboard/dashboard_screen.h"
 
 #include "core/panels/async_panel.h"
-#include "core/panels/click_on_enter.h"
 #include "core/panels/control_key.h"
 #include "core/panels/flow_layout.h"
 #include "core/panels/page_frame.h"
@@ -127,7 +126,6 @@ void DashboardScreen::_addAction(QWidget* row, const QString& key, const QString
     button->setProperty(AppTheme::kKind, QStringLiteral("outlined"));
     setControlKey(button, key, label);
     button->setIconSize(QSize(20, 20));
-    clickOnEnter(button);
     button->setToolTip(tr("%1 (%2)").arg(label, shortcut.toString(QKeySequence::NativeText)));
     row->layout()->addWidget(button);
     connect(button, &QPushButton::clicked, this, onPressed);

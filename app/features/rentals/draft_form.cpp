@@ -6,6 +6,7 @@
 #include "core/panels/error_state.h"
 #include "core/panels/page_navigator.h"
 #include "core/session/gate_controller.h"
+#include "core/state/retry_policy.h"
 #include "core/sync/store_providers.h"
 #include "core/theme/app_theme.h"
 
@@ -29,6 +30,8 @@ QString failureText(const std::exception_ptr& error)
         std::rethrow_exception(error);
     } catch (const ApiException& e) {
         return text(e.message());
+    } catch (const PermanentFailure& e) {
+        return text(e.shownText());
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
@@ -71,6 +74,29 @@ PairState _pair(const AsyncValue<ShopList>& first, const AsyncValue<ShopList>* s
     return {PairState::Kind::ready, {}};
 }
 
+namespace {
+
+bool takesTab(const QWidget* w) { return (w->focusPolicy() & Qt::TabFocus) != 0; }
+
+// The controls of a field box that Tab stops at, in order: not the parts inside a control (a
+// drop-down's list lives in a popup window of its own).
+std::vector<QWidget*> tabStopsOf(QWidget* field)
+{
+    std::vector<QWidget*> stops;
+    for (QWidget* w : field->findChildren<QWidget*>()) {
+        if (!takesTab(w) || w->window() != field->window())
+            continue;
+        bool inner = false;
+        for (QWidget* up = w->parentWidget(); up && up != field && !inner; up = up->parentWidget())
+            inner = takesTab(up);
+        if (!inner)
+            stops.push_back(w);
+    }
+    return stops;
+}
+
+} // namespace
+
 DraftFields::DraftFields(std::function<void()> onSave, QWidget* parent)
     : FormPage({0, {16, 8, 16, 24}, 0, false}, parent), _fields(new QVBoxLayout)
 {
@@ -84,26 +110,40 @@ DraftFields::DraftFields(std::function<void()> onSave, QWidget* parent)
     layout->addWidget(error);
 
     layout->addSpacing(16);
-    QPushButton* save = makePrimaryButton(QStringLiteral("draft_save"), tr("Save draft"), tr("Saving"));
-    save->setAutoDefault(false);
-    connect(save, &QPushButton::clicked, this, [onSave = std::move(onSave)] {
+    _save = makePrimaryButton(QStringLiteral("draft_save"), tr("Save draft"), tr("Saving"));
+    _save->setAutoDefault(false);
+    connect(_save, &QPushButton::clicked, this, [onSave = std::move(onSave)] {
         if (onSave)
             onSave();
     });
-    layout->addWidget(save, 0, Qt::AlignLeft);
+    layout->addWidget(_save, 0, Qt::AlignLeft);
 }
 
 void DraftFields::addField(QWidget* field)
 {
     _fields->addWidget(field);
-    if (!_first) {
-        // The control inside the labelled box, not the box.
-        for (QWidget* w : field->findChildren<QWidget*>())
-            if (w->focusPolicy() & Qt::TabFocus) {
-                _first = w;
-                break;
-            }
+    for (QWidget* w : tabStopsOf(field))
+        _stops.push_back(w);
+}
+
+void DraftFields::showEvent(QShowEvent* event)
+{
+    orderTabs();
+    FormPage::showEvent(event);
+}
+
+void DraftFields::orderTabs()
+{
+    // Made before any field, "Save draft" would come first; moving the box to its page also loses an
+    // order set earlier, so this runs once the box is in place.
+    QWidget* previous = nullptr;
+    for (QWidget* w : _stops) {
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
     }
+    if (previous)
+        QWidget::setTabOrder(previous, _save);
 }
 
 DraftForm::DraftForm(ProviderContainer& container, const QString& note, std::vector<std::string> paths, QWidget* parent)
@@ -181,15 +221,14 @@ void DraftForm::render()
         _fields = new DraftFields([this] { onSave(); });
         addFields(*_fields);
         showBody(_fields);
+        _fields->orderTabs();
     }
     showChoices(_lists);
     _fields->setError(_error);
     _fields->setBusy(_busy);
-    if (fresh) {
-        QWidget* focus = QApplication::focusWidget();
-        if (_fields->firstField() && (!focus || !isAncestorOf(focus)))
-            _fields->firstField()->setFocus(Qt::OtherFocusReason);
-    }
+    // A form opens with the focus in its first field, never on "Save draft".
+    if (fresh && _fields->firstField())
+        _fields->firstField()->setFocus(Qt::OtherFocusReason);
 }
 
 QCoro::Task<void> DraftForm::onSave()
@@ -217,6 +256,8 @@ QCoro::Task<void> DraftForm::store(std::string kind, Json fields, std::string ti
         saved = true;
     } catch (const DraftRejected& e) {
         refusal = text(e.message());
+    } catch (const PermanentFailure& e) {
+        refusal = text(e.shownText()); // the local store cannot be opened: say so on the form
     } catch (const std::exception& e) {
         qWarning("Saving a draft failed: %s", e.what());
     } catch (...) {

@@ -46,12 +46,19 @@ class DraftFields : public FormPage {
 public:
     DraftFields(std::function<void()> onSave, QWidget* parent = nullptr);
     void addField(QWidget* field);
-    // The first field, where the focus goes when the form opens.
-    QWidget* firstField() const { return _first; }
+    // The first field's control, where the focus goes when the form opens.
+    QWidget* firstField() const { return _stops.empty() ? nullptr : _stops.front(); }
+    // Tab through the fields in order, then to "Save draft"; called once the box is on its page.
+    void orderTabs();
+
+protected:
+    // The page may have been moved into its window since: the order is set again when shown.
+    void showEvent(QShowEvent* event) override;
 
 private:
     QVBoxLayout* _fields;
-    QWidget* _first = nullptr;
+    QPushButton* _save;
+    std::vector<QWidget*> _stops; // the fields' controls that Tab stops at, in order
 };
 
 // What the three forms share: the note at the top, the body below it (spinner, error with "Retry",

@@ -67,7 +67,7 @@ ExportCsvBar::ExportCsvBar(std::vector<Json> rows, QString fileName, QWidget* pa
 
 bool ExportCsvBar::writeTo(const QString& path) const
 {
-    const std::string text = recordsCsv(_rows);
+    const std::string text = reportCsv(_figures, _rows);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

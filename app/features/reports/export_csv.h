@@ -13,7 +13,7 @@ class QPushButton;
 
 namespace kelbrook {
 
-// "Export CSV" ("export_csv") writes rows (recordsCsv) to a file the user chooses, and a line beside
+// "Export CSV" ("export_csv") writes rows, after a report's figures when it has any (reportCsv), to a file the user chooses, and a line beside
 // it ("export_status") says where they went or that the file could not be written. The file is
 // replaced only once the whole text has been written (nothing half-written is left behind); choosing
 // no file does nothing.
@@ -30,6 +30,8 @@ public:
     // The file dialog by default; tests give their own.
     void setPathChooser(PathChooser chooser) { _chooser = std::move(chooser); }
     void setRows(std::vector<Json> rows) { _rows = std::move(rows); }
+    // A report's figures (an object), written before the rows.
+    void setFigures(Json figures) { _figures = std::move(figures); }
 
     // Writes the rows to path; false (and nothing replaced) when the file cannot be written.
     bool writeTo(const QString& path) const;
@@ -38,6 +40,7 @@ private:
     void _export();
 
     std::vector<Json> _rows;
+    Json _figures;
     QString _fileName;
     PathChooser _chooser;
     QPushButton* _button;

@@ -92,11 +92,15 @@ QWidget* ReportDetailScreen::_content(const Json& report)
     const Json* rows = memberOf(report, "rows");
     std::vector<ShopRecord> records = rows ? recordsOf(*rows) : std::vector<ShopRecord>();
 
-    if (!records.empty()) {
-        layout->addWidget(new ExportCsvBar(rawOf(records), _title + QStringLiteral(".csv"), content));
+    const bool hasFigures = figures && figures->is_object() && !figures->empty();
+    if (!records.empty() || hasFigures) {
+        auto* export_ = new ExportCsvBar(rawOf(records), _title + QStringLiteral(".csv"), content);
+        if (hasFigures)
+            export_->setFigures(*figures);
+        layout->addWidget(export_);
         layout->addSpacing(16);
     }
-    if (figures && figures->is_object() && !figures->empty())
+    if (hasFigures)
         layout->addWidget(new FigureGroup(figuresOf(*figures), content));
     layout->addSpacing(24);
     if (records.empty()) {

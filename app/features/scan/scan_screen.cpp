@@ -1,7 +1,6 @@
 #include "features/scan/scan_screen.h"
 
 #include "core/api/api_exception.h"
-#include "core/panels/click_on_enter.h"
 #include "core/panels/control_key.h"
 #include "core/panels/empty_state.h"
 #include "core/panels/page_navigator.h"
@@ -51,7 +50,6 @@ ScanScreen::ScanScreen(ProviderContainer& container, QWidget* parent) : QWidget(
     _errorLine->hide();
     _button = new QPushButton(tr("Look up"), form);
     setControlKey(_button, QStringLiteral("scan_lookup"), _button->text());
-    clickOnEnter(_button);
     layout->addWidget(help);
     layout->addSpacing(8);
     layout->addWidget(caption);

@@ -98,7 +98,7 @@ QString segmentStyle()
                           " border-bottom-left-radius: 20px; }"
                           "QPushButton[segment=\"last\"] { border-top-right-radius: 20px;"
                           " border-bottom-right-radius: 20px; }")
-        .arg(css(s.onSurface), css(s.outline), css(s.secondaryContainer), css(s.onSecondaryContainer), css(s.primary));
+        .arg(css(s.onSurface), css(s.outline), css(s.secondaryContainer), css(s.onSecondaryContainer));
 }
 
 } // namespace

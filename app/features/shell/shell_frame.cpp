@@ -1,6 +1,5 @@
 #include "features/shell/shell_frame.h"
 
-#include "core/panels/click_on_enter.h"
 #include "core/panels/control_key.h"
 #include "core/session/gate_controller.h"
 #include "core/theme/app_theme.h"
@@ -34,7 +33,6 @@ QToolButton* titleAction(const QString& icon, const QString& text, QWidget* pare
     button->setAccessibleName(text);
     button->setFocusPolicy(Qt::StrongFocus);
     button->setAutoRaise(true);
-    clickOnEnter(button);
     return button;
 }
 

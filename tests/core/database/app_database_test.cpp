@@ -306,24 +306,54 @@ TEST(AppDatabase, ClosedDatabaseRefusesLaterStatements)
 
 // ---- Files that cannot be opened or written -----------------------------------------------------
 
-TEST(AppDatabase, MissingFolderFailsTheStatementAndALaterOneOpensOnceItExists)
+// The text of a store that cannot be opened in the folder, for the reason given.
+std::string storeUnavailable(const std::string& folder, const std::string& reason)
+{
+    return "The local store \"kelbrook_rental.sqlite\" in " + folder + " could not be opened: " + reason + ".";
+}
+
+// Runs one statement that must fail to open the store; its failure, which is never worth a retry.
+StoreUnavailable openingFailure(AppDatabase& db)
+{
+    try {
+        selectList(db, "c1", "/rentals");
+    } catch (const StoreUnavailable& e) {
+        EXPECT_FALSE(isRetryable(std::make_exception_ptr(e)));
+        return e;
+    }
+    ADD_FAILURE() << "expected the store to be unavailable";
+    return StoreUnavailable(0, "", "");
+}
+
+TEST(AppDatabase, AMissingDocumentsFolderIsCreatedButNotItsParent)
 {
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString() + "/Documents";
     AppDatabase db(foldersAt(folder));
-    try {
-        selectList(db, "c1", "/rentals");
-        FAIL() << "expected a failure";
-    } catch (const DatabaseError& e) {
-        EXPECT_EQ(e.code() & 0xff, SQLITE_CANTOPEN);
-        EXPECT_STREQ(e.what(), "unable to open database file");
-    }
-    std::filesystem::create_directory(folder);
     EXPECT_EQ(selectList(db, "c1", "/rentals"), std::nullopt);
-    EXPECT_EQ(query(db, "PRAGMA user_version"), std::vector<SqlRow>{{"2"}});
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/kelbrook_rental.sqlite"));
+
+    const std::string deeper = dir.path().toStdString() + "/profile/Documents";
+    AppDatabase orphan(foldersAt(deeper));
+    const StoreUnavailable e = openingFailure(orphan);
+    EXPECT_EQ(e.code(), SQLITE_CANTOPEN);
+    EXPECT_EQ(e.what(), storeUnavailable(deeper, "the folder could not be created (No such file or directory)"));
+    EXPECT_FALSE(std::filesystem::exists(deeper));
+    // Once the parent exists, a later statement opens the store.
+    std::filesystem::create_directory(dir.path().toStdString() + "/profile");
+    EXPECT_EQ(selectList(orphan, "c1", "/rentals"), std::nullopt);
 }
 
-TEST(AppDatabase, FileThatIsNotADatabaseFailsEveryStatementWithSqlitesMessage)
+TEST(AppDatabase, AFileInThePlaceOfTheFolderMakesTheStoreUnavailable)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/Documents";
+    QFile(QString::fromStdString(folder)).open(QIODevice::WriteOnly);
+    AppDatabase db(foldersAt(folder));
+    EXPECT_EQ(openingFailure(db).what(), storeUnavailable(folder, "the folder could not be created (File exists)"));
+}
+
+TEST(AppDatabase, FileThatIsNotADatabaseMakesTheStoreUnavailable)
 {
     QTemporaryDir dir;
     const std::string file = dir.path().toStdString() + "/kelbrook_rental.sqlite";
@@ -334,13 +364,10 @@ TEST(AppDatabase, FileThatIsNotADatabaseFailsEveryStatementWithSqlitesMessage)
     }
     AppDatabase db(foldersAt(dir.path().toStdString()));
     for (int attempt = 0; attempt < 2; ++attempt) {
-        try {
-            selectList(db, "c1", "/rentals");
-            FAIL() << "expected a failure";
-        } catch (const DatabaseError& e) {
-            EXPECT_EQ(e.code(), SQLITE_NOTADB);
-            EXPECT_STREQ(e.what(), "file is not a database");
-        }
+        const StoreUnavailable e = openingFailure(db);
+        EXPECT_EQ(e.code(), SQLITE_NOTADB);
+        EXPECT_EQ(e.what(), storeUnavailable(dir.path().toStdString(), "file is not a database"));
+        EXPECT_EQ(e.shownText(), e.what());
     }
     // The file is left as it was.
     QFile f(QString::fromStdString(file));
@@ -348,7 +375,7 @@ TEST(AppDatabase, FileThatIsNotADatabaseFailsEveryStatementWithSqlitesMessage)
     EXPECT_EQ(f.readAll(), QByteArray(4096, 'x'));
 }
 
-TEST(AppDatabase, FolderWithoutWritePermissionFailsTheStatement)
+TEST(AppDatabase, FolderWithoutWritePermissionMakesTheStoreUnavailable)
 {
     if (geteuid() == 0)
         GTEST_SKIP() << "file permissions do not bind the superuser";
@@ -357,13 +384,40 @@ TEST(AppDatabase, FolderWithoutWritePermissionFailsTheStatement)
     std::filesystem::create_directory(folder);
     std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     AppDatabase db(foldersAt(folder));
-    try {
-        selectList(db, "c1", "/rentals");
-        ADD_FAILURE() << "expected a failure";
-    } catch (const DatabaseError& e) {
-        EXPECT_STREQ(e.what(), "unable to open database file");
-    }
+    EXPECT_EQ(openingFailure(db).what(), storeUnavailable(folder, "unable to open database file"));
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+}
+
+// A symbolic link in the file's place is never followed: the other file keeps its mode and its
+// content, a dangling link creates nothing at its target, and the store says it cannot be opened.
+TEST(AppDatabase, ALinkInPlaceOfTheFileIsNeverFollowed)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/Documents";
+    std::filesystem::create_directory(folder);
+    const std::string link = folder + "/kelbrook_rental.sqlite";
+
+    const std::string other = dir.path().toStdString() + "/other.txt";
+    QFile(QString::fromStdString(other)).open(QIODevice::WriteOnly);
+    ASSERT_EQ(::chmod(other.c_str(), 0644), 0);
+    std::filesystem::create_symlink(other, link);
+    {
+        AppDatabase db(foldersAt(folder));
+        EXPECT_EQ(openingFailure(db).code() & 0xff, SQLITE_CANTOPEN);
+    }
+    struct stat status {};
+    ASSERT_EQ(::stat(other.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0644u);
+    EXPECT_EQ(status.st_size, 0);
+
+    std::filesystem::remove(link);
+    const std::string target = dir.path().toStdString() + "/nowhere.sqlite";
+    std::filesystem::create_symlink(target, link);
+    {
+        AppDatabase db(foldersAt(folder));
+        EXPECT_EQ(openingFailure(db).code() & 0xff, SQLITE_CANTOPEN);
+    }
+    EXPECT_FALSE(std::filesystem::exists(target));
 }
 
 TEST(AppDatabase, ReadOnlyFileFailsWrites)
@@ -390,8 +444,8 @@ TEST(AppDatabase, FolderLookupWithoutAnswerOrThatThrowsFailsTheStatement)
     try {
         selectList(none, "c1", "/rentals");
         FAIL() << "expected a failure";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "The documents folder could not be found.");
+    } catch (const StoreUnavailable& e) {
+        EXPECT_EQ(e.what(), storeUnavailable("the documents folder", "the folder could not be found"));
     }
 
     AppDatabase throwing({[]() -> std::optional<std::string> { throw std::runtime_error("no profile"); },
@@ -427,8 +481,8 @@ TEST(AppDatabase, FailedUpgradeLeavesVersion1ForTheNextOpening)
         try {
             selectDrafts(db, "c1");
             FAIL() << "expected a failure";
-        } catch (const DatabaseError& e) {
-            EXPECT_STREQ(e.what(), "duplicate column name: retry_count");
+        } catch (const StoreUnavailable& e) {
+            EXPECT_EQ(e.what(), storeUnavailable(dir.path().toStdString(), "duplicate column name: retry_count"));
         }
     }
     EXPECT_EQ(queryFile(file, "PRAGMA user_version"), std::vector<SqlRow>{{"1"}});

@@ -420,7 +420,7 @@ TEST_F(StoreFixture, StoredCopiesAreReadForgivinglyButNotBlindly)
 TEST(ShopStoreFailures, DatabaseErrorsReachTheCallerUnchanged)
 {
     QTemporaryDir dir;
-    const std::string folder = dir.path().toStdString() + "/missing";
+    const std::string folder = dir.path().toStdString() + "/missing/Documents"; // its parent is missing too
     ShopStore store(std::make_shared<AppDatabase>(foldersAt(folder)));
     EXPECT_THROW(runTask(store.saveList("c1", "/rentals", {})), DatabaseError);
     EXPECT_THROW(objectsOf(runTask(store.readList("c1", "/rentals"))), DatabaseError);

@@ -3,8 +3,10 @@
 #include "core/panels/async_panel.h"
 #include "core/panels/cached_list_note.h"
 #include "core/panels/page_frame.h"
+#include "core/panels/service_call.h"
 #include "core/state/manual_scheduler.h"
 #include "core/state/provider_container.h"
+#include "core/state/retry_policy.h"
 #include "core/state/watch_scope.h"
 #include "support/ui/ui_driver.h"
 
@@ -299,6 +301,30 @@ TEST(AsyncPanelLayout, TakesOnlyTheHeightOfItsContentCentredAcrossTheWidth)
     const QPoint spinnerCentre = spinner.widget()->mapTo(&frame, spinner.widget()->rect().center());
     EXPECT_NEAR(spinnerCentre.x(), frame.width() / 2, 2);
     EXPECT_LT(panel->height(), 200);
+}
+
+// A failure that says another try will not mend it, worded for the user.
+class StoreGone : public std::runtime_error, public PermanentFailure {
+public:
+    StoreGone() : std::runtime_error("The local store could not be opened.") {}
+    std::string shownText() const override { return what(); }
+};
+
+TEST(ServiceFailureText, ThePermanentFailuresOwnTextTheServicesMessageOrTheShop)
+{
+    struct Case {
+        std::exception_ptr error;
+        QString text;
+    };
+    const Case cases[] = {
+        {std::make_exception_ptr(ApiException(422, "Pick a machine.")), "Pick a machine."},
+        {std::make_exception_ptr(StoreGone()), "The local store could not be opened."},
+        {std::make_exception_ptr(std::runtime_error("disk I/O error")), "The shop could not be reached."},
+        {nullptr, "The shop could not be reached."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(serviceFailureText(c.error), c.text);
+    EXPECT_FALSE(isRetryable(std::make_exception_ptr(StoreGone())));
 }
 
 } // namespace

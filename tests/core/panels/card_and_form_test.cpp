@@ -5,15 +5,19 @@
 #include "support/run_task.h"
 #include "support/ui/ui_driver.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <stdexcept>
+#include <string>
 
 namespace kelbrook {
 namespace {
@@ -42,6 +46,44 @@ struct CardColumn {
         middle->setFocus(Qt::TabFocusReason);
     }
 };
+
+// Enter presses every push button, segment and tool button as Space does (the rule is made once,
+// for the whole application); check boxes and Enter with Ctrl are left alone.
+TEST(EnterClicks, EnterPressesPushButtonsSegmentsAndToolButtonsOnly)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* push = new QPushButton(QStringLiteral("Export CSV"), &window);
+    auto* segment = new QPushButton(QStringLiteral("Dark"), &window);
+    segment->setCheckable(true);
+    auto* tool = new QToolButton(&window);
+    tool->setFocusPolicy(Qt::StrongFocus);
+    auto* check = new QCheckBox(QStringLiteral("Deposit received"), &window);
+    for (QWidget* w : std::initializer_list<QWidget*>{push, segment, tool, check})
+        layout->addWidget(w);
+    showWindow(window, QSize(400, 300));
+
+    struct Case {
+        QAbstractButton* button;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int clicks;
+    };
+    const Case cases[] = {
+        {push, Qt::Key_Return, Qt::NoModifier, 1},      {push, Qt::Key_Enter, Qt::KeypadModifier, 1},
+        {push, Qt::Key_Return, Qt::ControlModifier, 0}, {segment, Qt::Key_Return, Qt::NoModifier, 1},
+        {tool, Qt::Key_Enter, Qt::KeypadModifier, 1},   {check, Qt::Key_Return, Qt::NoModifier, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button->text().toStdString() + " key " + std::to_string(c.key));
+        QSignalSpy clicked(c.button, &QAbstractButton::clicked);
+        c.button->setFocus(Qt::TabFocusReason);
+        pressKey(c.key, c.modifiers);
+        EXPECT_EQ(clicked.count(), c.clicks);
+    }
+    EXPECT_TRUE(segment->isChecked());
+    EXPECT_FALSE(check->isChecked());
+}
 
 TEST(CardButton, EnterAndSpaceActivateTheFocusedCard)
 {

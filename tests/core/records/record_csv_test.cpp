@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -29,8 +34,8 @@ TEST(RecordsCsv, ColumnsAreEveryKeyInFirstMetOrder)
         Json::parse(R"({"status":"OPEN"})"),
     };
     EXPECT_EQ(recordsCsv(rows), bom
-                                    + "id,name,rent_paise,city,status\r\n"
-                                      "1,Drill,45050,,\r\n"
+                                    + "id,name,rent,city,status\r\n"
+                                      "1,Drill,450.50,,\r\n"
                                       "2,Saw,,Pune,\r\n"
                                       ",,,,OPEN\r\n");
 }
@@ -75,15 +80,31 @@ TEST(RecordsCsv, TextThatBeginsLikeAFormulaIsMadeInert)
         {"=1+1", "'=1+1"},
         {"=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
         {"+91 98765 43210", "'+91 98765 43210"},
+        {"-5 days", "'-5 days"},
+        {"+", "'+"},
+        {"-", "'-"},
+        {"   =1", "'   =1"},
+        {"\xEF\xBB\xBF=1", "'\xEF\xBB\xBF=1"},
+        {"\xEF\xBC\x9DSUM(A1)", "'\xEF\xBC\x9DSUM(A1)"},
+        {"\t5", "'\t5"},
         {"-2+3", "'-2+3"},
         {"@SUM(A1:A2)", "'@SUM(A1:A2)"},
         {"\t=1", "'\t=1"},
         {"\r=1", "\"'\r=1\""},
         {"=cmd|' /C calc'!A0,x", "\"'=cmd|' /C calc'!A0,x\""},
         {"a=1", "a=1"},
-        {" =1", " =1"},
+        {" =1", "' =1"},
         {-1500, "-1500"},
         {-2.5, "-2.5"},
+        // Plain signed numbers and phone numbers are kept as they are.
+        {"+918813008892", "+918813008892"},
+        {"-5", "-5"},
+        {"-2.5", "-2.5"},
+        {"+12", "+12"},
+        {"  -7", "  -7"},
+        {"-1e5", "-1e5"},
+        {"-1e", "'-1e"},
+        {"-.", "'-."},
     };
     for (const CellCase& c : cases)
         EXPECT_EQ(cellOf(c.value), c.cell) << c.value.dump();
@@ -92,6 +113,89 @@ TEST(RecordsCsv, TextThatBeginsLikeAFormulaIsMadeInert)
 TEST(RecordsCsv, HeadersAreQuotedAndMadeInertLikeCells)
 {
     EXPECT_EQ(recordsCsv({Json{{"=x", 1}, {"a,b", 2}}}), bom + "'=x,\"a,b\"\r\n1,2\r\n");
+}
+
+TEST(RecordsCsv, PaiseAreWrittenAsRupeesUnderAHeaderWithoutTheSuffix)
+{
+    const std::vector<Json> rows = {Json::parse(R"({"rent_paise":45050,"deposit_paise":-5,"fine_paise":0})"),
+                                    Json::parse(R"({"rent_paise":12.9,"deposit_paise":"n/a","fine_paise":null})"),
+                                    Json::parse(R"({"rent_paise":123456789012345678901234567890})"),
+                                    Json::parse(R"({"rent_paise":-9223372036854775808})")};
+    EXPECT_EQ(recordsCsv(rows), bom
+                                    + "rent,deposit,fine\r\n"
+                                      "450.50,-0.05,0.00\r\n"
+                                      "0.12,n/a,\r\n"
+                                      "1234567890123456800000000000.00,,\r\n"
+                                      "-92233720368547758.08,,\r\n");
+}
+
+TEST(RecordsCsv, AMoneyHeaderKeepsItsSuffixWhenTheBareNameIsTaken)
+{
+    EXPECT_EQ(recordsCsv({Json::parse(R"({"total":3,"total_paise":300,"_paise":7})")}),
+              bom + "total,total_paise,_paise\r\n3,3.00,7\r\n");
+}
+
+TEST(RecordsCsv, WholeNumbersBeyond64BitsAreWrittenWithoutAnExponent)
+{
+    const CellCase cases[] = {
+        {Json::parse("18446744073709551615"), "18446744073709551615"},
+        {Json::parse("-9223372036854775808"), "-9223372036854775808"},
+        {Json::parse("100000000000000000000"), "100000000000000000000"},
+        {Json::parse("-123456789012345678901234567890"), "-123456789012345680000000000000"},
+        {Json::parse("1.5e-7"), "1.5e-07"},
+    };
+    for (const CellCase& c : cases)
+        EXPECT_EQ(cellOf(c.value), c.cell) << c.value.dump();
+}
+
+TEST(ReportCsv, FiguresComeFirstThenAnEmptyLineThenTheRows)
+{
+    const Json figures = Json::parse(R"({"revenue_paise":150000,"rentals":12})");
+    const std::vector<Json> rows = {Json::parse(R"({"week":"W1","revenue_paise":150000})")};
+    EXPECT_EQ(reportCsv(figures, rows), bom + "revenue,rentals\r\n1500.00,12\r\n\r\nweek,revenue\r\nW1,1500.00\r\n");
+    EXPECT_EQ(reportCsv(figures, {}), bom + "revenue,rentals\r\n1500.00,12\r\n");
+    EXPECT_EQ(reportCsv(Json::object(), rows), recordsCsv(rows));
+    EXPECT_EQ(reportCsv(Json(), {}), bom);
+}
+
+// What a spreadsheet-like reader sees: Python's csv module reads the file back, and each row comes
+// out as a JSON list of its cells.
+std::vector<std::vector<std::string>> readWithPython(const std::string& csv)
+{
+    const auto path = std::filesystem::temp_directory_path() / ("kelbrook_csv_" + std::to_string(::getpid()) + ".csv");
+    std::ofstream(path, std::ios::binary) << csv;
+    const std::string command = "python3 -c 'import csv, json, sys\n"
+                                "with open(sys.argv[1], newline=\"\", encoding=\"utf-8-sig\") as f:\n"
+                                "    print(json.dumps(list(csv.reader(f))))' "
+                                + path.string();
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            output.append(buffer, n);
+        ::pclose(pipe);
+    }
+    std::filesystem::remove(path);
+    return Json::parse(output).get<std::vector<std::vector<std::string>>>();
+}
+
+TEST(RecordsCsv, PythonsCsvModuleReadsBackWhatWasMeant)
+{
+    const std::vector<Json> rows = {
+        Json::parse(R"({"mobile":"+918813008892","due":"-5 days","note":"=1+1","rent_paise":45050})"),
+        Json::parse(R"({"mobile":"say \"hi\", then\r\nbye","due":-5,"note":" @x","rent_paise":-250})"),
+        Json::parse(R"({"mobile":"₹1,500.00","due":123456789012345678901234,"note":"\uFF1D1","rent_paise":null})"),
+    };
+    const std::vector<std::vector<std::string>> expected = {
+        {"mobile", "due", "note", "rent"},
+        {"+918813008892", "'-5 days", "'=1+1", "450.50"},
+        {"say \"hi\", then\r\nbye", "-5", "' @x", "-2.50"},
+        {"₹1,500.00", "123456789012345690000000",
+         "'\xEF\xBC\x9D"
+         "1",
+         ""},
+    };
+    EXPECT_EQ(readWithPython(recordsCsv(rows)), expected);
 }
 
 } // namespace

@@ -284,16 +284,22 @@ TEST_F(StoreProvidersTest, DatabaseFailuresPassThroughInPlaceOfTheListOrTheServi
             return e.what();
         }
     };
-    // The service answers, but the copy cannot be saved: the list is not shown.
+    const std::string unavailable =
+        "The local store \"kelbrook_rental.sqlite\" in the documents folder could not be opened: the folder could not "
+        "be found.";
+    // The service answers, but the copy cannot be saved: the list is not shown, and the load is not
+    // run again automatically (another try would fail the same way).
     server.respond(listOf(Json::array({Json{{"id", 1}}})));
-    EXPECT_EQ(databaseError("/customers"), "The documents folder could not be found.");
+    EXPECT_EQ(databaseError("/customers"), unavailable);
+    EXPECT_EQ(server.requestCount(), 1u);
+    EXPECT_EQ(scheduler->pendingCount(), 0u);
     // A path that is never saved loads without the database.
     auto payments = loadList("/payments");
     ASSERT_TRUE(payments.hasValue());
     EXPECT_EQ(payments.value().records.size(), 1u);
     // The service fails and the copy cannot be looked up: the database's error.
     server.respond(serviceDown());
-    EXPECT_EQ(databaseError("/customers"), "The documents folder could not be found.");
+    EXPECT_EQ(databaseError("/customers"), unavailable);
 }
 
 TEST_F(StoreProvidersTest, DraftsProviderListsTheCurrentShopsDraftsAndFollowsTheSession)

@@ -144,6 +144,35 @@ TEST_F(RentalsOffline, EachFormSavesADraftFromTheSavedListsAndItShowsFirstAsUnsy
     EXPECT_EQ(stored[2].kind, "rental");
 }
 
+// A form opens with the focus in its first field; Tab walks the fields and reaches "Save draft" last,
+// so that no Space stores a draft before a field was seen.
+TEST_F(RentalsOffline, FormsOpenInTheirFirstFieldAndTabReachesSaveAfterTheFields)
+{
+    RentalsWindow w(*container);
+    ASSERT_TRUE(test::waitUntil([&] { return control(w.navigator, "cached_list").exists(); }));
+    for (const char* button : {"draft_rental", "draft_return", "draft_payment"}) {
+        SCOPED_TRACE(button);
+        control(w.navigator, button).click();
+        QWidget& page = *w.navigator.currentPage();
+        ASSERT_TRUE(test::waitUntil([&] { return control(page, "draft_save").exists(); }));
+        QCoreApplication::processEvents();
+        QWidget* const save = control(page, "draft_save").widget();
+        QWidget* const first = QApplication::focusWidget();
+        ASSERT_NE(first, nullptr);
+        EXPECT_NE(first, save);
+        EXPECT_TRUE(page.isAncestorOf(first));
+        EXPECT_TRUE(qobject_cast<QComboBox*>(first) || first->inherits("QLineEdit"))
+            << first->metaObject()->className();
+        int fields = 1;
+        for (; fields < 10 && QApplication::focusWidget() != save; ++fields)
+            test::pressKey(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), save);
+        EXPECT_GE(fields, 3); // every form has at least two fields before its button
+        w.navigator.pop();
+        QCoreApplication::processEvents();
+    }
+}
+
 TEST_F(RentalsOffline, RefusedDatesKeepTheFormOpenAsTyped)
 {
     RentalsWindow w(*container);

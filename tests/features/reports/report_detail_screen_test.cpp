@@ -99,7 +99,7 @@ TEST_F(ReportDetailTest, WhatAReportShowsFollowsItsShape)
         EXPECT_EQ(test::keysWithPrefix(navigator, "figure_"), c.figures);
         auto* list = navigator.currentPage()->findChild<RecordListView*>();
         EXPECT_EQ(list ? list->records().size() : 0u, c.rows);
-        EXPECT_EQ(control(navigator, "export_csv").exists(), c.rows > 0);
+        EXPECT_EQ(control(navigator, "export_csv").exists(), c.rows > 0 || !c.figures.isEmpty());
         navigator.pop();
         QCoreApplication::processEvents();
     }
@@ -146,7 +146,7 @@ TEST_F(ReportDetailTest, FigureValuesAndLabels)
     EXPECT_FALSE(control(navigator, "empty_state").exists());
 }
 
-TEST_F(ReportDetailTest, ExportCsvWritesTheRowsToTheChosenFile)
+TEST_F(ReportDetailTest, ExportCsvWritesTheFiguresAndRowsToTheChosenFile)
 {
     open("values");
     auto* bar = navigator.currentPage()->findChild<ExportCsvBar*>();
@@ -162,9 +162,13 @@ TEST_F(ReportDetailTest, ExportCsvWritesTheRowsToTheChosenFile)
     EXPECT_TRUE(suggested.endsWith("/values.csv"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    // The figures first, then the rows; money in rupees.
     EXPECT_EQ(file.readAll().toStdString(), "\xEF\xBB\xBF"
-                                            "id,name,rent_paise,note\r\n"
-                                            "1,Drill,45050,\r\n"
+                                            "rental_count,deposit,profit,last_reconciled,status,ok,split,late_fee\r\n"
+                                            "12.9,1500.00,-2500.75,,open,true,\"{\"\"a\"\":1}\",5000\r\n"
+                                            "\r\n"
+                                            "id,name,rent,note\r\n"
+                                            "1,Drill,450.50,\r\n"
                                             "2,\"Saw, 2 m\",,'=1+1\r\n");
     EXPECT_EQ(control(navigator, "export_status").text(), "Saved to " + path + ".");
 

@@ -1,5 +1,6 @@
 #include "support/ui/ui_driver.h"
 
+#include "core/panels/click_on_enter.h"
 #include "core/panels/control_key.h"
 
 #include <QAbstractButton>
@@ -205,6 +206,9 @@ Control waitForControl(QWidget& root, const QString& key, std::chrono::milliseco
 
 void showWindow(QWidget& widget, QSize size)
 {
+    // The application-wide key rule the program makes at its root: Enter presses buttons.
+    static EnterClicks* const enterClicks = new EnterClicks(qApp);
+    (void)enterClicks;
     widget.resize(size);
     widget.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&widget));

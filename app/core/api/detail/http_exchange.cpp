@@ -1,5 +1,6 @@
 #include "detail/http_exchange.h"
 
+#include <QDebug>
 #include <QPointer>
 #include <QTcpSocket>
 #if QT_CONFIG(ssl)
@@ -33,6 +34,13 @@ QByteArray requestTarget(const QUrl& url)
     if (!target.startsWith('/'))
         target.prepend('/');
     return target;
+}
+
+// Whether a socket error comes from the TLS layer rather than from the network.
+bool isTlsError(QAbstractSocket::SocketError error)
+{
+    return error == QAbstractSocket::SslHandshakeFailedError || error == QAbstractSocket::SslInternalError
+           || error == QAbstractSocket::SslInvalidUserDataError;
 }
 
 } // namespace
@@ -74,12 +82,19 @@ void HttpExchange::start()
     if (secure) {
 #if QT_CONFIG(ssl)
         if (!QSslSocket::supportsSsl()) {
+            qWarning().noquote() << "TLS is not available, so" << host << "cannot be reached over https";
             _end(Outcome::unreachable);
             return;
         }
         auto* socket = new QSslSocket();
         _socket.reset(socket);
         connect(socket, &QSslSocket::encrypted, this, &HttpExchange::_sendRequest);
+        // The user is only told that the shop could not be reached; the console says why, so that a
+        // certificate problem can be told from an outage.
+        connect(socket, &QSslSocket::sslErrors, this, [host](const QList<QSslError>& errors) {
+            for (const QSslError& error : errors)
+                qWarning().noquote() << "TLS error from" << host << "-" << error.errorString();
+        });
 #else
         _end(Outcome::unreachable);
         return;
@@ -92,10 +107,13 @@ void HttpExchange::start()
     connect(_socket.get(), &QAbstractSocket::readyRead, this, &HttpExchange::_read);
     connect(_socket.get(), &QAbstractSocket::disconnected, this, &HttpExchange::_closedByPeer);
     connect(_socket.get(), &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
-        if (error == QAbstractSocket::RemoteHostClosedError)
+        if (error == QAbstractSocket::RemoteHostClosedError) {
             _closedByPeer();
-        else
-            _end(Outcome::unreachable);
+            return;
+        }
+        if (isTlsError(error))
+            qWarning().noquote() << "TLS connection to" << _request.url.host() << "failed:" << _socket->errorString();
+        _end(Outcome::unreachable);
     });
 
     _headTimer.start(_limits.head);

@@ -13,11 +13,13 @@
 #endif
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace kelbrook::database_detail {
 
@@ -52,10 +54,12 @@ void setTemporaryFolderOnce(const DatabaseFolders& folders)
 #ifndef _WIN32
 // The file holds the shop's customers: it is created readable and writable by its owner only, and a
 // file left readable by others (by an earlier version) is narrowed to its owner. SQLite gives its
-// journal the same permissions as the file. Failures are left to SQLite's own opening to report.
+// journal the same permissions as the file. A symbolic link in the file's place is never followed
+// (no other file's mode is changed, nothing is created at the link's target); SQLite's own opening,
+// which refuses links too, reports it. Other failures are also left to SQLite's opening to report.
 void restrictToOwner(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0)
         return;
     struct stat status {};
@@ -65,6 +69,38 @@ void restrictToOwner(const std::string& path)
     ::close(fd);
 }
 #endif
+
+// The documents folder is created when it is missing (a fresh profile may have none); its parent
+// must exist.
+void createFolderWhenMissing(const std::string& folder)
+{
+    const std::filesystem::path path(std::u8string(folder.begin(), folder.end()));
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        return;
+    error.clear();
+    if (std::filesystem::create_directory(path, error) || std::filesystem::is_directory(path))
+        return;
+    throw StoreUnavailable(SQLITE_CANTOPEN, folder,
+                           "the folder could not be created (" + (error ? error.message() : "not a folder") + ")");
+}
+
+// The flags of the opening: read and write, created when missing, never through a symbolic link.
+int openFlags()
+{
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+#ifdef SQLITE_OPEN_NOFOLLOW
+    flags |= SQLITE_OPEN_NOFOLLOW;
+#endif
+    return flags;
+}
+
+// Whether a failure to open may pass: another program holding a lock, or memory running short.
+bool isPassing(int code)
+{
+    const int primary = code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_NOMEM || primary == SQLITE_INTERRUPT;
+}
 
 // Brings a freshly opened file to the current schema.
 void prepareSchema(SqlConnection& connection)
@@ -92,20 +128,14 @@ void prepareSchema(SqlConnection& connection)
     }
 }
 
-} // namespace
-
-sqlite3* openDatabaseFile(const DatabaseFolders& folders, std::chrono::milliseconds busyTimeout)
+// Opens the file and brings it to the current schema; DatabaseError as SQLite reports it.
+sqlite3* openAndPrepare(const std::string& path, std::chrono::milliseconds busyTimeout)
 {
-    setTemporaryFolderOnce(folders);
-    std::optional<std::string> documents = folders.documents ? folders.documents() : std::nullopt;
-    if (!documents || documents->empty())
-        throw std::runtime_error("The documents folder could not be found.");
-    const std::string path = AppDatabase::filePath(*documents);
 #ifndef _WIN32
     restrictToOwner(path);
 #endif
     sqlite3* handle = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(path.c_str(), &handle, openFlags(), nullptr);
     if (rc != SQLITE_OK) {
         const DatabaseError error(handle ? sqlite3_extended_errcode(handle) : rc,
                                   handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc));
@@ -126,6 +156,24 @@ sqlite3* openDatabaseFile(const DatabaseFolders& folders, std::chrono::milliseco
         throw;
     }
     return handle;
+}
+
+} // namespace
+
+sqlite3* openDatabaseFile(const DatabaseFolders& folders, std::chrono::milliseconds busyTimeout)
+{
+    setTemporaryFolderOnce(folders);
+    std::optional<std::string> documents = folders.documents ? folders.documents() : std::nullopt;
+    if (!documents || documents->empty())
+        throw StoreUnavailable(SQLITE_CANTOPEN, "the documents folder", "the folder could not be found");
+    createFolderWhenMissing(*documents);
+    try {
+        return openAndPrepare(AppDatabase::filePath(*documents), busyTimeout);
+    } catch (const DatabaseError& e) {
+        if (isPassing(e.code()))
+            throw;
+        throw StoreUnavailable(e.code(), *documents, e.what());
+    }
 }
 
 } // namespace kelbrook::database_detail
