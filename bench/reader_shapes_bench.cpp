@@ -53,10 +53,7 @@ double cpuMs()
 }
 
 // Resets the peak resident size to the present one, so the peak read later is the case's own.
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // An object of `members` members "k0": 0, "k1": 1, ...
 std::string wideObjectText(int members)
@@ -95,14 +92,21 @@ struct Shape {
 std::vector<Shape> shapes()
 {
     return {
-        {"wide_object", {50000, 100000}, [](int n) { return "{\"data\":" + wideObjectText(n) + "}"; },
+        {"wide_object",
+         {50000, 100000},
+         [](int n) { return "{\"data\":" + wideObjectText(n) + "}"; },
          [](const std::string& text) { return readDataObject(parseServiceJson(text)).size(); }},
-        {"error_body", {25000, 50000},
+        {"error_body",
+         {25000, 50000},
          [](int n) { return "{\"message\":\"Sign in again.\",\"detail\":" + wideObjectText(n) + "}"; },
          [](const std::string& text) { return readApiMessage(text).size(); }},
-        {"wide_record", {100000, 200000}, [](int n) { return "{\"data\":[" + wideObjectText(n) + "]}"; },
+        {"wide_record",
+         {100000, 200000},
+         [](int n) { return "{\"data\":[" + wideObjectText(n) + "]}"; },
          [](const std::string& text) { return shopRecords(readDataListText(text)).size(); }},
-        {"one_byte_chunks", {1 << 20, 4 << 20}, oneByteChunks,
+        {"one_byte_chunks",
+         {1 << 20, 4 << 20},
+         oneByteChunks,
          [](const std::string& wire) {
              // Fed as a socket hands it over: 256 KiB at a time.
              HttpResponseParser parser(std::int64_t{1} << 30);
@@ -112,7 +116,8 @@ std::vector<Shape> shapes()
                  throw std::runtime_error("the chunked body was not read");
              return parser.body().size();
          }},
-        {"empty_objects", {2500000, 5000000},
+        {"empty_objects",
+         {2500000, 5000000},
          [](int n) {
              std::string text = "{\"data\":[";
              text.reserve(static_cast<std::size_t>(n) * 3 + 16);

@@ -34,9 +34,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <utility>
 #include <fstream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -114,9 +114,8 @@ QCoro::Task<kelbrook::ShopList> readList(std::string text)
 {
     using namespace kelbrook;
     auto objects = std::make_shared<JsonObjectList>();
-    auto reading = runInBackground([objects, text = std::move(text)]() mutable {
-        *objects = readDataListTextInPlace(std::move(text));
-    });
+    auto reading = runInBackground(
+        [objects, text = std::move(text)]() mutable { *objects = readDataListTextInPlace(std::move(text)); });
     co_await reading;
     ShopList list;
     auto making = shopRecordsOffTheWindow(std::move(*objects));

@@ -75,7 +75,7 @@ public:
         if (!request.params.empty())
             target = request.target;
         const std::string type = request.get_header_value("Content-Type");
-        httplib::Result answer = request.method == "POST"   ? _client.Post(target, headers, request.body, type)
+        httplib::Result answer = request.method == "POST"     ? _client.Post(target, headers, request.body, type)
                                  : request.method == "PUT"    ? _client.Put(target, headers, request.body, type)
                                  : request.method == "DELETE" ? _client.Delete(target, headers, request.body, type)
                                                               : _client.Get(target, headers);

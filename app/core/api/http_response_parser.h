@@ -71,11 +71,11 @@ private:
     bool _bodyless;
     Stage _stage = Stage::statusLine;
     Progress _progress = Progress::pending;
-    std::string _pending;        // bytes received; those before _taken have been taken
+    std::string _pending; // bytes received; those before _taken have been taken
     std::size_t _taken = 0;
     std::size_t _lineScanned = 0; // of the unread bytes, searched for a line end without finding one
-    std::size_t _headBytes = 0;  // of the head being read
-    std::int64_t _remaining = 0; // of the sized body or the current chunk
+    std::size_t _headBytes = 0;   // of the head being read
+    std::int64_t _remaining = 0;  // of the sized body or the current chunk
     int _status = 0;
     std::vector<std::pair<std::string, std::string>> _headers;
     std::string _body;

@@ -40,9 +40,8 @@ QCoro::Task<JsonObjectList> readListAnswer(std::string text)
 {
     const std::size_t bytes = text.size();
     auto objects = std::make_shared<JsonObjectList>();
-    auto reading = readOffTheWindow(bytes, [objects, text = std::move(text)]() mutable {
-        *objects = readDataListTextInPlace(std::move(text));
-    });
+    auto reading = readOffTheWindow(
+        bytes, [objects, text = std::move(text)]() mutable { *objects = readDataListTextInPlace(std::move(text)); });
     co_await reading;
     JsonObjectList result = std::move(*objects);
     co_return result;

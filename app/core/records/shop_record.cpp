@@ -462,8 +462,7 @@ struct RecordBuilder {
     }
 
     template <class View>
-    static ShopRecord make(Storage& storage, const View& object, std::string_view objectText,
-                           JsonObjectList::Span span)
+    static ShopRecord make(Storage& storage, const View& object, std::string_view objectText, JsonObjectList::Span span)
     {
         ShopRecord record;
         record.id = placeDerived(storage, objectText, idTextOf(object));

@@ -192,8 +192,10 @@ TEST_F(HttpShopApiOperations, WholeNumbersBeyondSixtyFourBitsKeepTheirDigits)
 {
     const std::string big = "123456789012345678901234567890";
     const std::string negative = "-18446744073709551616";
-    const std::string object = R"({"id":)" + big + R"(,"n":)" + negative + R"(,"fits":18446744073709551615,)"
-                               R"("rate":1.5e300,"nested":[{"k":)" + big + "}]}";
+    const std::string object = R"({"id":)" + big + R"(,"n":)" + negative
+                               + R"(,"fits":18446744073709551615,)"
+                                 R"("rate":1.5e300,"nested":[{"k":)"
+                               + big + "}]}";
     const std::string objectAnswer = R"({"data":)" + object + "}";
     const auto expectDigits = [&](const Json& value) {
         EXPECT_EQ(jsonValueText(value.at("id")), big);
