@@ -372,32 +372,34 @@ TEST(HttpShopApiHostile, AnswersOfAwkwardShapesAreReadInLinearTime)
         HttpShopApi api(baseUrl);
         EXPECT_EQ(shape.read(api), shape.expected);
     }
-    // A server that does not speak TLS on an https address: the user reads only that the shop could not
-    // be reached, and the console names the TLS failure so that it can be told from an outage.
-    TEST(HttpShopApiHostile, ATlsFailureIsUnreachableAndWrittenToTheConsole)
-    {
-        // Answers in plain text the moment a client connects, before any TLS greeting could be read.
-        QTcpServer server;
-        ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-        QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
-            while (QTcpSocket* socket = server.nextPendingConnection()) {
-                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
-                socket->disconnectFromHost();
-            }
-        });
-        HttpShopApi api = hostileClient("https://127.0.0.1:" + std::to_string(server.serverPort()) + "/api/v1");
+}
 
-        consoleLines.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(keepConsoleLine);
-        const Outcome outcome = call(api, "GET", {});
-        qInstallMessageHandler(previous);
+// A server that does not speak TLS on an https address: the user reads only that the shop could not
+// be reached, and the console names the TLS failure so that it can be told from an outage.
+TEST(HttpShopApiHostile, ATlsFailureIsUnreachableAndWrittenToTheConsole)
+{
+    // Answers in plain text the moment a client connects, before any TLS greeting could be read.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
+        while (QTcpSocket* socket = server.nextPendingConnection()) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+            socket->disconnectFromHost();
+        }
+    });
+    HttpShopApi api = hostileClient("https://127.0.0.1:" + std::to_string(server.serverPort()) + "/api/v1");
 
-        const auto* e = std::get_if<ApiException>(&outcome);
-        ASSERT_NE(e, nullptr) << describe(outcome);
-        EXPECT_EQ(e->status(), 0);
-        EXPECT_EQ(e->message(), unreachable);
-        const bool named = std::any_of(consoleLines.begin(), consoleLines.end(), [](const std::string& line) {
-            return line.find("TLS") != std::string::npos && line.find("127.0.0.1") != std::string::npos;
-        });
-        EXPECT_TRUE(named) << "console lines: " << consoleLines.size();
-    }
+    consoleLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepConsoleLine);
+    const Outcome outcome = call(api, "GET", {});
+    qInstallMessageHandler(previous);
+
+    const auto* e = std::get_if<ApiException>(&outcome);
+    ASSERT_NE(e, nullptr) << describe(outcome);
+    EXPECT_EQ(e->status(), 0);
+    EXPECT_EQ(e->message(), unreachable);
+    const bool named = std::any_of(consoleLines.begin(), consoleLines.end(), [](const std::string& line) {
+        return line.find("TLS") != std::string::npos && line.find("127.0.0.1") != std::string::npos;
+    });
+    EXPECT_TRUE(named) << "console lines: " << consoleLines.size();
+}
