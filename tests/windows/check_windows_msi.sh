@@ -101,7 +101,8 @@ inside_x() {
   echo "== Starting the installed program against the sandbox service"
   "$sandbox_program" --port 8000 --log "$calls_log" >"$work/sandbox.log" 2>&1 &
   sandbox=$!
-  wait_for 20 port_open || fail "the recording sandbox did not listen on 127.0.0.1:8000"
+  wait_for 60 port_open ||
+    { cat "$work/sandbox.log"; fail "the recording sandbox did not listen on 127.0.0.1:8000"; }
 
   started=$(now_ms)
   (cd "$installed" && exec wine "C:\\Program Files\\$install_dir_name\\kelbrook_rental.exe") >"$work/program.log" 2>&1 &

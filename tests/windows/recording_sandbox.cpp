@@ -23,6 +23,7 @@
 #include <thread>
 
 #include <pthread.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -144,6 +145,11 @@ int main(int argc, char** argv)
         server.Post(".*", pass);
         server.Put(".*", pass);
         server.Delete(".*", pass);
+        // The port may still hold connections of an earlier run in TIME_WAIT: reuse it.
+        server.set_socket_options([](int socket) {
+            const int yes = 1;
+            setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        });
         if (!server.bind_to_port("127.0.0.1", port))
             return fail("cannot listen on 127.0.0.1:" + std::to_string(port));
         std::thread serving([&server] { server.listen_after_bind(); });
