@@ -123,6 +123,21 @@ QCoro::Task<std::optional<JsonObjectList>> ShopStore::readList(std::string compa
     co_return co_await read;
 }
 
+QCoro::Task<std::optional<UnixTime>> ShopStore::listSavedAt(std::string companyId, std::string path)
+{
+    const std::shared_ptr<AppDatabase> database = _database;
+    std::function<std::optional<UnixTime>(DatabaseSession&)> job =
+        [companyId = std::move(companyId),
+         path = std::move(path)](DatabaseSession& session) -> std::optional<UnixTime> {
+        std::optional<CachedList> row = session.cachedLists.selectByKey(companyId, path);
+        if (!row)
+            return std::nullopt;
+        return row->cachedAt;
+    };
+    QCoro::Task<std::optional<UnixTime>> read = database->run<std::optional<UnixTime>>(std::move(job));
+    co_return co_await read;
+}
+
 // ---- Draft checks ------------------------------------------------------------------------------
 
 Json ShopStore::draftPayload(const std::string& kind, const Json& fields)
@@ -237,6 +252,22 @@ QCoro::Task<void> ShopStore::removeDraft(std::string id)
 {
     const std::shared_ptr<AppDatabase> database = _database;
     std::function<void(DatabaseSession&)> job = [id = std::move(id)](DatabaseSession& session) {
+        session.localDrafts.remove(id);
+    };
+    QCoro::Task<void> removed = database->run<void>(std::move(job));
+    co_await removed;
+}
+
+QCoro::Task<void> ShopStore::discardDraft(std::string id)
+{
+    const std::shared_ptr<AppDatabase> database = _database;
+    // The status is read and the row deleted in one job, so a run of sending cannot come between.
+    std::function<void(DatabaseSession&)> job = [id = std::move(id)](DatabaseSession& session) {
+        const std::vector<LocalDraft> rows = session.localDrafts.selectById(id);
+        if (rows.empty())
+            return;
+        if (_draft(rows.front()).status != conflict)
+            throw std::runtime_error("Only a draft the shop refused can be discarded.");
         session.localDrafts.remove(id);
     };
     QCoro::Task<void> removed = database->run<void>(std::move(job));

@@ -73,6 +73,8 @@ public:
     // The saved copy's objects, or none without a copy or when the copy is not an array. A copy
     // that is not JSON, or nests too deeply, fails this read with Json::parse_error.
     QCoro::Task<std::optional<JsonObjectList>> readList(std::string companyId, std::string path);
+    // When the shop's copy of the path was saved (UTC), or none without a copy.
+    QCoro::Task<std::optional<UnixTime>> listSavedAt(std::string companyId, std::string path);
 
     // The fields a draft of this kind may carry: a new object, required texts trimmed, null values
     // dropped. Throws DraftRejected.
@@ -91,6 +93,10 @@ public:
     // Records a failed attempt: the status, one more retry, the message and the time. Fails when
     // the draft is not stored (exactly once).
     QCoro::Task<void> noteResult(std::string id, std::optional<std::string> error, std::string status);
+    // Deletes a draft the clerk gave up on: one the service refused ("conflict") or one whose stored
+    // payload cannot be read. A draft that may still be sent is left alone and the call fails with
+    // std::runtime_error; a draft that is no longer there is no error.
+    QCoro::Task<void> discardDraft(std::string id);
 
     const std::shared_ptr<AppDatabase>& database() const { return _database; }
 

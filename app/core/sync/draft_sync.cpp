@@ -32,7 +32,7 @@ Json DraftSync::body(const ShopDraft& draft)
     return body;
 }
 
-QCoro::Task<void> DraftSync::send(ShopSession session)
+QCoro::Task<DraftRun> DraftSync::send(ShopSession session, Progress progress)
 {
     // The run holds its own references: the sender may be rebuilt while requests are out.
     const std::shared_ptr<ShopApi> api = _api;
@@ -41,6 +41,10 @@ QCoro::Task<void> DraftSync::send(ShopSession session)
     // Tasks are named before they are awaited (g++ 12 and temporaries of co_await expressions).
     QCoro::Task<std::vector<ShopDraft>> reading = store->pending(session.companyId);
     const std::vector<ShopDraft> drafts = co_await reading;
+    const int total = static_cast<int>(drafts.size());
+    DraftRun run;
+    if (progress)
+        progress(0, total);
     for (const ShopDraft& draft : drafts) {
         std::optional<ApiException> refused;
         try {
@@ -51,13 +55,24 @@ QCoro::Task<void> DraftSync::send(ShopSession session)
             refused = failure;
         }
         if (refused) {
-            QCoro::Task<void> noting = store->noteResult(draft.id, refused->message(), statusAfter(*refused));
+            const std::string status = statusAfter(*refused);
+            QCoro::Task<void> noting = store->noteResult(draft.id, refused->message(), status);
             co_await noting;
+            if (status == ShopStore::conflict) {
+                ++run.refused;
+            } else {
+                ++run.waiting;
+                run.waitingReasons.push_back(refused->message());
+            }
         } else {
             QCoro::Task<void> removing = store->removeDraft(draft.id);
             co_await removing;
+            ++run.sent;
         }
+        if (progress)
+            progress(run.sent + run.refused + run.waiting, total);
     }
+    co_return run;
 }
 
 } // namespace kelbrook

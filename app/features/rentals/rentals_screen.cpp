@@ -2,6 +2,8 @@
 
 #include "core/api/api_exception.h"
 #include "core/panels/async_panel.h"
+#include "core/panels/busy_spinner.h"
+#include "core/panels/cached_list_note.h"
 #include "core/panels/control_key.h"
 #include "core/panels/flow_layout.h"
 #include "core/panels/page_frame.h"
@@ -15,12 +17,17 @@
 #include "features/rentals/draft_rental_form.h"
 #include "features/rentals/draft_return_form.h"
 
+#include <QApplication>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 
@@ -42,7 +49,71 @@ QPushButton* draftButton(const QString& key, const QString& label, QWidget* pare
     return button;
 }
 
+// A line of the drafts' area, in the muted style, wrapping.
+QLabel* draftsLine(const QString& key, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(key);
+    label->setProperty(AppTheme::kKind, QStringLiteral("subtitle"));
+    label->setWordWrap(true);
+    return label;
+}
+
+void setLine(QLabel* label, const QString& text)
+{
+    label->setText(text);
+    label->setAccessibleName(text);
+}
+
+// The service's message as the second half of a sentence: its first letter in lower case, unless
+// its first word is written in capitals ("GSTIN") or is a single letter.
+QString asClause(QString message)
+{
+    const qsizetype wordEnd = message.indexOf(QLatin1Char(' '));
+    const QString word = message.left(wordEnd < 0 ? message.size() : wordEnd);
+    if (word.size() < 2 || !word.at(0).isUpper() || word.mid(1) != word.mid(1).toLower())
+        return message;
+    message[0] = message.at(0).toLower();
+    return message;
+}
+
+const int idRole = Qt::UserRole + 0x5D1; // the draft's id on its row
+
 } // namespace
+
+QString draftCardLine(const ShopDraft& draft)
+{
+    const QString label = _draftLabel(draft);
+    if (draft.status == "conflict" || !draft.lastError || draft.lastError->empty())
+        return label;
+    return label + QStringLiteral(" · ") + text(*draft.lastError);
+}
+
+QString draftRunSummary(const DraftRun& run)
+{
+    if (run.sent + run.refused + run.waiting == 0)
+        return RentalsScreen::tr("No drafts were waiting.");
+    QStringList parts;
+    if (run.sent > 0)
+        parts << RentalsScreen::tr("%1 sent").arg(run.sent);
+    if (run.refused > 0)
+        parts << RentalsScreen::tr("%1 refused").arg(run.refused);
+    if (run.waiting > 0)
+        parts << RentalsScreen::tr("%1 waiting").arg(run.waiting);
+    QString line = parts.join(QStringLiteral(", "));
+    if (run.waiting == 0)
+        return line + QLatin1Char('.');
+    const std::vector<std::string>& reasons = run.waitingReasons;
+    const bool oneReason =
+        !reasons.empty() && !reasons.front().empty()
+        && std::all_of(reasons.begin(), reasons.end(), [&](const std::string& r) { return r == reasons.front(); });
+    if (!oneReason)
+        return line + RentalsScreen::tr(": each draft says why.");
+    QString reason = asClause(text(reasons.front()));
+    if (!reason.endsWith(QLatin1Char('.')) && !reason.endsWith(QLatin1Char('!')) && !reason.endsWith(QLatin1Char('?')))
+        reason += QLatin1Char('.');
+    return line + QStringLiteral(": ") + reason;
+}
 
 QString _draftLabel(const ShopDraft& draft)
 {
@@ -86,8 +157,24 @@ RentalsScreen::RentalsScreen(ProviderContainer& container, QWidget* parent)
                 action();
         });
         flow->addWidget(button);
+        _send = button; // the last one
     }
     column->addWidget(buttons);
+
+    // The sending run: a small spinner while it goes, then its one line.
+    auto* run = new QWidget(body);
+    auto* runRow = new QHBoxLayout(run);
+    runRow->setContentsMargins(0, 0, 0, 0);
+    runRow->setSpacing(8);
+    _sending = new BusySpinner(run, 16);
+    _sending->setObjectName(QStringLiteral("drafts_sending"));
+    _sending->setAccessibleName(tr("Sending drafts"));
+    _sending->hide();
+    runRow->addWidget(_sending, 0, Qt::AlignTop);
+    _summary = draftsLine(QStringLiteral("drafts_summary"), run);
+    _summary->hide();
+    runRow->addWidget(_summary, 1);
+    column->addWidget(run);
 
     setControlKey(_drafts, QStringLiteral("drafts"), tr("Drafts"));
     _drafts->setModel(_draftRows);
@@ -100,7 +187,47 @@ RentalsScreen::RentalsScreen(ProviderContainer& container, QWidget* parent)
     _drafts->setUniformItemSizes(true);
     _drafts->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     _drafts->hide();
+    // A refused draft's card offers to discard it; the others do nothing.
+    const auto askAbout = [this](const QModelIndex& index) { askDiscard(index.data(idRole).toString().toStdString()); };
+    connect(_drafts, &QListView::clicked, this, askAbout);
+    connect(_drafts, &QListView::activated, this, askAbout);
     column->addWidget(_drafts);
+
+    // Shown while there are refused drafts: how many, and the way to discard one.
+    _conflicts = new QWidget(body);
+    auto* conflictRow = new FlowLayout(8, _conflicts);
+    _conflictCount = draftsLine(QStringLiteral("drafts_conflicts"), _conflicts);
+    _conflictCount->setWordWrap(false);
+    conflictRow->addWidget(_conflictCount);
+    auto* discardButton = draftButton(QStringLiteral("draft_discard"), tr("Discard refused draft…"), _conflicts);
+    connect(discardButton, &QPushButton::clicked, this, [this] { askDiscardChosen(); });
+    conflictRow->addWidget(discardButton);
+    _conflicts->hide();
+    column->addWidget(_conflicts);
+
+    // The confirmation, naming the draft.
+    _confirm = new QWidget(body);
+    _confirm->setProperty(AppTheme::kKind, QStringLiteral("card"));
+    auto* confirmColumn = new QVBoxLayout(_confirm);
+    confirmColumn->setContentsMargins(12, 12, 12, 12);
+    confirmColumn->setSpacing(8);
+    _confirmText = new QLabel(_confirm);
+    _confirmText->setObjectName(QStringLiteral("draft_discard_prompt"));
+    _confirmText->setWordWrap(true);
+    confirmColumn->addWidget(_confirmText);
+    auto* answers = new QWidget(_confirm);
+    auto* answerRow = new FlowLayout(8, answers);
+    _confirmButton = new QPushButton(tr("Discard"), answers);
+    setControlKey(_confirmButton, QStringLiteral("draft_discard_confirm"), tr("Discard"));
+    _confirmButton->setAutoDefault(false);
+    connect(_confirmButton, &QPushButton::clicked, this, [this] { discard(); });
+    answerRow->addWidget(_confirmButton);
+    QPushButton* cancel = draftButton(QStringLiteral("draft_discard_cancel"), tr("Cancel"), answers);
+    connect(cancel, &QPushButton::clicked, this, [this] { cancelDiscard(); });
+    answerRow->addWidget(cancel);
+    confirmColumn->addWidget(answers);
+    _confirm->hide();
+    column->addWidget(_confirm);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -121,7 +248,23 @@ RentalsScreen::RentalsScreen(ProviderContainer& container, QWidget* parent)
 void RentalsScreen::render()
 {
     showDrafts(_scope.watch(draftsProvider));
-    _rentals->setValue(_scope.watch(listProvider(rentalsPath)));
+    const AsyncValue<ShopList> rentals = _scope.watch(listProvider(rentalsPath));
+    _rentals->setValue(rentals);
+    if (rentals.hasValue() && rentals.value().fromCache)
+        showSavedAt();
+}
+
+void RentalsScreen::showSavedAt()
+{
+    const AsyncValue<std::optional<UnixTime>> saved = _scope.watch(listSavedAtProvider(rentalsPath));
+    auto* note = _rentals->findChild<CachedListNote*>();
+    if (!note)
+        return;
+    if (!saved.hasValue() || !saved.value()) {
+        note->setSavedAt(std::nullopt);
+        return;
+    }
+    note->setSavedAt(QDateTime::fromSecsSinceEpoch(saved.value()->time_since_epoch().count()));
 }
 
 void RentalsScreen::showDrafts(const AsyncValue<std::vector<ShopDraft>>& drafts)
@@ -129,46 +272,164 @@ void RentalsScreen::showDrafts(const AsyncValue<std::vector<ShopDraft>>& drafts)
     if (drafts.showsSpinner() || drafts.hasError() || !drafts.hasValue() || drafts.value().empty()) {
         _drafts->hide();
         _draftRows->clear();
+        _shownDrafts.clear();
+        _conflicts->hide();
+        cancelDiscard();
         return;
     }
+    _shownDrafts = drafts.value();
     _draftRows->clear();
-    for (const ShopDraft& draft : drafts.value()) {
+    int refused = 0;
+    for (const ShopDraft& draft : _shownDrafts) {
         auto* row = new QStandardItem(text(draft.title));
-        const QString label = _draftLabel(draft);
-        row->setData(label, RecordCardDelegate::SubtitleRole);
+        const QString line = draftCardLine(draft);
+        row->setData(line, RecordCardDelegate::SubtitleRole);
         row->setData(true, RecordCardDelegate::HasSubtitleRole);
         row->setData(QStringLiteral("draft_") + text(draft.id), ControlKeyRole);
-        row->setData(text(draft.title) + QStringLiteral(", ") + label, Qt::AccessibleTextRole);
+        row->setData(text(draft.id), idRole);
+        row->setData(text(draft.title) + QStringLiteral(", ") + line, Qt::AccessibleTextRole);
+        row->setData(text(draft.title) + QLatin1Char('\n') + line, Qt::ToolTipRole);
         row->setFlags(Qt::ItemIsEnabled);
         _draftRows->appendRow(row);
+        refused += draft.status == ShopStore::conflict ? 1 : 0;
     }
     const int rowHeight = RecordCardDelegate::twoLineHeight + RecordCardDelegate::gap;
     _drafts->setFixedHeight(qMin(draftsMaxHeight, rowHeight * _draftRows->rowCount()));
     _drafts->show();
+
+    setLine(_conflictCount, refused == 1 ? tr("1 refused draft will not be sent.")
+                                         : tr("%1 refused drafts will not be sent.").arg(refused));
+    _conflicts->setVisible(refused > 0);
+    if (!_discarding.empty() && !draftById(_discarding))
+        cancelDiscard(); // gone meanwhile
+}
+
+const ShopDraft* RentalsScreen::draftById(const std::string& id) const
+{
+    for (const ShopDraft& draft : _shownDrafts)
+        if (draft.id == id)
+            return &draft;
+    return nullptr;
+}
+
+void RentalsScreen::askDiscard(const std::string& id)
+{
+    const ShopDraft* draft = draftById(id);
+    if (!draft || draft->status != ShopStore::conflict)
+        return;
+    _discarding = id;
+    const QString prompt = tr("Discard the refused draft “%1”? It will not be sent, and it cannot be brought back.")
+                               .arg(text(draft->title));
+    setLine(_confirmText, prompt);
+    _confirm->show();
+    if (QWidget* cancel = _confirm->findChild<QWidget*>(QStringLiteral("draft_discard_cancel")))
+        cancel->setFocus(Qt::OtherFocusReason);
+}
+
+void RentalsScreen::askDiscardChosen()
+{
+    // The refused draft whose card is current, else the newest refused one.
+    const std::string current = _drafts->currentIndex().data(idRole).toString().toStdString();
+    if (const ShopDraft* draft = draftById(current); draft && draft->status == ShopStore::conflict) {
+        askDiscard(current);
+        return;
+    }
+    for (const ShopDraft& draft : _shownDrafts) {
+        if (draft.status == ShopStore::conflict) {
+            askDiscard(draft.id);
+            return;
+        }
+    }
+}
+
+void RentalsScreen::cancelDiscard()
+{
+    const bool hadFocus = _confirm->isAncestorOf(QApplication::focusWidget());
+    _discarding.clear();
+    _confirm->hide();
+    if (hadFocus && _conflicts->isVisible())
+        _conflicts->findChild<QWidget*>(QStringLiteral("draft_discard"))->setFocus(Qt::OtherFocusReason);
+}
+
+QCoro::Task<void> RentalsScreen::discard()
+{
+    const std::string id = _discarding;
+    const std::optional<ShopSession> session = _scope.container().read(sessionProvider);
+    if (id.empty() || !session)
+        co_return;
+    ProviderContainer& container = _scope.container();
+    std::shared_ptr<ShopStore> store = container.read(shopStoreProvider);
+    QPointer<RentalsScreen> self(this);
+    _confirmButton->setEnabled(false);
+    try {
+        auto discarding = store->discardDraft(id);
+        co_await discarding;
+    } catch (const std::exception& e) {
+        qWarning("Discarding a draft failed: %s", e.what());
+    }
+    container.invalidate(draftsProvider); // the badge shows the same list, screen or not
+    if (!self)
+        co_return;
+    _confirmButton->setEnabled(true);
+    cancelDiscard();
+}
+
+void RentalsScreen::showSending(int tried, int total)
+{
+    if (total <= 0 || tried >= total)
+        return;
+    setLine(_summary, tr("Sending draft %1 of %2…").arg(tried + 1).arg(total));
+    _summary->show();
+}
+
+void RentalsScreen::endSending(const QString& summary)
+{
+    _running = false;
+    _send->setEnabled(true);
+    _send->setText(tr("Send drafts"));
+    _sending->hide();
+    setLine(_summary, summary);
+    _summary->setVisible(!summary.isEmpty());
 }
 
 QCoro::Task<void> RentalsScreen::sendDrafts()
 {
     ProviderContainer& container = _scope.container();
     const std::optional<ShopSession> session = container.read(sessionProvider);
-    if (!session)
+    if (!session || _running)
         co_return;
+    _running = true;
+    _send->setEnabled(false);
+    _send->setText(tr("Sending…"));
+    _sending->show();
+    setLine(_summary, tr("Sending drafts…"));
+    _summary->show();
+
+    QPointer<RentalsScreen> self(this);
     std::shared_ptr<DraftSync> sync = container.read(draftSyncProvider);
+    DraftRun run;
     try {
-        auto sending = sync->send(*session);
-        co_await sending;
-    } catch (const ApiException&) {
-        // What the service said is on the drafts themselves.
+        auto sending = sync->send(*session, [self](int tried, int total) {
+            if (self)
+                self->showSending(tried, total);
+        });
+        run = co_await sending;
     } catch (const std::exception& e) {
         qWarning("Sending drafts failed: %s", e.what());
+        if (self)
+            self->endSending(QString());
         co_return;
     } catch (...) {
         qWarning("Sending drafts failed for an unknown reason");
+        if (self)
+            self->endSending(QString());
         co_return;
     }
     // Also when the screen has gone meanwhile: the drafts' badge in the frame shows the same list.
     container.invalidate(draftsProvider);
     container.invalidate(listProvider(rentalsPath));
+    if (self)
+        endSending(draftRunSummary(run));
 }
 
 } // namespace kelbrook

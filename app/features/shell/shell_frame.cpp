@@ -78,10 +78,11 @@ private:
     QSize _size;
 };
 
-// The small count on a sidebar row or a bottom-bar item, drawn as a pill.
+// The small count on a sidebar row or a bottom-bar item, drawn as a pill; an alert count is drawn
+// in the error colours.
 class CountBadge : public QLabel {
 public:
-    explicit CountBadge(QWidget* parent) : QLabel(parent)
+    explicit CountBadge(QWidget* parent, bool alert = false) : QLabel(parent), _alert(alert)
     {
         setAlignment(Qt::AlignCenter);
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -90,15 +91,21 @@ public:
         f.setWeight(QFont::DemiBold);
         setFont(f);
     }
+    bool isAlert() const { return _alert; }
     void setCount(int count)
     {
         setText(count > 99 ? QStringLiteral("99+") : QString::number(count));
         const int width = qMax(18, fontMetrics().horizontalAdvance(text()) + 10);
         resize(width, 18);
         const ColorScheme& s = AppTheme::current().scheme();
-        setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 9px; padding: 0;")
-                          .arg(AppTheme::color(s.secondary).name(), AppTheme::color(s.onSecondary).name()));
+        const QColor back = AppTheme::color(_alert ? s.error : s.secondary);
+        const QColor fore = AppTheme::color(_alert ? s.onError : s.onSecondary);
+        setStyleSheet(
+            QStringLiteral("background: %1; color: %2; border-radius: 9px; padding: 0;").arg(back.name(), fore.name()));
     }
+
+private:
+    bool _alert;
 };
 
 QString labelOf(const std::vector<ShellFrame::Entry>& entries, const QString& name)
@@ -309,7 +316,18 @@ void ShellFrame::setBadge(const QString& name, int count, const QString& spoken)
     Badge& badge = _badges[name];
     if (badge.count == count && badge.spoken == spoken)
         return;
-    badge = {count, spoken};
+    badge.count = count;
+    badge.spoken = spoken;
+    _showBadges();
+}
+
+void ShellFrame::setAlertBadge(const QString& name, int count, const QString& spoken)
+{
+    Badge& badge = _badges[name];
+    if (badge.alerts == count && badge.alertSpoken == spoken)
+        return;
+    badge.alerts = count;
+    badge.alertSpoken = spoken;
     _showBadges();
 }
 
@@ -320,26 +338,40 @@ void ShellFrame::_showBadges()
         for (QAbstractButton* button : group->buttons()) {
             const QString name = button->objectName().section('_', 1, -1);
             const auto found = _badges.find(name);
-            const int count = found == _badges.end() ? 0 : found->second.count;
-            auto* badge = button->findChild<CountBadge*>(QString(), Qt::FindDirectChildrenOnly);
-            const QString label = labelOf(rail ? _rail : _bar, name);
-            if (count <= 0) {
-                delete badge;
-                button->setAccessibleName(label);
-                continue;
+            const Badge shown = found == _badges.end() ? Badge{} : found->second;
+            QString spoken = labelOf(rail ? _rail : _bar, name);
+            int right = rail ? button->width() - 12 : -1; // the rail's pills stand at the right, in a row
+            for (const bool alert : {true, false}) {
+                const int count = alert ? shown.alerts : shown.count;
+                CountBadge* badge = nullptr;
+                for (auto* b : button->findChildren<CountBadge*>(QString(), Qt::FindDirectChildrenOnly))
+                    badge = b->isAlert() == alert ? b : badge;
+                if (count <= 0) {
+                    delete badge;
+                    continue;
+                }
+                if (!badge) {
+                    badge = new CountBadge(button, alert);
+                    badge->setObjectName((alert ? QStringLiteral("badge_alert_") : QStringLiteral("badge_")) + name);
+                }
+                badge->setCount(count);
+                badge->setAccessibleName(alert ? shown.alertSpoken : shown.spoken);
+                if (rail) {
+                    right -= badge->width();
+                    badge->move(right, (button->height() - badge->height()) / 2);
+                    right -= 4;
+                } else if (alert) {
+                    badge->move(button->width() / 2 - 4 - badge->width(), 2); // left of the icon
+                } else {
+                    badge->move(button->width() / 2 + 4, 2);
+                }
+                badge->show();
             }
-            if (!badge) {
-                badge = new CountBadge(button);
-                badge->setObjectName(QStringLiteral("badge_") + name);
-            }
-            badge->setCount(count);
-            badge->setAccessibleName(found->second.spoken);
-            if (rail)
-                badge->move(button->width() - badge->width() - 12, (button->height() - badge->height()) / 2);
-            else
-                badge->move(button->width() / 2 + 4, 2);
-            badge->show();
-            button->setAccessibleName(label + QStringLiteral(", ") + found->second.spoken);
+            if (shown.count > 0)
+                spoken += QStringLiteral(", ") + shown.spoken;
+            if (shown.alerts > 0)
+                spoken += QStringLiteral(", ") + shown.alertSpoken;
+            button->setAccessibleName(spoken);
         }
     }
 }

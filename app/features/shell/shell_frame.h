@@ -34,7 +34,7 @@ class ProviderContainer;
 // bar's items), Home and End to the first and last; Enter or Space chooses. Both keep the selected
 // row or item in view, and the sidebar shows a scroll bar when its rows do not fit. When the frame
 // first shows, the focus lands on the selected row or item. A row or item may carry a small count
-// ("badge_" + name; none at 0).
+// ("badge_" + name; none at 0) and a count in the error colours beside it ("badge_alert_" + name).
 class ShellFrame : public QWidget {
     Q_OBJECT
 
@@ -70,6 +70,9 @@ protected:
     // The count shown on the row and the item of the destination name (none at 0), and what it
     // counts, for assistive tools ("2 drafts waiting").
     void setBadge(const QString& name, int count, const QString& spoken);
+    // A second count beside it, in the error colours ("badge_alert_" + name; none at 0), for what
+    // needs the user's attention ("1 draft refused").
+    void setAlertBadge(const QString& name, int count, const QString& spoken);
     // Shows the page of the destination name; a new page (made by make) only when the name differs
     // from the page shown, so every change of destination starts a fresh page. label is the page's
     // accessible name.
@@ -114,6 +117,8 @@ private:
     struct Badge {
         int count = 0;
         QString spoken;
+        int alerts = 0;
+        QString alertSpoken;
     };
     std::map<QString, Badge> _badges;
     bool _wide = false;

@@ -52,9 +52,14 @@ void ShopShell::_render()
                  text((contains(navDestinations, selected) ? selected : more).name()));
     setBackVisible(!isWide() && !contains(navDestinations, selected));
     const AsyncValue<std::vector<ShopDraft>> drafts = _scope.watch(draftsProvider);
-    const int waiting = drafts.hasValue() ? static_cast<int>(drafts.value().size()) : 0;
-    setBadge(text(ShopDestination(ShopDestination::rentals).name()), waiting,
-             waiting == 1 ? tr("1 draft waiting") : tr("%1 drafts waiting").arg(waiting));
+    // Drafts that can still be sent, and apart from them the ones the shop refused.
+    int waiting = 0;
+    int refused = 0;
+    for (const ShopDraft& draft : drafts.hasValue() ? drafts.value() : std::vector<ShopDraft>{})
+        ++(draft.status == ShopStore::conflict ? refused : waiting);
+    const QString rentals = text(ShopDestination(ShopDestination::rentals).name());
+    setBadge(rentals, waiting, waiting == 1 ? tr("1 draft waiting") : tr("%1 drafts waiting").arg(waiting));
+    setAlertBadge(rentals, refused, refused == 1 ? tr("1 draft refused") : tr("%1 drafts refused").arg(refused));
     showPage(text(selected.name()), text(selected.label()), [&] { return makeShopPage(container(), selected); });
 }
 

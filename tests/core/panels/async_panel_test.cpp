@@ -12,6 +12,7 @@
 
 #include <QCoro/QCoroSignal>
 #include <QLabel>
+#include <QTimeZone>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -325,6 +326,39 @@ TEST(ServiceFailureText, ThePermanentFailuresOwnTextTheServicesMessageOrTheShop)
     for (const Case& c : cases)
         EXPECT_EQ(serviceFailureText(c.error), c.text);
     EXPECT_FALSE(isRetryable(std::make_exception_ptr(StoreGone())));
+}
+
+TEST(CachedListNoteText, SavedTimeReadsAsTodayYesterdayOrADate)
+{
+    const QTimeZone india("Asia/Kolkata");
+    const QDateTime now(QDate(2026, 12, 15), QTime(9, 30), india);
+    struct Case {
+        QDateTime saved;
+        QString text;
+    };
+    const Case cases[] = {
+        {QDateTime(QDate(2026, 12, 15), QTime(0, 5), india), "saved 00:05 today"},
+        {QDateTime(QDate(2026, 12, 15), QTime(14, 5), india), "saved 14:05 today"}, // later today (clock moved)
+        {QDateTime(QDate(2026, 12, 14), QTime(23, 59), india), "saved 23:59 yesterday"},
+        {QDateTime(QDate(2026, 12, 13), QTime(14, 5), india), "saved 13 Dec 2026, 14:05"},
+        {QDateTime(QDate(2025, 1, 2), QTime(8, 0), india), "saved 2 Jan 2025, 08:00"},
+        {QDateTime(QDate(2026, 12, 16), QTime(8, 0), india), "saved 16 Dec 2026, 08:00"}, // ahead of this clock
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CachedListNote::savedText(c.saved, now), c.text) << c.text.toStdString();
+}
+
+TEST(CachedListNoteText, TheSavedPartShowsOnlyOnceKnown)
+{
+    CachedListNote note;
+    test::showWindow(note, {400, 60});
+    EXPECT_EQ(test::control(note, "cached_list").text(), "Showing the last saved list.");
+    EXPECT_FALSE(test::control(note, "cached_list_saved").exists());
+    note.setSavedAt(QDateTime::currentDateTime().addSecs(-60));
+    ASSERT_TRUE(test::control(note, "cached_list_saved").exists());
+    EXPECT_TRUE(test::control(note, "cached_list_saved").text().startsWith("saved "));
+    note.setSavedAt(std::nullopt);
+    EXPECT_FALSE(test::control(note, "cached_list_saved").exists());
 }
 
 } // namespace

@@ -55,7 +55,7 @@ struct SyncFixture : ::testing::Test {
 
 TEST_F(SyncFixture, WithNothingUnsyncedNoRequestIsSent)
 {
-    runTask(sync.send(session));
+    EXPECT_EQ(runTask(sync.send(session)), DraftRun{});
     const ShopDraft d = rental("c1", "cu1");
     runTask(store->noteResult(d.id, "Rental closed.", "conflict"));
     runTask(sync.send(session));
@@ -82,8 +82,12 @@ TEST_F(SyncFixture, AcceptedRefusedAndUnreachableDraftsInOneRun)
             return ScriptedResponse{200, "{}"};
         }
     });
-    runTask(sync.send(session));
+    std::vector<std::pair<int, int>> progress;
+    const DraftRun run =
+        runTask(sync.send(session, [&](int tried, int total) { progress.emplace_back(tried, total); }));
     release.set_value();
+    EXPECT_EQ(run, (DraftRun{1, 1, 1, {"The shop could not be reached."}}));
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
 
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 3u);

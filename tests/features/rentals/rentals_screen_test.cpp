@@ -13,8 +13,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QPushButton>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <future>
 
 namespace kelbrook {
 namespace {
@@ -77,6 +81,13 @@ TEST_F(RentalsOffline, EachFormSavesADraftFromTheSavedListsAndItShowsFirstAsUnsy
 {
     RentalsWindow w(*container);
     ASSERT_TRUE(test::waitUntil([&] { return control(w.navigator, "cached_list").exists(); }));
+    EXPECT_EQ(control(w.navigator, "cached_list").text(), "Showing the last saved list.");
+    // Beside it, when the copy was saved (a moment ago, in this computer's time).
+    ASSERT_TRUE(test::waitUntil([&] { return control(w.navigator, "cached_list_saved").exists(); }));
+    EXPECT_TRUE(QRegularExpression("^saved \\d\\d:\\d\\d (today|yesterday)$")
+                    .match(control(w.navigator, "cached_list_saved").text())
+                    .hasMatch())
+        << control(w.navigator, "cached_list_saved").text().toStdString();
     EXPECT_TRUE(control(w.navigator, "record_3001").exists());
     EXPECT_TRUE(w.drafts().isEmpty()); // no drafts: no section at all
     EXPECT_FALSE(control(w.navigator, "drafts").exists());
@@ -257,6 +268,49 @@ TEST(RentalsDraftLabel, StatusLines)
     }
 }
 
+TEST(RentalsDraftLabel, AWaitingDraftsCardSaysWhyItWaits)
+{
+    struct Case {
+        std::string status;
+        std::optional<std::string> lastError;
+        QString line;
+    };
+    const Case cases[] = {
+        {"unsynced", std::nullopt, "Unsynced"},
+        {"unsynced", "", "Unsynced"},
+        {"unsynced", "The shop could not be reached.", "Unsynced · The shop could not be reached."},
+        {"conflict", "Machine is not available.", "Conflict · Machine is not available."},
+        {"conflict", std::nullopt, "Conflict"},
+    };
+    for (const Case& c : cases) {
+        ShopDraft draft;
+        draft.status = c.status;
+        draft.lastError = c.lastError;
+        EXPECT_EQ(draftCardLine(draft), c.line);
+    }
+}
+
+TEST(RentalsSendDrafts, SummaryLines)
+{
+    struct Case {
+        DraftRun run;
+        QString line;
+    };
+    const std::string away = "The shop could not be reached.";
+    const Case cases[] = {
+        {{}, "No drafts were waiting."},
+        {{2, 0, 0, {}}, "2 sent."},
+        {{0, 1, 0, {}}, "1 refused."},
+        {{2, 1, 1, {away}}, "2 sent, 1 refused, 1 waiting: the shop could not be reached."},
+        {{0, 0, 2, {away, away}}, "2 waiting: the shop could not be reached."},
+        {{1, 0, 2, {away, "Sign in first."}}, "1 sent, 2 waiting: each draft says why."},
+        {{0, 0, 1, {"GSTIN is not set for this shop"}}, "1 waiting: GSTIN is not set for this shop."},
+        {{0, 0, 1, {""}}, "1 waiting: each draft says why."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(draftRunSummary(c.run), c.line);
+}
+
 TEST(RentalsSendDrafts, EachAnswerLeavesTheDraftsAsTheServiceSaid)
 {
     struct Case {
@@ -299,6 +353,86 @@ TEST(RentalsSendDrafts, EachAnswerLeavesTheDraftsAsTheServiceSaid)
     }
 }
 
+// Three drafts against a service that accepts the first, refuses the second for good and answers
+// the third only later, with a failure: the run shows that it works, then one line, and each draft
+// that stays says why. The refused one can then be discarded, after a confirmation naming it.
+TEST(RentalsSendDrafts, AMixedRunEndsInOneLineAndARefusedDraftCanBeDiscarded)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    test::LoopbackServer server;
+    server.setHandler([released](const test::RecordedRequest& r) {
+        if (r.method != "POST")
+            return test::ScriptedResponse{200, R"({"data":[{"id":3001,"number":"RN-1"}]})"};
+        if (r.body.find("\"3001\"") != std::string::npos)
+            return test::ScriptedResponse{201, R"({"data":{"id":9}})"};
+        if (r.body.find("\"3002\"") != std::string::npos)
+            return test::ScriptedResponse{422, R"({"message":"Rental closed."})"};
+        released.wait_for(std::chrono::seconds(10));
+        return test::ScriptedResponse{503, ""};
+    });
+    auto container = test::makeTestContainer(server.baseUrl());
+    container->notifier(gateProvider).open(ShopLogin{"token", "refresh", "Priya", {{"1", "Sharma Tools"}}, {}});
+    auto store = container->read(shopStoreProvider);
+    std::vector<ShopDraft> saved;
+    for (const char* rental : {"3001", "3002", "3003"})
+        saved.push_back(runTask(store->saveDraft("1", "return", Json{{"rental_id", rental}, {"condition", "GOOD"}},
+                                                 std::string("Return · ") + rental)));
+    RentalsWindow w(*container);
+    ASSERT_TRUE(test::waitUntil([&] { return w.drafts().size() == 3; }));
+    EXPECT_FALSE(control(w.navigator, "drafts_summary").exists());
+    EXPECT_FALSE(control(w.navigator, "draft_discard").exists()); // nothing refused yet
+
+    control(w.navigator, "sync_drafts").click();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return control(w.navigator, "drafts_summary").text() == "Sending draft 3 of 3…"; }));
+    EXPECT_FALSE(control(w.navigator, "sync_drafts").isEnabled());
+    EXPECT_EQ(control(w.navigator, "sync_drafts").text(), "Sending…");
+    EXPECT_TRUE(control(w.navigator, "drafts_sending").exists());
+    runTask(w.screen().sendDrafts()); // a second press while running does nothing
+    release.set_value();
+
+    const QString summary = "1 sent, 1 refused, 1 waiting: the shop could not be reached.";
+    ASSERT_TRUE(test::waitUntil([&] { return control(w.navigator, "drafts_summary").text() == summary; }));
+    EXPECT_TRUE(control(w.navigator, "sync_drafts").isEnabled());
+    EXPECT_EQ(control(w.navigator, "sync_drafts").text(), "Send drafts");
+    EXPECT_FALSE(control(w.navigator, "drafts_sending").exists());
+    EXPECT_EQ(countOf(server, "POST"), 3u);
+    const auto line = [&](const ShopDraft& d) {
+        return control(w.navigator, "draft_" + QString::fromStdString(d.id))
+            .index()
+            .data(RecordCardDelegate::SubtitleRole)
+            .toString();
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return w.drafts().size() == 2; }));
+    EXPECT_EQ(line(saved[1]), "Conflict · Rental closed.");
+    EXPECT_EQ(line(saved[2]), "Unsynced · The shop could not be reached.");
+    EXPECT_EQ(control(w.navigator, "drafts_conflicts").text(), "1 refused draft will not be sent.");
+
+    // Cancel leaves everything; the confirmation names the draft.
+    const QString refused = "draft_" + QString::fromStdString(saved[1].id);
+    control(w.navigator, refused).click();
+    ASSERT_TRUE(control(w.navigator, "draft_discard_prompt").exists());
+    EXPECT_TRUE(control(w.navigator, "draft_discard_prompt").text().contains("“Return · 3002”"));
+    control(w.navigator, "draft_discard_cancel").click();
+    EXPECT_FALSE(control(w.navigator, "draft_discard_prompt").exists());
+    // A waiting draft's card offers nothing.
+    control(w.navigator, "draft_" + QString::fromStdString(saved[2].id)).click();
+    EXPECT_FALSE(control(w.navigator, "draft_discard_prompt").exists());
+    EXPECT_EQ(runTask(store->drafts("1")).size(), 2u);
+
+    // The button asks about the refused draft; confirming removes that one alone.
+    control(w.navigator, "draft_discard").click();
+    ASSERT_TRUE(control(w.navigator, "draft_discard_prompt").text().contains("“Return · 3002”"));
+    control(w.navigator, "draft_discard_confirm").click();
+    ASSERT_TRUE(test::waitUntil([&] { return w.drafts().size() == 1; }));
+    EXPECT_FALSE(control(w.navigator, "draft_discard_prompt").exists());
+    EXPECT_FALSE(control(w.navigator, "draft_discard").exists());
+    const std::vector<ShopDraft> left = runTask(store->drafts("1"));
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].id, saved[2].id);
+}
+
 TEST(RentalsSendDrafts, NothingWaitingSendsNothingAndReloadsBoth)
 {
     test::LoopbackServer server;
@@ -312,6 +446,8 @@ TEST(RentalsSendDrafts, NothingWaitingSendsNothingAndReloadsBoth)
     ASSERT_TRUE(test::waitUntil([&] { return countOf(server, "GET") == before + 1; }));
     EXPECT_EQ(countOf(server, "POST"), 0u);
     EXPECT_TRUE(control(w.navigator, "record_3001").exists());
+    ASSERT_TRUE(test::waitUntil([&] { return control(w.navigator, "drafts_summary").exists(); }));
+    EXPECT_EQ(control(w.navigator, "drafts_summary").text(), "No drafts were waiting.");
 }
 
 } // namespace

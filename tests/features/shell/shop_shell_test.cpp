@@ -308,15 +308,30 @@ TEST_F(ShellTest, TheRentalsDestinationCountsTheDraftsWaitingOnThisMachine)
     QCoreApplication::processEvents();
     EXPECT_FALSE(control(shell, "badge_rentals").exists()); // none at 0
     auto store = container->read(shopStoreProvider);
-    for (int k = 0; k < 2; ++k) {
-        test::runTask(store->saveDraft("1", "return", Json{{"rental_id", "3001"}, {"condition", "GOOD"}}, "Return"));
+    std::vector<ShopDraft> saved;
+    for (int k = 0; k < 3; ++k) {
+        saved.push_back(test::runTask(
+            store->saveDraft("1", "return", Json{{"rental_id", "3001"}, {"condition", "GOOD"}}, "Return")));
         container->invalidate(draftsProvider);
     }
+    ASSERT_TRUE(test::waitUntil([&] { return control(shell, "badge_rentals").text() == "3"; }));
+    EXPECT_FALSE(control(shell, "badge_alert_rentals").exists());
+    EXPECT_EQ(control(shell, "rail_rentals").accessibleName(), "Rentals, 3 drafts waiting");
+
+    // A draft the shop refused can no longer be sent: it is counted apart.
+    test::runTask(store->noteResult(saved[0].id, "Rental closed.", "conflict"));
+    container->invalidate(draftsProvider);
     ASSERT_TRUE(test::waitUntil([&] { return control(shell, "badge_rentals").text() == "2"; }));
-    EXPECT_EQ(control(shell, "rail_rentals").accessibleName(), "Rentals, 2 drafts waiting");
+    EXPECT_EQ(control(shell, "badge_alert_rentals").text(), "1");
+    EXPECT_EQ(control(shell, "rail_rentals").accessibleName(), "Rentals, 2 drafts waiting, 1 draft refused");
     test::resizeWindow(shell, {700, 700});
     EXPECT_EQ(control(shell, "badge_rentals").text(), "2");
+    EXPECT_EQ(control(shell, "badge_alert_rentals").text(), "1");
     EXPECT_EQ(control(shell, "badge_rentals").widget()->parentWidget(), control(shell, "nav_rentals").widget());
+    EXPECT_FALSE(control(shell, "badge_rentals")
+                     .widget()
+                     ->geometry()
+                     .intersects(control(shell, "badge_alert_rentals").widget()->geometry()));
 }
 
 } // namespace
