@@ -5,6 +5,8 @@
 #include "core/text/number_text.h"
 #include "core/text/utf8_text.h"
 
+#include <QString>
+
 #include <initializer_list>
 #include <iterator>
 #include <string_view>
@@ -182,6 +184,19 @@ std::string rentalPartiesText(const RecordObject& record)
     parties.machine = firstNonEmpty({&found.machineName, &found.flatMachine});
     parties.machineCode = found.machineCode;
     return parties.whoAndWhat();
+}
+
+bool recordMatchesText(const ShopRecord& record, std::string_view text)
+{
+    const QString needle = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed();
+    if (needle.isEmpty())
+        return true;
+    const auto holds = [&needle](std::string_view haystack) {
+        return QString::fromUtf8(haystack.data(), static_cast<qsizetype>(haystack.size()))
+            .contains(needle, Qt::CaseInsensitive);
+    };
+    const RentalParties parties = rentalParties(record);
+    return holds(record.title) || holds(record.subtitle) || holds(parties.number) || holds(parties.whoAndWhat());
 }
 
 } // namespace kelbrook

@@ -4,6 +4,7 @@
 #include "core/records/shop_record.h"
 
 #include <string>
+#include <string_view>
 
 namespace kelbrook {
 
@@ -35,6 +36,11 @@ RentalParties rentalParties(const ShopRecord& rental);
 // The customer, mobile and machine of a record as whoAndWhat() gives them, read straight from its
 // text without building JSON values.
 std::string rentalPartiesText(const RecordObject& record);
+
+// Whether the record holds the text (white space around it ignored, letters compared ignoring case)
+// in its number, title, subtitle, customer, mobile or machine with its code. An empty text matches
+// every record.
+bool recordMatchesText(const ShopRecord& record, std::string_view text);
 
 // The whole numbers under "_paise" keys of a record, each as its key's label and rupees, joined with
 // " · " ("Rent ₹750.00 · Deposit ₹3,000.00"); empty when there are none.

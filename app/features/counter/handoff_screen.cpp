@@ -20,12 +20,15 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
@@ -116,6 +119,21 @@ HandoffScreen::HandoffScreen(ProviderContainer& container, bool rentOut, QWidget
     note->setProperty(AppTheme::kKind, QStringLiteral("subtitle"));
     note->setWordWrap(true);
     contentLayout->addWidget(note);
+    _filterBox = new QLineEdit(_content);
+    setControlKey(_filterBox, QStringLiteral("record_filter"), tr("Filter"));
+    _filterBox->setPlaceholderText(tr("Filter by number, customer, mobile or machine"));
+    _filterBox->setClearButtonEnabled(true);
+    _filterBox->installEventFilter(this);
+    connect(_filterBox, &QLineEdit::textChanged, this, [this] { _render(); });
+    contentLayout->addWidget(_filterBox);
+    auto* find = new QShortcut(QKeySequence::Find, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, [this] {
+        _filterBox->setFocus(Qt::ShortcutFocusReason);
+        _filterBox->selectAll();
+    });
+    _noMatchLine = lineLabel(QStringLiteral("record_no_match"), QStringLiteral("subtitle"), _content);
+    _noMatchLine->setAlignment(Qt::AlignCenter);
+    contentLayout->addWidget(_noMatchLine);
     _cardsLayout = new QVBoxLayout;
     _cardsLayout->setSpacing(8);
     contentLayout->addLayout(_cardsLayout);
@@ -223,15 +241,21 @@ void HandoffScreen::_render()
     QWidget* focus = QApplication::focusWidget();
     const bool focusWithin = focus && (focus == this || isAncestorOf(focus));
     _update();
-    _keepFocus(focusWithin);
+    _keepFocus(focusWithin, focus);
 }
 
-void HandoffScreen::_keepFocus(bool focusWithin)
+void HandoffScreen::_keepFocus(bool focusWithin, QWidget* before)
 {
     if (!focusWithin || _busy)
         return;
     QWidget* focus = QApplication::focusWidget();
-    const bool usable = focus && focus != this && isAncestorOf(focus) && focus->isVisible() && focus->isEnabled();
+    // A focus that merely fell to the next control of the chain (the filter, the receipt) while its
+    // own control went is no place to stay; a card is, as the list puts the focus there on purpose.
+    const bool isCard =
+        std::any_of(_cards.begin(), _cards.end(), [focus](const QPointer<QWidget>& c) { return c == focus; });
+    const bool fell = focus != before && !isCard;
+    const bool usable =
+        focus && focus != this && isAncestorOf(focus) && focus->isVisible() && focus->isEnabled() && !fell;
     if (usable)
         return;
     // The focused control went (hidden, disabled, or its rental left the list): the control that sent
@@ -263,10 +287,14 @@ void HandoffScreen::_update()
         _qualifying.clear();
         return;
     }
+    // The rentals of this direction that hold the filter's text; the text is the field's, so it
+    // outlives every reload of the list.
+    const std::string filter = _filterBox->text().toStdString();
     std::vector<ShopRecord> qualifying;
     for (const ShopRecord& r : rentals.value().records)
-        if (_matches(r))
+        if (_matches(r) && recordMatchesText(r, filter))
             qualifying.push_back(r);
+    showLine(_noMatchLine, qualifying.empty() ? std::optional<QString>(tr("No match.")) : std::nullopt);
     _showRecords(qualifying);
     _qualifying = std::move(qualifying);
 
@@ -327,7 +355,7 @@ void HandoffScreen::_showRecords(const std::vector<ShopRecord>& qualifying)
             card->deleteLater();
         }
         _cards.clear();
-        QWidget* previous = nullptr;
+        QWidget* previous = _filterBox; // the filter, then the cards, then the form
         QWidget* toFocus = nullptr;
         for (std::size_t i = 0; i < qualifying.size(); ++i) {
             const ShopRecord& r = qualifying[i];
@@ -647,6 +675,21 @@ QWidget* HandoffScreen::_firstCard() const
         if (card)
             return card;
     return nullptr;
+}
+
+bool HandoffScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    // Esc in a filter that holds text clears it, before the page's own Esc.
+    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
+    if (watched != _filterBox || !key || _filterBox->text().isEmpty())
+        return QWidget::eventFilter(watched, event);
+    auto* press = static_cast<QKeyEvent*>(event);
+    if (press->key() != Qt::Key_Escape || press->modifiers() != Qt::NoModifier)
+        return QWidget::eventFilter(watched, event);
+    event->accept();
+    if (event->type() == QEvent::KeyPress)
+        _filterBox->clear();
+    return true;
 }
 
 void HandoffScreen::focusInEvent(QFocusEvent* event)

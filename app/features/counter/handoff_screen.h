@@ -18,6 +18,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPushButton;
 class QVBoxLayout;
@@ -39,6 +40,11 @@ class FormPage;
 // "condition" with "rent_in_submit" to one whose return was requested. A handoff posts to
 // "/rentals/{id}/transition" (the id encoded as one path segment) and refreshes "/rentals".
 //
+// Above the cards, a filter ("record_filter", Ctrl+F) keeps the rentals whose number, title,
+// subtitle, customer, mobile or machine hold its text, ignoring case; "record_no_match" says "No
+// match." when none does. Its text stays while the list reloads (after a handoff); Esc in it clears
+// it, and Esc in an empty filter leaves it to the page.
+//
 // The two boxes and the condition carry over from one rental to the next. Keyboard: the first card
 // takes the focus when the page opens; the list is one Tab stop, Up and Down move between cards,
 // Enter or Space picks one.
@@ -56,6 +62,7 @@ public:
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Whether a rental qualifies for this direction (its "status" compared as text).
@@ -64,8 +71,8 @@ private:
 
     void _render();
     void _update();
-    // Gives the focus back to a usable control of the page when a render took it away.
-    void _keepFocus(bool focusWithin);
+    // Gives the focus back to a usable control of the page when a render took it away from before.
+    void _keepFocus(bool focusWithin, QWidget* before);
     void _showRecords(const std::vector<ShopRecord>& qualifying);
     void _rentOutForm();
     void _rentInForm(const ShopRecord& rental);
@@ -108,6 +115,8 @@ private:
     FormPage* _page;
     AsyncPanelBase* _panel;
     QWidget* _content;
+    QLineEdit* _filterBox;
+    QLabel* _noMatchLine;
     QVBoxLayout* _cardsLayout;
     std::vector<QPointer<QWidget>> _cards;
     std::vector<std::string> _cardSignature; // id, title and the texts of each card shown

@@ -266,6 +266,66 @@ TEST_F(HandoffScreenTest, TheKeyboardAloneRentsOut)
     EXPECT_TRUE(control(navigator, "handoff_3001").hasFocus());
 }
 
+TEST_F(HandoffScreenTest, TheFilterFindsRentalsByCustomerMobileOrMachineAndSaysWhenNoneMatch)
+{
+    open(false);
+    ASSERT_TRUE(control(navigator, "handoff_3005").hasFocus());
+    test::pressKey(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(control(navigator, "record_filter").hasFocus());
+    struct Case {
+        QString text;
+        QStringList cards;
+    };
+    const Case cases[] = {
+        {"manoj", {"handoff_3006", "handoff_3007", "handoff_3010"}},      // customer, any case
+        {"9814395582", {"handoff_3006", "handoff_3007", "handoff_3010"}}, // mobile
+        {" GENERATOR ", {"handoff_3005", "handoff_3006"}},                // machine
+        {"eq-pn-0013", {"handoff_3013"}},                                 // machine code
+        {"RN-PN-1011", {"handoff_3011"}},                                 // number
+        {"RN-PN-1001", {}}, // a rental to rent out is not offered here, filter or not
+        {"",
+         {"handoff_3005", "handoff_3006", "handoff_3007", "handoff_3008", "handoff_3009", "handoff_3010",
+          "handoff_3011", "handoff_3012", "handoff_3013", "handoff_3014", "handoff_3015"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        control(navigator, "record_filter").type(c.text);
+        EXPECT_EQ(cards(navigator), c.cards);
+        EXPECT_EQ(control(navigator, "record_no_match").exists(), c.cards.isEmpty());
+        if (c.cards.isEmpty()) {
+            EXPECT_EQ(control(navigator, "record_no_match").text(), "No match.");
+        }
+        EXPECT_TRUE(control(navigator, "record_filter").hasFocus()); // typing stays in the filter
+    }
+    EXPECT_FALSE(control(navigator, "empty_state").exists());
+
+    // Esc clears a filter that holds text; the page stays.
+    control(navigator, "record_filter").type("zzz");
+    ASSERT_TRUE(control(navigator, "record_no_match").exists());
+    control(navigator, "record_filter").press(Qt::Key_Escape);
+    EXPECT_EQ(control(navigator, "record_filter").text(), "");
+    EXPECT_EQ(cards(navigator).size(), 11);
+    EXPECT_EQ(navigator.depth(), 1);
+}
+
+TEST_F(HandoffScreenTest, TheFilterStaysWhileTheListReloadsAfterAHandoff)
+{
+    HandoffScreen* screen = open(false);
+    control(navigator, "record_filter").type("rekha");
+    ASSERT_EQ(cards(navigator), QStringList{"handoff_3014"}); // Rekha Reddy's rental is back already
+    control(navigator, "handoff_3014").click();
+    control(navigator, "rent_in_submit").click();
+    EXPECT_EQ(outcome(screen), "");
+    EXPECT_EQ(shop.rental("3014")["status"], "RETURNED");
+    // The reloaded list no longer holds the rental: the filter keeps its text and says so.
+    ASSERT_TRUE(test::waitUntil([&] { return control(navigator, "record_no_match").exists(); }));
+    EXPECT_TRUE(cards(navigator).isEmpty());
+    EXPECT_EQ(control(navigator, "record_filter").text(), "rekha");
+    EXPECT_EQ(control(navigator, "handoff_done").text(), "Machine accepted.");
+    EXPECT_EQ(control(navigator, "handoff_done_rental").text(), "RN-PN-1014 · Rekha Gowda · Wet and Dry Vacuum 30 L");
+    EXPECT_TRUE(control(navigator, "handoff_receipt").exists());
+}
+
 TEST_F(HandoffScreenTest, RentingOutTheLastReadyRentalLeavesOnlyTheEmptyText)
 {
     for (const char* id : {"3002", "3003", "3004"})
