@@ -45,6 +45,21 @@ const Shot shots[] = {
      [](ProviderContainer& c, KelbrookApp& app) { return selectPage(c, ShopDestination::more, "more_ask", app); }},
     {"settings", [](ProviderContainer& c,
                     KelbrookApp& app) { return selectPage(c, ShopDestination::settings, "shop_details", app); }},
+    // The filter above the rentals: one customer's, then none.
+    {"rent_in_filter",
+     [](ProviderContainer& c, KelbrookApp& app) {
+         if (!pushPage(app, new HandoffScreen(c, false), HandoffScreen::title(false), "handoff_3006"))
+             return false;
+         control(app, "record_filter").type("manoj");
+         return test::waitUntil([&] { return !control(app, "handoff_3005").exists(); });
+     }},
+    {"rent_out_filter_no_match",
+     [](ProviderContainer& c, KelbrookApp& app) {
+         if (!pushPage(app, new HandoffScreen(c, true), HandoffScreen::title(true), "record_filter"))
+             return false;
+         control(app, "record_filter").type("no such customer");
+         return control(app, "record_no_match").exists();
+     }},
     {"rent_out",
      [](ProviderContainer& c, KelbrookApp& app) {
          if (!pushPage(app, new HandoffScreen(c, true), HandoffScreen::title(true), "handoff_3002"))

@@ -77,5 +77,57 @@ TEST(ScreenGallery, RecordPagesTheDetailsSheetTheRentalsAndTheDraftForms)
     });
 }
 
+// The drafts on the rentals page: a run under way, its one line, a refused draft with the way to
+// discard it and the confirmation naming it, and the rentals from the saved copy with its time.
+TEST(ScreenGallery, DraftsSendingRefusedAndTheSavedCopy)
+{
+    test::Gallery gallery(760);
+    test::SandboxShop& shop = gallery.shop();
+    gallery.inEachLook(test::oneShopAccount, [&shop](test::GalleryScene& scene) {
+        ProviderContainer& container = scene.container();
+        KelbrookApp& root = scene.root();
+        auto store = container.read(shopStoreProvider);
+        // A return of a rental that is not out: the shop refuses it for good.
+        test::runTask(
+            store->saveDraft("1", "return", Json{{"rental_id", "3001"}, {"condition", "GOOD"}}, "Return · RN-PN-1001"));
+        test::runTask(store->saveDraft("1", "payment",
+                                       Json{{"rental_id", "3005"}, {"purpose", "RENTAL"}, {"method", "CASH"}},
+                                       "Payment · RENTAL"));
+        container.invalidate(draftsProvider);
+        container.notifier(destinationProvider).setState(ShopDestination::rentals);
+        ASSERT_TRUE(test::waitForControl(root, "record_3001"));
+
+        // Held by the shop: the button waits and the line counts.
+        shop.service().setFaults({.stall = true});
+        control(root, "sync_drafts").click();
+        ASSERT_TRUE(
+            test::waitUntil([&] { return control(root, "drafts_summary").text().startsWith("Sending draft"); }));
+        scene.save("drafts_sending");
+        // Out of reach from here on: what was held fails, and the rest waits.
+        shop.service().setFaults({.refuse = true});
+        ASSERT_TRUE(
+            test::waitUntil([&] { return control(root, "sync_drafts").isEnabled(); }, std::chrono::seconds(60)));
+        scene.save("drafts_waiting");
+
+        shop.service().setFaults({});
+        control(root, "sync_drafts").click();
+        ASSERT_TRUE(
+            test::waitUntil([&] { return control(root, "sync_drafts").isEnabled(); }, std::chrono::seconds(30)));
+        ASSERT_TRUE(test::waitForControl(root, "draft_discard"));
+        scene.save("drafts_refused");
+        control(root, "draft_discard").click();
+        ASSERT_TRUE(test::waitForControl(root, "draft_discard_prompt"));
+        scene.save("drafts_discard_confirm");
+        control(root, "draft_discard_cancel").click();
+
+        // The shop out of reach: the rentals come from the saved copy, which says when it was saved.
+        shop.service().setFaults({.refuse = true});
+        container.invalidate(listProvider("/rentals"));
+        ASSERT_TRUE(test::waitForControl(root, "cached_list_saved", std::chrono::seconds(30)));
+        scene.save("rentals_saved_copy");
+        shop.service().setFaults({});
+    });
+}
+
 } // namespace
 } // namespace kelbrook

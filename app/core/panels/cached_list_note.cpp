@@ -14,7 +14,8 @@ namespace {
 QLabel* noteLabel(const QString& key, const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    setControlKey(label, key, text);
+    if (!key.isEmpty())
+        setControlKey(label, key, text);
     label->setProperty(AppTheme::kKind, QStringLiteral("subtitle"));
     return label;
 }
@@ -26,6 +27,9 @@ CachedListNote::CachedListNote(QWidget* parent) : QWidget(parent)
     auto* row = new FlowLayout(8, this);
     row->setContentsMargins(0, 4, 0, 4);
     row->addWidget(noteLabel(QStringLiteral("cached_list"), tr("Showing the last saved list."), this));
+    _dot = noteLabel(QString(), QStringLiteral("·"), this);
+    _dot->hide();
+    row->addWidget(_dot);
     _saved = noteLabel(QStringLiteral("cached_list_saved"), QString(), this);
     _saved->hide();
     row->addWidget(_saved);
@@ -34,12 +38,14 @@ CachedListNote::CachedListNote(QWidget* parent) : QWidget(parent)
 void CachedListNote::setSavedAt(const std::optional<QDateTime>& saved)
 {
     if (!saved || !saved->isValid()) {
+        _dot->hide();
         _saved->hide();
         return;
     }
     const QString text = savedText(saved->toLocalTime(), QDateTime::currentDateTime());
     _saved->setText(text);
     _saved->setAccessibleName(text);
+    _dot->show();
     _saved->show();
 }
 

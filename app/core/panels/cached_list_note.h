@@ -26,6 +26,7 @@ public:
     static QString savedText(const QDateTime& saved, const QDateTime& now);
 
 private:
+    QLabel* _dot;
     QLabel* _saved;
 };
 

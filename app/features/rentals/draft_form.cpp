@@ -212,8 +212,14 @@ void DraftForm::render()
     for (const auto& value : values)
         _lists.push_back(value.value());
     if (cannotFill(_lists)) {
-        auto* empty = new EmptyState(emptyMessage());
-        showBody(empty);
+        // Right under the note, where the form would have been.
+        auto* box = new QWidget;
+        box->setObjectName(QStringLiteral("draft_empty"));
+        auto* top = new QVBoxLayout(box);
+        top->setContentsMargins(0, 0, 0, 0);
+        top->addWidget(new EmptyState(emptyMessage(), box));
+        top->addStretch(1);
+        showBody(box);
         return;
     }
     const bool fresh = !_fields;

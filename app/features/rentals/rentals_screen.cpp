@@ -206,7 +206,7 @@ RentalsScreen::RentalsScreen(ProviderContainer& container, QWidget* parent)
     column->addWidget(_conflicts);
 
     // The confirmation, naming the draft.
-    _confirm = new QWidget(body);
+    _confirm = new QFrame(body);
     _confirm->setProperty(AppTheme::kKind, QStringLiteral("card"));
     auto* confirmColumn = new QVBoxLayout(_confirm);
     confirmColumn->setContentsMargins(12, 12, 12, 12);
@@ -250,6 +250,9 @@ void RentalsScreen::render()
     showDrafts(_scope.watch(draftsProvider));
     const AsyncValue<ShopList> rentals = _scope.watch(listProvider(rentalsPath));
     _rentals->setValue(rentals);
+    // The spinner, the error and the empty text stand right under the buttons; the cards fill the rest.
+    const bool cards = _rentals->mode() == AsyncPanelBase::Mode::content;
+    _rentals->parentWidget()->layout()->setAlignment(_rentals, cards ? Qt::Alignment() : Qt::AlignTop);
     if (rentals.hasValue() && rentals.value().fromCache)
         showSavedAt();
 }

@@ -233,6 +233,11 @@ TEST(RentalsForms, ListsThatCannotMakeAFormSayWhy)
     ASSERT_TRUE(test::waitUntil([&] { return control(rental, "empty_state").exists(); }));
     EXPECT_EQ(control(rental, "empty_state").text(), "Save a customer and a machine while online first.");
     EXPECT_FALSE(control(rental, "draft_save").exists());
+    // The note and the reason stand together at the top, not spread over the page's height.
+    const auto top = [&rental](const char* key) { return control(rental, key).widget()->mapTo(&rental, QPoint()).y(); };
+    const QWidget* note = control(rental, "draft_note").widget();
+    EXPECT_EQ(top("draft_note"), 0);
+    EXPECT_LT(top("empty_state") - (note->height()), 24);
 
     DraftReturnScreen back(*container);
     test::showWindow(back);
@@ -244,6 +249,44 @@ TEST(RentalsForms, ListsThatCannotMakeAFormSayWhy)
     ASSERT_TRUE(test::waitUntil([&] { return control(back, "error_message").exists(); }));
     EXPECT_EQ(control(back, "error_message").text(), "The shop could not be reached.");
     EXPECT_TRUE(control(back, "retry").exists());
+}
+
+// While the rentals load, and when they fail, the spinner and the error stand right under the
+// buttons rather than at the foot of the page.
+TEST(RentalsLayout, SpinnerAndErrorStandUnderTheButtons)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    test::LoopbackServer server;
+    server.setHandler([released](const test::RecordedRequest& r) {
+        if (r.path != "/api/v1/rentals")
+            return test::ScriptedResponse{200, R"({"data":[]})"};
+        released.wait_for(std::chrono::seconds(10));
+        return test::ScriptedResponse{503, ""};
+    });
+    auto scheduler = std::make_shared<ManualScheduler>();
+    auto container = test::makeTestContainer(server.baseUrl(), scheduler);
+    container->notifier(gateProvider).open(ShopLogin{"token", "refresh", "Priya", {{"1", "Sharma Tools"}}, {}});
+    RentalsWindow w(*container);
+    const auto below = [&w](const char* key) {
+        const QWidget* buttons = control(w.navigator, "sync_drafts").widget();
+        const int buttonsBottom = buttons->mapTo(&w.navigator, QPoint(0, buttons->height())).y();
+        return control(w.navigator, key).widget()->mapTo(&w.navigator, QPoint()).y() - buttonsBottom;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return control(w.navigator, "loading").exists(); }));
+    QCoreApplication::processEvents();
+    EXPECT_GE(below("loading"), 0);
+    EXPECT_LT(below("loading"), 80);
+    release.set_value();
+    for (int k = 0; k < 20 && !control(w.navigator, "error_message").exists(); ++k) {
+        test::waitUntil(
+            [&] { return scheduler->pendingCount() > 0 || control(w.navigator, "error_message").exists(); });
+        scheduler->runNext();
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return control(w.navigator, "error_message").exists(); }));
+    QCoreApplication::processEvents();
+    EXPECT_GE(below("error_message"), 0);
+    EXPECT_LT(below("error_message"), 80);
 }
 
 TEST(RentalsDraftLabel, StatusLines)
