@@ -24,6 +24,7 @@
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
@@ -200,6 +201,9 @@ RentalsScreen::RentalsScreen(ProviderContainer& container, QWidget* parent)
     _conflictCount->setWordWrap(false);
     conflictRow->addWidget(_conflictCount);
     auto* discardButton = draftButton(QStringLiteral("draft_discard"), tr("Discard refused draft…"), _conflicts);
+    // The line stands level with the button beside it.
+    _conflictCount->setMinimumHeight(discardButton->sizeHint().height());
+    _conflictCount->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     connect(discardButton, &QPushButton::clicked, this, [this] { askDiscardChosen(); });
     conflictRow->addWidget(discardButton);
     _conflicts->hide();
@@ -226,6 +230,10 @@ RentalsScreen::RentalsScreen(ProviderContainer& container, QWidget* parent)
     connect(cancel, &QPushButton::clicked, this, [this] { cancelDiscard(); });
     answerRow->addWidget(cancel);
     confirmColumn->addWidget(answers);
+    // Esc within the confirmation answers it as "Cancel" does.
+    auto* escape =
+        new QShortcut(QKeySequence(Qt::Key_Escape), _confirm, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { cancelDiscard(); });
     _confirm->hide();
     column->addWidget(_confirm);
 

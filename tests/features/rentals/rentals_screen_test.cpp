@@ -459,6 +459,12 @@ TEST(RentalsSendDrafts, AMixedRunEndsInOneLineAndARefusedDraftCanBeDiscarded)
     EXPECT_TRUE(control(w.navigator, "draft_discard_prompt").text().contains("“Return · 3002”"));
     control(w.navigator, "draft_discard_cancel").click();
     EXPECT_FALSE(control(w.navigator, "draft_discard_prompt").exists());
+    // Esc answers as "Cancel" does, and the focus goes back to the discard button.
+    control(w.navigator, "draft_discard").click();
+    ASSERT_TRUE(control(w.navigator, "draft_discard_cancel").hasFocus());
+    test::pressKey(Qt::Key_Escape);
+    EXPECT_FALSE(control(w.navigator, "draft_discard_prompt").exists());
+    EXPECT_TRUE(control(w.navigator, "draft_discard").hasFocus());
     // A waiting draft's card offers nothing.
     control(w.navigator, "draft_" + QString::fromStdString(saved[2].id)).click();
     EXPECT_FALSE(control(w.navigator, "draft_discard_prompt").exists());
