@@ -151,6 +151,18 @@ QString receiptFileName(const HandoffReceipt& receipt)
            + QStringLiteral(".pdf");
 }
 
+QString unusedReceiptName(const QDir& folder, const QString& name)
+{
+    if (!folder.exists(name))
+        return name;
+    const QString stem = name.endsWith(QStringLiteral(".pdf")) ? name.chopped(4) : name;
+    for (int n = 2;; ++n) {
+        const QString candidate = QStringLiteral("%1 (%2).pdf").arg(stem).arg(n);
+        if (!folder.exists(candidate))
+            return candidate;
+    }
+}
+
 void printReceipt(const HandoffReceipt& receipt, QPagedPaintDevice& device)
 {
     QPainter painter;

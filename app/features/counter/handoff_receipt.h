@@ -3,6 +3,7 @@
 #include "core/api/json_codec.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QString>
 
 #include <optional>
@@ -38,6 +39,11 @@ QString receiptHtml(const HandoffReceipt& receipt);
 // every character a file name cannot hold (/ \ : * ? " < > | and control characters) as "-"; the
 // rental's id stands in for a missing number, and "Receipt" for both.
 QString receiptFileName(const HandoffReceipt& receipt);
+
+// The name to offer in folder: name itself when no file holds it, else the first free of
+// "<stem> (2).pdf", "<stem> (3).pdf", … — a rent-out and its return on the same day each keep their
+// receipt.
+QString unusedReceiptName(const QDir& folder, const QString& name);
 
 // Lays the receipt out on one page of the device (a PDF writer or a printer).
 void printReceipt(const HandoffReceipt& receipt, QPagedPaintDevice& device);

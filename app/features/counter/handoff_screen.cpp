@@ -143,6 +143,9 @@ HandoffScreen::HandoffScreen(ProviderContainer& container, bool rentOut, QWidget
     auto* formLayout = new QVBoxLayout(_form);
     formLayout->setContentsMargins(0, 8, 0, 0);
     formLayout->setSpacing(8);
+    // Which rental the form is for, so that it reads right when the picked card is scrolled away.
+    _pickedRentalLine = lineLabel(QStringLiteral("handoff_picked"), QString(), _form);
+    formLayout->addWidget(_pickedRentalLine);
     _agreement = new ThemedCheckBox(tr("Customer accepted the agreement"), _form);
     setControlKey(_agreement, QStringLiteral("agreement_accepted"), _agreement->text());
     _deposit = new ThemedCheckBox(tr("Deposit received"), _form);
@@ -303,6 +306,8 @@ void HandoffScreen::_update()
         if (_selectedId && r.id == *_selectedId)
             picked = &r;
     _form->setVisible(picked != nullptr);
+    const std::string pickedLine = _pickedLine();
+    showLine(_pickedRentalLine, pickedLine.empty() ? std::nullopt : std::optional<QString>(toQString(pickedLine)));
     if (picked && _rentOut)
         _rentOutForm();
     else if (picked)
@@ -635,13 +640,15 @@ void HandoffScreen::_saveReceipt()
     dialog->setNameFilter(tr("PDF files (*.pdf)"));
     dialog->setDefaultSuffix(QStringLiteral("pdf"));
     dialog->setDirectory(folder);
-    dialog->selectFile(receiptFileName(*_receipt));
+    dialog->selectFile(unusedReceiptName(QDir(folder), receiptFileName(*_receipt)));
     // The receipt as it was when the dialog opened, even if another handoff follows meanwhile.
     const HandoffReceipt receipt = *_receipt;
     connect(dialog, &QFileDialog::fileSelected, this, [this, receipt](const QString& path) {
         const std::optional<QString> failure = saveReceiptPdf(receipt, path);
         _receiptNote = failure ? *failure : tr("Receipt saved: %1").arg(QDir::toNativeSeparators(path));
         _render();
+        QMetaObject::invokeMethod(
+            this, [this] { _page->scrollArea()->ensureWidgetVisible(_receiptNoteLine, 0, 24); }, Qt::QueuedConnection);
     });
     dialog->open();
 }

@@ -122,6 +122,7 @@ private:
     std::vector<std::string> _cardSignature; // id, title and the texts of each card shown
     bool _cardsShown = false;                // cards have been shown since the page opened
     QWidget* _form;
+    QLabel* _pickedRentalLine; // the picked rental's number, customer and machine, at the top of its form
     QCheckBox* _agreement;
     QCheckBox* _deposit;
     QLabel* _conditionCaption;

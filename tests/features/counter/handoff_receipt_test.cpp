@@ -150,6 +150,23 @@ TEST(HandoffReceipt, TheFileNameIsTheRentalAndTheShopsDayWithNoPathInIt)
     EXPECT_EQ(receiptFileName(late), "RN-1 2026-12-16.pdf");
 }
 
+TEST(HandoffReceipt, TheNameOfferedNeverPointsAtAnEarlierReceipt)
+{
+    QTemporaryDir folder;
+    const QDir dir(folder.path());
+    auto touch = [&](const char* name) {
+        QFile file(dir.filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    };
+    const QString name = QStringLiteral("RN-PN-1001 2026-12-16.pdf");
+    EXPECT_EQ(unusedReceiptName(dir, name), name);
+    touch("RN-PN-1001 2026-12-16.pdf"); // the rent-out's receipt
+    EXPECT_EQ(unusedReceiptName(dir, name), "RN-PN-1001 2026-12-16 (2).pdf");
+    touch("RN-PN-1001 2026-12-16 (2).pdf");
+    EXPECT_EQ(unusedReceiptName(dir, name), "RN-PN-1001 2026-12-16 (3).pdf");
+    EXPECT_EQ(unusedReceiptName(dir, QStringLiteral("RN-PN-1002 2026-12-16.pdf")), "RN-PN-1002 2026-12-16.pdf");
+}
+
 TEST(HandoffReceipt, AFolderThatCannotBeWrittenGivesALineAndLeavesNoFile)
 {
     QTemporaryDir folder;

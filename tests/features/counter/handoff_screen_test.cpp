@@ -34,6 +34,7 @@ QStringList cards(QWidget& root)
     keys.removeAll("handoff_error");
     keys.removeAll("handoff_done");
     keys.removeAll("handoff_done_rental");
+    keys.removeAll("handoff_picked");
     keys.removeAll("handoff_receipt");
     keys.removeAll("handoff_receipt_note");
     return keys;
@@ -172,6 +173,22 @@ TEST_F(HandoffScreenTest, TheOutcomeStaysInViewOnAShortWindow)
         const QRect shown(line->mapTo(&navigator, QPoint(0, 0)), line->size());
         return navigator.rect().contains(shown);
     }));
+}
+
+TEST_F(HandoffScreenTest, TheFormNamesThePickedRentalAndStaysInViewWithIt)
+{
+    test::showWindow(navigator, {1280, 720});
+    open(false);
+    EXPECT_FALSE(control(navigator, "handoff_picked").exists());
+    control(navigator, "handoff_3005").click();
+    EXPECT_EQ(control(navigator, "handoff_picked").text(),
+              "RN-PN-1005 · Sanjay Jadhav · Kirloskar 5 kVA Diesel Generator");
+    // The first card is far above the form in a list this long; the form's own line says which it is.
+    auto inView = [&](const char* key) {
+        QWidget* widget = control(navigator, key).widget();
+        return widget && navigator.rect().contains(QRect(widget->mapTo(&navigator, QPoint(0, 0)), widget->size()));
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return inView("handoff_picked") && inView("rent_in_start"); }));
 }
 
 // Opens the receipt's menu and chooses "Save as PDF…"; gives the file dialog it opens.
