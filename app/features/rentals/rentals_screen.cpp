@@ -158,7 +158,6 @@ RentalsScreen::RentalsScreen(ProviderContainer& container, QWidget* parent)
                 action();
         });
         flow->addWidget(button);
-        _send = button; // the last one
     }
     column->addWidget(buttons);
 
@@ -396,8 +395,6 @@ void RentalsScreen::showSending(int tried, int total)
 void RentalsScreen::endSending(const QString& summary)
 {
     _running = false;
-    _send->setEnabled(true);
-    _send->setText(tr("Send drafts"));
     _sending->hide();
     setLine(_summary, summary);
     _summary->setVisible(!summary.isEmpty());
@@ -409,9 +406,8 @@ QCoro::Task<void> RentalsScreen::sendDrafts()
     const std::optional<ShopSession> session = container.read(sessionProvider);
     if (!session || _running)
         co_return;
+    // The button stays as it is; a press while a run goes is ignored, so that runs never overlap.
     _running = true;
-    _send->setEnabled(false);
-    _send->setText(tr("Sending…"));
     _sending->show();
     setLine(_summary, tr("Sending drafts…"));
     _summary->show();

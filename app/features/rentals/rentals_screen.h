@@ -70,7 +70,6 @@ private:
     QCoro::Task<void> discard();
     const ShopDraft* draftById(const std::string& id) const;
 
-    QPushButton* _send = nullptr;
     BusySpinner* _sending = nullptr;
     QLabel* _summary = nullptr;
     QListView* _drafts;

@@ -429,10 +429,10 @@ TEST(RentalsSendDrafts, AMixedRunEndsInOneLineAndARefusedDraftCanBeDiscarded)
     control(w.navigator, "sync_drafts").click();
     ASSERT_TRUE(
         test::waitUntil([&] { return control(w.navigator, "drafts_summary").text() == "Sending draft 3 of 3…"; }));
-    EXPECT_FALSE(control(w.navigator, "sync_drafts").isEnabled());
-    EXPECT_EQ(control(w.navigator, "sync_drafts").text(), "Sending…");
+    EXPECT_TRUE(control(w.navigator, "sync_drafts").isEnabled());
+    EXPECT_EQ(control(w.navigator, "sync_drafts").text(), "Send drafts");
     EXPECT_TRUE(control(w.navigator, "drafts_sending").exists());
-    runTask(w.screen().sendDrafts()); // a second press while running does nothing
+    control(w.navigator, "sync_drafts").click(); // a second press while running does nothing
     release.set_value();
 
     const QString summary = "1 sent, 1 refused, 1 waiting: the shop could not be reached.";
