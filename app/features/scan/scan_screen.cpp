@@ -164,9 +164,11 @@ QCoro::Task<void> ScanScreen::_lookup()
     }
     _busy = false;
     _render();
-    // The field was disabled while busy, which took its focus away: the next code goes there too.
+    // The field was disabled while busy, which took its focus away: the next code goes there too,
+    // and replaces this one rather than joining it.
     if (hadFocus && isVisible())
         _query->setFocus(Qt::OtherFocusReason);
+    _query->selectAll();
 }
 
 void openScan(ProviderContainer& container, QWidget* context, const QString& code)
