@@ -63,6 +63,7 @@ ScanScreen::ScanScreen(ProviderContainer& container, QWidget* parent) : QWidget(
     // The results fill the rest of the height.
     _resultsArea = new QVBoxLayout;
     _resultsArea->setContentsMargins(0, 0, 0, 0);
+    _resultsArea->addStretch(1); // until the first lookup: the form stays at the top
     outer->addLayout(_resultsArea, 1);
 
     setTabOrder(_query, _button);

@@ -62,14 +62,15 @@ bool ScannerBurst::_inFrame(QObject* watched) const
     auto* widget = static_cast<QWidget*>(watched);
     if (widget->window() != _frame->window())
         return false;
-    // A key that nobody takes travels up the parents; it is counted where it starts.
-    QWidget* focus = QApplication::focusWidget();
+    // A key that nobody takes travels up the parents; it is counted where it starts: the window's
+    // focus widget (also while the window is not the active one, when the application has none).
+    QWidget* focus = _frame->window()->focusWidget();
     return focus ? widget == focus : widget->isWindow();
 }
 
-bool ScannerBurst::_textFieldHasFocus()
+bool ScannerBurst::_textFieldHasFocus() const
 {
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = _frame ? _frame->window()->focusWidget() : nullptr;
     if (!focus)
         return false;
     if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus)

@@ -51,7 +51,7 @@ private:
 
     // Whether the key event is the first delivery of a key event in the frame's window.
     bool _inFrame(QObject* watched) const;
-    static bool _textFieldHasFocus();
+    bool _textFieldHasFocus() const;
     bool _press(QObject* watched, const QKeyEvent& key);
     bool _enter(bool quick);
     void _hold(QObject* target, const QKeyEvent& key);

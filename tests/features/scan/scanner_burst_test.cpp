@@ -250,6 +250,23 @@ TEST_F(ScannerBurstTest, APersonsKeysReachTheirControlAfterOneGapAtMost)
     }
 }
 
+// Keys can reach the frame's window while another window is the active one (the application's focus
+// widget is then elsewhere or none): they start at the window's own focus widget, and count there.
+TEST_F(ScannerBurstTest, AnInactiveWindowsFocusedControlIsWhereItsKeysStart)
+{
+    button->setFocus();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_NE(QApplication::focusWidget(), button);
+    ASSERT_EQ(frame.focusWidget(), button);
+    send(typed("WX 12345", 6), 100000, button);
+    EXPECT_EQ(scans, std::vector<QString>{"WX 12345"});
+    QTest::qWait(static_cast<int>(ScannerBurst::maxGapMs) * 3);
+    EXPECT_EQ(pressed, 0);
+}
+
 TEST_F(ScannerBurstTest, ATextFieldWithTheFocusTakesTheScannersKeysAsTyping)
 {
     field->setFocus();

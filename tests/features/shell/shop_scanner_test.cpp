@@ -11,6 +11,7 @@
 #include "support/ui/signed_in_shop.h"
 #include "support/ui/ui_driver.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 
@@ -20,6 +21,8 @@ namespace kelbrook {
 namespace {
 
 using test::control;
+
+void pressShortcutOf(QKeyCombination keys) { test::pressKey(keys.key(), keys.keyboardModifiers()); }
 
 // Sends the code and Enter to the focused control as a scanner types them: 6 ms apart.
 void scan(const QString& code, unsigned long start)
@@ -78,6 +81,30 @@ TEST(ShopScannerTest, ACodeScannedAtADropDownLeavesItsChoiceAlone)
     navigator.pop();
     ASSERT_TRUE(test::waitForControl(navigator, "ask_tool"));
     EXPECT_EQ(control(navigator, "ask_tool").text(), tool);
+}
+
+TEST(ShopScannerTest, ACodeScannedOverAFormTicksNothingAndEscLeadsBackToTheForm)
+{
+    test::SignedInShop shop;
+    KelbrookApp app(shop.container());
+    test::showWindow(app, {1280, 800});
+    PageNavigator& navigator = *app.navigator();
+    ASSERT_TRUE(test::waitForControl(navigator, "rail_customers"));
+    pressShortcutOf(Qt::CTRL | Qt::Key_O);
+    ASSERT_TRUE(test::waitUntil([&] { return !test::keysWithPrefix(navigator, "handoff_30").isEmpty(); }));
+    control(navigator, test::keysWithPrefix(navigator, "handoff_30").first()).click();
+    ASSERT_TRUE(test::waitForControl(navigator, "deposit_received"));
+    control(navigator, "deposit_received").widget()->setFocus(Qt::TabFocusReason);
+
+    scan("WX 12345", 10000);
+    ASSERT_EQ(navigator.depth(), 2);
+    EXPECT_EQ(control(navigator, "scan_query").text(), "WX 12345");
+    test::pressKey(Qt::Key_Escape);
+    ASSERT_EQ(navigator.depth(), 1);
+    ASSERT_TRUE(test::waitForControl(navigator, "deposit_received"));
+    auto* box = qobject_cast<QAbstractButton*>(control(navigator, "deposit_received").widget());
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isChecked());
 }
 
 // The key of each quick action and the title of the page it opens.
