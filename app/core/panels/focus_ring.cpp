@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QRegion>
 #include <QToolButton>
 #include <QWidget>
 
@@ -72,6 +73,39 @@ qreal radiusFor(const QWidget* w)
     return 8 + FocusRing::gap;
 }
 
+// The ring's rectangle around target, in target's coordinates.
+QRect ringAround(const QWidget* target)
+{
+    const int room = FocusRing::gap + 1;
+    return target->rect().adjusted(-room, -room, room, room);
+}
+
+// The widget the ring is drawn in: the nearest ancestor of target that holds the whole ring, so that
+// a control flush with its parent's edge (a card in a column, a full-width button) keeps its ring.
+QWidget* ringHost(QWidget* target)
+{
+    const QRect around = ringAround(target);
+    QWidget* host = target->parentWidget();
+    while (!host->isWindow() && host->parentWidget()) {
+        if (host->rect().contains(QRect(target->mapTo(host, around.topLeft()), around.size())))
+            break;
+        host = host->parentWidget();
+    }
+    return host;
+}
+
+// The part of the ring (in host's coordinates) that may show: what the widgets between target and
+// host show of their children, each widened by the ring's room, so that a control scrolled partly
+// out of a scroll area's view shows only its visible part's ring.
+QRect ringVisible(QWidget* target, QWidget* host, const QRect& ring)
+{
+    const int room = FocusRing::gap + 1;
+    QRect visible = ring;
+    for (QWidget* w = target->parentWidget(); w && w != host; w = w->parentWidget())
+        visible &= QRect(w->mapTo(host, QPoint(0, 0)), w->size()).adjusted(-room, -room, room, room);
+    return visible;
+}
+
 bool isNavigationKey(int key)
 {
     switch (key) {
@@ -126,12 +160,24 @@ void FocusRing::update()
             _ring->hide();
         return;
     }
-    if (!_ring || _ring->parentWidget() != target->parentWidget()) {
+    QWidget* host = ringHost(target);
+    if (!_ring || _ring->parentWidget() != host) {
         delete _ring.data();
-        _ring = new RingWidget(target->parentWidget());
+        _ring = new RingWidget(host);
     }
     static_cast<RingWidget*>(_ring.data())->setRadius(radiusFor(target));
-    _ring->setGeometry(target->geometry().adjusted(-gap - 1, -gap - 1, gap + 1, gap + 1));
+    const QRect around = ringAround(target);
+    const QRect geometry(target->mapTo(host, around.topLeft()), around.size());
+    _ring->setGeometry(geometry);
+    const QRect visible = ringVisible(target, host, geometry);
+    if (visible.isEmpty()) { // scrolled out of view (an empty mask would show it whole)
+        _ring->hide();
+        return;
+    }
+    if (visible == geometry)
+        _ring->clearMask();
+    else
+        _ring->setMask(QRegion(visible.translated(-geometry.topLeft())));
     _ring->show();
     _ring->raise();
 }
@@ -157,7 +203,10 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Resize:
     case QEvent::Show:
     case QEvent::Hide:
-        if (watched == _target.data())
+        // The ring may live above the control's parent: a scrolled column moves the control with it.
+        if (watched == _target.data()
+            || (_keyboard && _target && watched->isWidgetType()
+                && static_cast<QWidget*>(watched)->isAncestorOf(_target)))
             update();
         break;
     default:

@@ -14,6 +14,10 @@ namespace kelbrook {
 // Up/Down). It also keeps the window's Qt::WA_KeyboardFocusChange in step, which views that draw their
 // own rings read.
 //
+// The ring is drawn in the nearest ancestor that holds it whole, so that a control flush with its
+// parent's edge (a card in a page's column, a full-width button) is not cut; a control scrolled
+// partly out of view shows the ring of its visible part only.
+//
 // Text fields, drop-downs and lists are left alone: they show focus their own way (the field's
 // border, the current card). A widget may say so too (property kOwnFocusRing), or give its own radius
 // (property kFocusRadius, in logical pixels).

@@ -4,8 +4,11 @@
 #include "core/text/number_text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
+#include <system_error>
 
 namespace kelbrook {
 
@@ -160,10 +163,27 @@ std::string numberCell(const Json& value)
     return numberText(value);
 }
 
+// Whether the text is a whole number too large for 64 bits: how the service reader keeps such a
+// number (the text of its digits) so that none of them is lost.
+bool isWholeBeyond64Bits(std::string_view text)
+{
+    const bool negative = text.starts_with('-');
+    const std::string_view digits = negative ? text.substr(1) : text;
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    const char* end = text.data() + text.size();
+    if (negative) {
+        std::int64_t value = 0;
+        return std::from_chars(text.data(), end, value).ec == std::errc::result_out_of_range;
+    }
+    std::uint64_t value = 0;
+    return std::from_chars(digits.data(), end, value).ec == std::errc::result_out_of_range;
+}
+
 // Paise as rupees with two decimals: 45050 gives "450.50", -5 gives "-0.05".
 std::string rupeesCell(const Json& paise)
 {
-    std::string digits = wholeDigits(paise);
+    std::string digits = paise.is_string() ? paise.get<std::string>() : wholeDigits(paise);
     if (digits.empty())
         return digits;
     const bool negative = digits.front() == '-';
@@ -194,7 +214,9 @@ void appendCell(std::string& out, std::string text, bool inert)
 
 void appendValue(std::string& out, const Column& column, const Json& value)
 {
-    if (!value.is_number()) {
+    const bool bigMoney =
+        value.is_string() && isMoneyKey(column.key) && isWholeBeyond64Bits(value.get_ref<const Json::string_t&>());
+    if (!value.is_number() && !bigMoney) {
         appendCell(out, plainText(value), true);
         return;
     }

@@ -16,7 +16,9 @@ namespace kelbrook {
 //   compact JSON text;
 // - money: a number under a key ending in "_paise" is written in rupees with two decimals (45050
 //   gives 450.50, cut toward zero to whole paise) under the key without the suffix ("rent_paise" is
-//   headed "rent"), unless another column already has that name;
+//   headed "rent"), unless another column already has that name. A text there that is a whole
+//   number too large for 64 bits (the service reader's form of such a number, parseServiceJson) is
+//   paise too, every digit kept; any other text stays as it is;
 // - a cell that holds a comma, a double quote, CR or LF is put in double quotes, its quotes doubled;
 // - a text cell (or header) that a spreadsheet would run as a formula gets a "'" in front: one that
 //   begins, after any spaces and byte-order marks, with "=", "+", "-", "@", a tab, CR or a fullwidth

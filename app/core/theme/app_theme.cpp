@@ -1,6 +1,7 @@
 #include "core/theme/app_theme.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -154,6 +155,13 @@ QString AppTheme::styleSheet() const
              " selection-background-color: %6; selection-color: %7; }\n")
              .arg(css(s.primary), disabledText, disabledFill, css(s.surfaceContainer), css(s.onSurface),
                   css(s.secondaryContainer), css(s.onSecondaryContainer));
+    // A drop-down takes its height from min-height rather than from padding above and below: the
+    // popup list loses the drop-down's vertical padding from its own height, which cut its last row.
+    // The height is a text field's: its line (at least 14, and 1 above and below) and 10 above and below.
+    const int fieldLine = qMax(QFontMetrics(QApplication::font()).height(), 14) + 2;
+    q += QStringLiteral("QComboBox, QComboBox:focus, QComboBox:disabled { padding-top: 0; padding-bottom: 0;"
+                        " min-height: %1px; }\n")
+             .arg(fieldLine + 20);
     // Navigation: sidebar rows and bottom-bar items (after the button rules so that they win).
     q += QStringLiteral(
              "QWidget[kind=\"sidebar\"] { background: %1; }\n"

@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace kelbrook {
@@ -77,7 +76,64 @@ QLabel* heading(const QString& text, QWidget* parent)
     return label;
 }
 
+struct QuickActionLook {
+    QString key;
+    QString label;
+    const char* icon;
+};
+
+QuickActionLook quickActionLook(QuickAction action)
+{
+    switch (action) {
+    case QuickAction::rentOut:
+        return {QStringLiteral("quick_rent_out"), QObject::tr("Rent out"), "logout"};
+    case QuickAction::rentIn:
+        return {QStringLiteral("quick_rent_in"), QObject::tr("Rent in"), "login"};
+    case QuickAction::scan:
+        return {QStringLiteral("quick_scan"), QObject::tr("Scan QR"), "qr_code_scanner"};
+    case QuickAction::newCustomer:
+        break;
+    }
+    return {QStringLiteral("quick_new_customer"), QObject::tr("New customer"), "person_add"};
+}
+
 } // namespace
+
+QKeySequence quickActionShortcut(QuickAction action)
+{
+    switch (action) {
+    case QuickAction::rentOut:
+        return QKeySequence(Qt::CTRL | Qt::Key_O);
+    case QuickAction::rentIn:
+        return QKeySequence(Qt::CTRL | Qt::Key_I);
+    case QuickAction::scan:
+        return QKeySequence(Qt::Key_F2);
+    case QuickAction::newCustomer:
+        break;
+    }
+    return QKeySequence(Qt::CTRL | Qt::Key_N);
+}
+
+void openQuickAction(ProviderContainer& container, QWidget* context, QuickAction action)
+{
+    PageNavigator* navigator = PageNavigator::of(context);
+    if (!navigator)
+        return;
+    switch (action) {
+    case QuickAction::rentOut:
+        navigator->push(new HandoffScreen(container, true), HandoffScreen::title(true));
+        return;
+    case QuickAction::rentIn:
+        navigator->push(new HandoffScreen(container, false), HandoffScreen::title(false));
+        return;
+    case QuickAction::scan:
+        navigator->push(new ScanScreen(container), ScanScreen::title());
+        return;
+    case QuickAction::newCustomer:
+        navigator->push(new NewCustomerScreen(container), NewCustomerScreen::title());
+        return;
+    }
+}
 
 DashboardScreen::DashboardScreen(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), _container(container), _scope(container, [this] { _render(); })
@@ -103,14 +159,8 @@ DashboardScreen::DashboardScreen(ProviderContainer& container, QWidget* parent)
     layout->addWidget(heading(tr("Quick actions"), column));
     auto* actions = new QWidget(column);
     new FlowLayout(8, actions);
-    _addAction(actions, QStringLiteral("quick_rent_out"), tr("Rent out"), "logout", rentOutShortcut(),
-               [this] { _open(new HandoffScreen(_container, true), HandoffScreen::title(true)); });
-    _addAction(actions, QStringLiteral("quick_rent_in"), tr("Rent in"), "login", rentInShortcut(),
-               [this] { _open(new HandoffScreen(_container, false), HandoffScreen::title(false)); });
-    _addAction(actions, QStringLiteral("quick_scan"), tr("Scan QR"), "qr_code_scanner", scanShortcut(),
-               [this] { _open(new ScanScreen(_container), ScanScreen::title()); });
-    _addAction(actions, QStringLiteral("quick_new_customer"), tr("New customer"), "person_add", newCustomerShortcut(),
-               [this] { _open(new NewCustomerScreen(_container), NewCustomerScreen::title()); });
+    for (QuickAction action : quickActions)
+        _addAction(actions, action);
     layout->addWidget(actions);
     layout->addStretch(1);
 
@@ -118,21 +168,18 @@ DashboardScreen::DashboardScreen(ProviderContainer& container, QWidget* parent)
     _scope.renderNow();
 }
 
-void DashboardScreen::_addAction(QWidget* row, const QString& key, const QString& label, const char* icon,
-                                 const QKeySequence& shortcut, std::function<void()> onPressed)
+void DashboardScreen::_addAction(QWidget* row, QuickAction action)
 {
-    auto* button =
-        new QPushButton(materialIcon(icon, AppTheme::color(AppTheme::current().scheme().primary)), label, row);
+    const QuickActionLook look = quickActionLook(action);
+    auto* button = new QPushButton(materialIcon(look.icon, AppTheme::color(AppTheme::current().scheme().primary)),
+                                   look.label, row);
     button->setProperty(AppTheme::kKind, QStringLiteral("outlined"));
-    setControlKey(button, key, label);
+    setControlKey(button, look.key, look.label);
     button->setIconSize(QSize(20, 20));
-    button->setToolTip(tr("%1 (%2)").arg(label, shortcut.toString(QKeySequence::NativeText)));
+    const QKeySequence shortcut = quickActionShortcut(action);
+    button->setToolTip(tr("%1 (%2)").arg(look.label, shortcut.toString(QKeySequence::NativeText)));
     row->layout()->addWidget(button);
-    connect(button, &QPushButton::clicked, this, onPressed);
-    // Works wherever the focus is in the window while the dashboard is shown.
-    auto* keys = new QShortcut(shortcut, button);
-    keys->setContext(Qt::WindowShortcut);
-    connect(keys, &QShortcut::activated, button, &QPushButton::click);
+    connect(button, &QPushButton::clicked, this, [this, action] { openQuickAction(_container, this, action); });
 }
 
 void DashboardScreen::_render()
@@ -143,16 +190,6 @@ void DashboardScreen::_render()
                              : tr("Today at the counter"));
     _greeting->setAccessibleName(_greeting->text());
     static_cast<AsyncPanel<Json>*>(_report)->setValue(_scope.watch(objectProvider(dailyReportPath)));
-}
-
-void DashboardScreen::_open(QWidget* page, const QString& title)
-{
-    PageNavigator* navigator = PageNavigator::of(this);
-    if (!navigator) {
-        delete page;
-        return;
-    }
-    navigator->push(page, title);
 }
 
 } // namespace kelbrook

@@ -12,28 +12,33 @@ namespace kelbrook {
 
 class AsyncPanelBase;
 
+// The counter's quick actions: the dashboard's buttons, and keys that the shop frame answers on
+// every one of its pages.
+enum class QuickAction { rentOut, rentIn, scan, newCustomer };
+
+inline constexpr QuickAction quickActions[] = {QuickAction::rentOut, QuickAction::rentIn, QuickAction::scan,
+                                               QuickAction::newCustomer};
+
+// Ctrl+O, Ctrl+I, F2 and Ctrl+N. Scan is on F2: Ctrl+F finds within lists, and no control of the
+// program uses F2.
+QKeySequence quickActionShortcut(QuickAction action);
+
+// Pushes the action's page on the navigation stack of context's window (nothing when there is none).
+void openQuickAction(ProviderContainer& container, QWidget* context, QuickAction action);
+
 // The page the shop frame starts on: the greeting, today's rental count from "/reports/daily"
 // ("today_rental_count"; "—" when the report has no whole count), and the four quick actions, always
 // enabled: "quick_rent_out", "quick_rent_in", "quick_scan" and "quick_new_customer", each pushing its
-// page. Every quick action also has a keyboard shortcut, named in its tooltip.
+// page. Each button's tooltip names the action's shortcut.
 class DashboardScreen : public QWidget {
     Q_OBJECT
 
 public:
     explicit DashboardScreen(ProviderContainer& container, QWidget* parent = nullptr);
 
-    // The shortcuts of the quick actions.
-    static QKeySequence rentOutShortcut() { return QKeySequence(Qt::CTRL | Qt::Key_O); }
-    static QKeySequence rentInShortcut() { return QKeySequence(Qt::CTRL | Qt::Key_I); }
-    static QKeySequence scanShortcut() { return QKeySequence(Qt::CTRL | Qt::Key_F); }
-    static QKeySequence newCustomerShortcut() { return QKeySequence(Qt::CTRL | Qt::Key_N); }
-
 private:
     void _render();
-    // Pushes page with its title on the window's navigation stack.
-    void _open(QWidget* page, const QString& title);
-    void _addAction(QWidget* row, const QString& key, const QString& label, const char* icon,
-                    const QKeySequence& shortcut, std::function<void()> onPressed);
+    void _addAction(QWidget* row, QuickAction action);
 
     ProviderContainer& _container;
     QLabel* _greeting;

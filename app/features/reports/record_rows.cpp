@@ -20,8 +20,12 @@ std::vector<Json> rawOf(const std::vector<ShopRecord>& records)
 {
     std::vector<Json> raw;
     raw.reserve(records.size());
-    for (const ShopRecord& record : records)
-        raw.push_back(record.raw.value());
+    // As the service reader builds values: a whole number too large for 64 bits stays the text of
+    // its digits instead of becoming a fraction that loses them.
+    for (const ShopRecord& record : records) {
+        Json object = parseServiceJson(record.raw.text());
+        raw.push_back(object.is_discarded() ? record.raw.value() : std::move(object));
+    }
     return raw;
 }
 

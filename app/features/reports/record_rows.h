@@ -13,7 +13,8 @@ namespace kelbrook {
 // skipped. Anything but an array gives none.
 std::vector<ShopRecord> recordsOf(const Json& rows);
 
-// The raw objects of records, for an export.
+// The raw objects of records, for an export, as the service reader builds them (a whole number too
+// large for 64 bits as the text of all its digits).
 std::vector<Json> rawOf(const std::vector<ShopRecord>& records);
 
 // A RecordListView of the records for a column that scrolls as a whole: it fills the height it is

@@ -63,6 +63,7 @@ ScanScreen::ScanScreen(ProviderContainer& container, QWidget* parent) : QWidget(
     // The results fill the rest of the height.
     _resultsArea = new QVBoxLayout;
     _resultsArea->setContentsMargins(0, 0, 0, 0);
+    _resultsArea->addStretch(1); // until the first lookup: the form stays at the top
     outer->addLayout(_resultsArea, 1);
 
     setTabOrder(_query, _button);
@@ -164,9 +165,11 @@ QCoro::Task<void> ScanScreen::_lookup()
     }
     _busy = false;
     _render();
-    // The field was disabled while busy, which took its focus away: the next code goes there too.
+    // The field was disabled while busy, which took its focus away: the next code goes there too,
+    // and replaces this one rather than joining it.
     if (hadFocus && isVisible())
         _query->setFocus(Qt::OtherFocusReason);
+    _query->selectAll();
 }
 
 void openScan(ProviderContainer& container, QWidget* context, const QString& code)

@@ -26,7 +26,8 @@ class RecordListView;
 // when it found none. A lookup asks "/equipment?q=" with the trimmed query in the form style; earlier
 // results stay on screen while a lookup runs and after one fails.
 //
-// Keyboard: the query field has the focus when the page opens.
+// Keyboard: the query field has the focus when the page opens; after each lookup its text is
+// selected, so the next code typed or scanned there replaces it.
 class ScanScreen : public QWidget {
     Q_OBJECT
 

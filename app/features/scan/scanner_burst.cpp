@@ -8,6 +8,8 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include <utility>
+
 namespace kelbrook {
 
 namespace {
@@ -31,14 +33,26 @@ bool isPrintable(const QKeyEvent& key)
     return true;
 }
 
+bool isEnter(const QKeyEvent& key) { return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter; }
+
 } // namespace
 
 ScannerBurst::ScannerBurst(QWidget* frame, std::function<void(const QString&)> onScan)
     : QObject(frame), _frame(frame), _onScan(std::move(onScan))
 {
+    _holdTimer.setSingleShot(true);
+    _holdTimer.setInterval(static_cast<int>(maxGapMs));
+    // No further key came in time: what was held was typed by a person (or is too short for a code).
+    connect(&_holdTimer, &QTimer::timeout, this, [this] { _release(); });
     // The focused control sees a key before any parent, so only the application sees every press.
     if (QCoreApplication* app = QCoreApplication::instance())
         app->installEventFilter(this);
+}
+
+ScannerBurst::~ScannerBurst()
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeEventFilter(this);
 }
 
 bool ScannerBurst::_inFrame(QObject* watched) const
@@ -48,14 +62,15 @@ bool ScannerBurst::_inFrame(QObject* watched) const
     auto* widget = static_cast<QWidget*>(watched);
     if (widget->window() != _frame->window())
         return false;
-    // A press that nobody takes travels up the parents; it is counted where it starts.
-    QWidget* focus = QApplication::focusWidget();
+    // A key that nobody takes travels up the parents; it is counted where it starts: the window's
+    // focus widget (also while the window is not the active one, when the application has none).
+    QWidget* focus = _frame->window()->focusWidget();
     return focus ? widget == focus : widget->isWindow();
 }
 
-bool ScannerBurst::_textFieldHasFocus()
+bool ScannerBurst::_textFieldHasFocus() const
 {
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = _frame ? _frame->window()->focusWidget() : nullptr;
     if (!focus)
         return false;
     if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus)
@@ -71,39 +86,86 @@ void ScannerBurst::_reset()
     _last = 0;
 }
 
+void ScannerBurst::_hold(QObject* target, const QKeyEvent& key)
+{
+    _held.push_back({QPointer<QObject>(target), std::unique_ptr<QKeyEvent>(key.clone())});
+}
+
+bool ScannerBurst::_release()
+{
+    _holdTimer.stop();
+    std::vector<Held> held = std::exchange(_held, {});
+    if (held.empty())
+        return true;
+    QPointer<ScannerBurst> self(this);
+    _releasing = true;
+    for (Held& h : held) {
+        if (h.target)
+            QCoreApplication::sendEvent(h.target, h.event.get());
+        if (!self)
+            return false; // a key closed the frame, and this went with it
+    }
+    _releasing = false;
+    return true;
+}
+
 bool ScannerBurst::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress || !_inFrame(watched))
+    const QEvent::Type type = event->type();
+    if (_releasing || (type != QEvent::KeyPress && type != QEvent::KeyRelease) || !_inFrame(watched))
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
-    if (isModifierKey(key->key()))
+    if (type == QEvent::KeyPress)
+        return _press(watched, *key);
+    if (_held.empty())
+        return false;
+    _hold(watched, *key); // a held key's release must not overtake its press
+    return true;
+}
+
+bool ScannerBurst::_press(QObject* watched, const QKeyEvent& key)
+{
+    if (isModifierKey(key.key()))
         return false; // a scanner presses Shift for capitals; it neither ends nor times a run
-    if (_textFieldHasFocus() || key->isAutoRepeat() || key->timestamp() == 0) {
+    if (_textFieldHasFocus() || key.isAutoRepeat() || key.timestamp() == 0 || !(isEnter(key) || isPrintable(key))) {
+        if (!_release())
+            return true; // the window changed under this key: it goes nowhere
         _reset();
         return false;
     }
-    const unsigned long time = key->timestamp();
+    const unsigned long time = key.timestamp();
     const bool quick = _last != 0 && time >= _last && time - _last <= maxGapMs;
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-        const QString code = _code;
-        const bool scanned = quick && code.size() >= minLength;
-        _reset();
-        if (!scanned)
-            return false;
-        auto onScan = _onScan; // the action may destroy the frame, and this with it
-        if (onScan)
-            onScan(code);
-        return true;
+    if (isEnter(key))
+        return _enter(quick);
+    if (!quick) {
+        // A slow key starts a new run: what was held before it is no part of a code.
+        if (!_release())
+            return true;
+        _code.clear();
     }
-    if (!isPrintable(*key)) {
+    _code += key.text();
+    _last = time;
+    _hold(watched, key);
+    _holdTimer.start();
+    return true;
+}
+
+bool ScannerBurst::_enter(bool quick)
+{
+    if (!quick || _code.size() < minLength) {
+        if (!_release())
+            return true;
         _reset();
         return false;
     }
-    if (!quick)
-        _code.clear(); // a slow key starts a new run
-    _code += key->text();
-    _last = time;
-    return false;
+    _holdTimer.stop();
+    _held.clear(); // the code's keys go nowhere
+    const QString code = _code;
+    _reset();
+    auto onScan = _onScan; // the action may destroy the frame, and this with it
+    if (onScan)
+        onScan(code);
+    return true;
 }
 
 } // namespace kelbrook

@@ -15,8 +15,10 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <climits>
 
@@ -213,6 +215,7 @@ ShellFrame::ShellFrame(ProviderContainer& container, const QString& titleKey, QW
     _barLayout->setSpacing(navItemSpacing);
     _bottomBar->setWidget(_barItems);
     _bottomBar->viewport()->setAutoFillBackground(false);
+    _bottomBar->viewport()->installEventFilter(this); // an ordinary wheel scrolls it sideways
     outer->addWidget(_bottomBar);
     _barGroup = new QButtonGroup(this);
     _barGroup->setExclusive(true);
@@ -378,10 +381,31 @@ void ShellFrame::_showBadges()
 
 void ShellFrame::_keepSelectedInView()
 {
+    _scrollToSelected();
+    // Once more when the layouts have settled: a bar shown or resized just now has not placed its
+    // items yet.
+    QTimer::singleShot(0, this, [this] { _scrollToSelected(); });
+}
+
+void ShellFrame::_scrollToSelected()
+{
     if (QAbstractButton* row = _railGroup->checkedButton(); row && _sidebar->isVisible())
         _sidebar->ensureWidgetVisible(row, 0, 8);
     if (QAbstractButton* item = _barGroup->checkedButton(); item && _bottomBar->isVisible())
         _bottomBar->ensureWidgetVisible(item, 8, 0);
+}
+
+bool ShellFrame::_scrollBarSideways(const QWheelEvent& wheel)
+{
+    const QPoint angle = wheel.angleDelta();
+    if (qAbs(angle.y()) <= qAbs(angle.x()))
+        return false; // a sideways turn: the bar scrolls by itself
+    // A touchpad gives pixels; a wheel's notch (120) moves one item.
+    const int pixels =
+        wheel.pixelDelta().isNull() ? angle.y() * (navItemWidth + navItemSpacing) / 120 : wheel.pixelDelta().y();
+    QScrollBar* bar = _bottomBar->horizontalScrollBar();
+    bar->setValue(bar->value() - pixels);
+    return true;
 }
 
 void ShellFrame::_moveFocus(QButtonGroup* group, QAbstractButton* from, int step)
@@ -406,6 +430,8 @@ void ShellFrame::_moveFocus(QButtonGroup* group, QAbstractButton* from, int step
 
 bool ShellFrame::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == _bottomBar->viewport() && event->type() == QEvent::Wheel)
+        return _scrollBarSideways(*static_cast<QWheelEvent*>(event));
     auto* button = qobject_cast<QAbstractButton*>(watched);
     if (!button)
         return QWidget::eventFilter(watched, event);

@@ -15,6 +15,7 @@ class QLabel;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
+class QWheelEvent;
 
 namespace kelbrook {
 
@@ -29,6 +30,8 @@ class ProviderContainer;
 // scrolling sideways when its items do not fit, each item 84 wide with 4 between, the label on one
 // line (cut with an ellipsis) under a 20-pixel icon ("nav_" + name). The highlighted row or item is
 // the checked one; the sign-out action ("sign_out") calls signOut of GateController.
+//
+// An ordinary mouse wheel (up and down) scrolls the bottom bar sideways.
 //
 // Keyboard: Up and Down move the focus along the sidebar's rows (Left and Right along the bottom
 // bar's items), Home and End to the first and last; Enter or Space chooses. Both keep the selected
@@ -94,6 +97,9 @@ private:
     void _check(QButtonGroup* group, const QString& name);
     void _showBadges();
     void _keepSelectedInView();
+    void _scrollToSelected();
+    // An up-and-down wheel over the bottom bar scrolls it sideways; false for a sideways turn.
+    bool _scrollBarSideways(const QWheelEvent& wheel);
     // Moves the focus within the buttons of group by step (-1, +1) or to an end (INT_MIN, INT_MAX).
     void _moveFocus(QButtonGroup* group, QAbstractButton* from, int step);
 

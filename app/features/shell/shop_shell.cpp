@@ -3,9 +3,13 @@
 #include "core/navigation/shop_destination.h"
 #include "core/session/gate_controller.h"
 #include "core/sync/store_providers.h"
+#include "features/dashboard/dashboard_screen.h"
 #include "features/scan/scan_screen.h"
 #include "features/scan/scanner_burst.h"
 #include "features/shell/shell_pages.h"
+
+#include <QApplication>
+#include <QShortcut>
 
 #include <algorithm>
 
@@ -38,7 +42,22 @@ ShopShell::ShopShell(ProviderContainer& container, QWidget* parent)
     setDestinations(entries(railDestinations), entries(navDestinations));
     // A handheld scanner's code, read anywhere in the frame while no text field has the focus.
     new ScannerBurst(this, [this](const QString& code) { openScan(this->container(), this, code); });
+    _addQuickActionKeys();
     _scope.renderNow();
+}
+
+void ShopShell::_addQuickActionKeys()
+{
+    for (QuickAction action : quickActions) {
+        auto* keys = new QShortcut(quickActionShortcut(action), this, nullptr, nullptr, Qt::WindowShortcut);
+        connect(keys, &QShortcut::activated, this, [this, action] {
+            // A details sheet over the frame holds the focus: the key waits until it is closed.
+            QWidget* focus = QApplication::focusWidget();
+            if (focus && focus != this && !isAncestorOf(focus))
+                return;
+            openQuickAction(container(), this, action);
+        });
+    }
 }
 
 void ShopShell::_render()

@@ -11,6 +11,11 @@ namespace kelbrook {
 // a back button (narrow window only, while the selected destination is not in the bottom bar) that
 // selects more. The rentals row and item show how many drafts wait on this machine for the shop.
 // Watches destinationProvider, sessionProvider and draftsProvider.
+//
+// Keyboard: the quick actions' shortcuts (quickActionShortcut) open their pages from every page of
+// the frame. They sleep while a page pushed above the frame is shown (a form there would get a
+// second task stacked on it) and while a details sheet over the frame has the focus. A handheld
+// scanner's code, read anywhere in the window outside text fields, opens the scan page with it.
 class ShopShell : public ShellFrame {
     Q_OBJECT
 
@@ -23,6 +28,7 @@ protected:
     void wideChanged() override;
 
 private:
+    void _addQuickActionKeys();
     void _render();
 
     WatchScope _scope;

@@ -1,12 +1,8 @@
 #include "core/records/record_csv.h"
+#include "support/python_csv.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -158,27 +154,6 @@ TEST(ReportCsv, FiguresComeFirstThenAnEmptyLineThenTheRows)
     EXPECT_EQ(reportCsv(Json(), {}), bom);
 }
 
-// What a spreadsheet-like reader sees: Python's csv module reads the file back, and each row comes
-// out as a JSON list of its cells.
-std::vector<std::vector<std::string>> readWithPython(const std::string& csv)
-{
-    const auto path = std::filesystem::temp_directory_path() / ("kelbrook_csv_" + std::to_string(::getpid()) + ".csv");
-    std::ofstream(path, std::ios::binary) << csv;
-    const std::string command = "python3 -c 'import csv, json, sys\n"
-                                "with open(sys.argv[1], newline=\"\", encoding=\"utf-8-sig\") as f:\n"
-                                "    print(json.dumps(list(csv.reader(f))))' "
-                                + path.string();
-    std::string output;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-            output.append(buffer, n);
-        ::pclose(pipe);
-    }
-    std::filesystem::remove(path);
-    return Json::parse(output).get<std::vector<std::vector<std::string>>>();
-}
-
 TEST(RecordsCsv, PythonsCsvModuleReadsBackWhatWasMeant)
 {
     const std::vector<Json> rows = {
@@ -195,7 +170,24 @@ TEST(RecordsCsv, PythonsCsvModuleReadsBackWhatWasMeant)
          "1",
          ""},
     };
-    EXPECT_EQ(readWithPython(recordsCsv(rows)), expected);
+    EXPECT_EQ(test::readCsvWithPython(recordsCsv(rows)), expected);
+}
+
+// A whole number too large for 64 bits, as the service reader holds it (the text of its digits):
+// every digit reaches its cell, and under a money key it is paise like any other number.
+TEST(RecordsCsv, EveryDigitOfAWholeNumberBeyond64BitsReachesItsCell)
+{
+    const std::vector<Json> rows = {parseServiceJson(
+        R"({"due":123456789012345678901234,"rent_paise":123456789012345678901234,)"
+        R"("fee_paise":-98765432109876543210,"min_paise":-9223372036854775808,"note":"5000","late_paise":"5000"})")};
+    ASSERT_TRUE(rows.front().at("due").is_string());
+    const std::vector<std::vector<std::string>> expected = {
+        {"due", "rent", "fee", "min", "note", "late"},
+        {"123456789012345678901234", "1234567890123456789012.34", "-987654321098765432.10", "-92233720368547758.08",
+         "5000", "5000"},
+    };
+    EXPECT_EQ(test::readCsvWithPython(recordsCsv(rows)), expected);
+    EXPECT_EQ(test::readCsvWithPython(reportCsv(rows.front(), {}))[1], expected[1]);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/session/gate_controller.h"
 #include "features/auth/choose_shop_screen.h"
+#include "kelbrook_app.h"
 #include "support/run_task.h"
 #include "support/ui/sandbox_container.h"
 #include "support/ui/ui_driver.h"
@@ -78,6 +79,20 @@ TEST_F(ChooseShopScreenTest, TheTitleStandsAboveTheCardsAndACutNameHasItsTooltip
     EXPECT_EQ(control(*screen, "shop_1").toolTip().toStdString(), SandboxShop::shopName(1));
     test::resizeWindow(*screen, {1280, 600});
     EXPECT_TRUE(control(*screen, "shop_1").toolTip().isEmpty());
+}
+
+// The root opened at 400 px on the choice, as a clerk's narrow window shows it: the longer shop name
+// is cut there, and its card holds it in full as the tooltip.
+TEST(ChooseShopInTheRootTest, ACutNameAtFourHundredPixelsHasItsTooltip)
+{
+    SandboxShop shop;
+    auto container = test::makeTestContainer(shop.baseUrl());
+    test::runTask(
+        container->notifier(gateProvider).signIn(test::twoShopAccount, SandboxShop::password(test::twoShopAccount)));
+    KelbrookApp root(*container);
+    test::showWindow(root, {400, 700});
+    ASSERT_TRUE(test::waitForControl(root, "shop_1"));
+    EXPECT_EQ(control(root, "shop_1").toolTip().toStdString(), SandboxShop::shopName(1));
 }
 
 } // namespace

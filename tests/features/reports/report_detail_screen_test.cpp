@@ -1,10 +1,15 @@
+#include "core/api/json_object_list.h"
 #include "core/panels/page_navigator.h"
+#include "core/records/record_csv.h"
 #include "core/session/gate_controller.h"
 #include "core/sync/store_providers.h"
 #include "core/theme/app_theme.h"
 #include "features/records/record_list_view.h"
 #include "features/reports/export_csv.h"
+#include "features/reports/record_rows.h"
 #include "features/reports/report_detail_screen.h"
+#include "support/loopback_server.h"
+#include "support/python_csv.h"
 #include "support/run_task.h"
 #include "support/ui/sandbox_container.h"
 #include "support/ui/ui_driver.h"
@@ -181,6 +186,39 @@ TEST_F(ReportDetailTest, ExportCsvWritesTheFiguresAndRowsToTheChosenFile)
     bar->setPathChooser([&](QWidget*, const QString&) { return QString(); });
     control(navigator, "export_csv").click();
     EXPECT_EQ(control(navigator, "export_status").text(), "The file could not be written.");
+}
+
+// A whole number too large for 64 bits reaches its CSV cell with every digit, through a record list
+// (whose records keep the numbers' digits in their text) and through a report's screen (whose answer
+// the service reader builds); under a money key it is rupees.
+TEST(BigNumbersCsv, EveryDigitReachesItsCellThroughARecordListAndAReport)
+{
+    const std::string row = R"({"id":1,"units":98765432109876543210987,"amount_paise":-123456789012345678901234})";
+    const std::vector<std::string> header = {"id", "units", "amount"};
+    const std::vector<std::string> cells = {"1", "98765432109876543210987", "-1234567890123456789012.34"};
+
+    const JsonObjectList list = readDataListText(R"({"data":[)" + row + "]}");
+    EXPECT_EQ(test::readCsvWithPython(recordsCsv(rawOf(shopRecords(list)))),
+              (std::vector<std::vector<std::string>>{header, cells}));
+
+    test::LoopbackServer server;
+    server.respond({200, R"({"data":{"figures":{"count":123456789012345678901234},"rows":[)" + row + "]}}"});
+    auto container = test::makeTestContainer(server.baseUrl());
+    container->notifier(gateProvider).open(ShopLogin{"token-a", "refresh-a", "Priya", {{"1", "Sharma Tools"}}, {}});
+    PageNavigator navigator;
+    test::showWindow(navigator, {900, 800});
+    navigator.push(new ReportDetailScreen(*container, "big", QStringLiteral("Big")), QStringLiteral("Big"));
+    ASSERT_TRUE(test::waitForControl(navigator, "export_csv"));
+    auto* bar = navigator.currentPage()->findChild<ExportCsvBar*>();
+    ASSERT_NE(bar, nullptr);
+    QTemporaryDir out;
+    const QString path = out.filePath("big.csv");
+    bar->setPathChooser([&](QWidget*, const QString&) { return path; });
+    control(navigator, "export_csv").click();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(test::readCsvWithPython(file.readAll().toStdString()),
+              (std::vector<std::vector<std::string>>{{"count"}, {"123456789012345678901234"}, {}, header, cells}));
 }
 
 } // namespace

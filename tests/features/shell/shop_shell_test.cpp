@@ -10,8 +10,10 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QPointer>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +97,60 @@ TEST_F(ShellTest, TheWidthRuleSwitchesBetweenSidebarAndBottomBarAt960)
     test::resizeWindow(shell, {1280, 700});
     EXPECT_EQ(test::keysWithPrefix(shell, "rail_").size(), 13);
     EXPECT_TRUE(test::keysWithPrefix(shell, "nav_").isEmpty());
+}
+
+// Whether the bottom-bar item lies wholly within the bar's view.
+bool inView(QWidget& root, const QString& key)
+{
+    QWidget* item = control(root, key).widget();
+    if (!item || !item->parentWidget() || !item->parentWidget()->parentWidget())
+        return false;
+    QWidget* view = item->parentWidget()->parentWidget();
+    return view->rect().contains(QRect(item->mapTo(view, QPoint(0, 0)), item->size()));
+}
+
+TEST_F(ShellTest, TheBottomBarKeepsTheSelectedItemInViewAndScrollsWithAnOrdinaryWheel)
+{
+    container->notifier(gateProvider).open(shopLogin());
+    select(ShopDestination::reports);
+    ShopShell shell(*container);
+    test::showWindow(shell, {400, 700});
+    EXPECT_TRUE(inView(shell, "nav_reports")); // the frame opens narrow
+    struct Case {
+        ShopDestination destination;
+        const char* item;
+        int widthBefore; // the window's width when the destination is chosen
+    };
+    const Case cases[] = {
+        {ShopDestination::dashboard, "nav_dashboard", 400}, {ShopDestination::more, "nav_more", 400},
+        {ShopDestination::staff, "nav_more", 400},          {ShopDestination::rentals, "nav_rentals", 400},
+        {ShopDestination::payments, "nav_payments", 1280},  {ShopDestination::dashboard, "nav_dashboard", 1280},
+        {ShopDestination::reports, "nav_reports", 1280},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.destination.name()) + " chosen at " + std::to_string(c.widthBefore));
+        test::resizeWindow(shell, {c.widthBefore, 700});
+        select(c.destination);
+        test::resizeWindow(shell, {400, 700});
+        EXPECT_TRUE(inView(shell, c.item));
+    }
+
+    // A mouse wheel turned towards the user scrolls the bar to the right, and back.
+    QWidget* view = control(shell, "nav_dashboard").widget()->parentWidget()->parentWidget();
+    auto* bar = qobject_cast<QAbstractScrollArea*>(view->parentWidget())->horizontalScrollBar();
+    bar->setValue(0);
+    const auto turn = [&](int notches) {
+        const QPointF at(view->width() / 2.0, view->height() / 2.0);
+        QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &wheel);
+    };
+    turn(-1);
+    EXPECT_GT(bar->value(), 0);
+    turn(-20);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    turn(20);
+    EXPECT_EQ(bar->value(), 0);
 }
 
 TEST_F(ShellTest, HighlightsAndTheBackButtonFollowTheSelectionAndTheWidth)
