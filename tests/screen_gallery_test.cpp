@@ -97,7 +97,7 @@ TEST(ScreenGallery, DraftsSendingRefusedAndTheSavedCopy)
         container.notifier(destinationProvider).setState(ShopDestination::rentals);
         ASSERT_TRUE(test::waitForControl(root, "record_3001"));
 
-        // Held by the shop: the button waits and the line counts.
+        // Held by the shop: the spinner turns and the line counts.
         shop.service().setFaults({.stall = true});
         control(root, "sync_drafts").click();
         ASSERT_TRUE(
@@ -106,13 +106,13 @@ TEST(ScreenGallery, DraftsSendingRefusedAndTheSavedCopy)
         // Out of reach from here on: what was held fails, and the rest waits.
         shop.service().setFaults({.refuse = true});
         ASSERT_TRUE(
-            test::waitUntil([&] { return control(root, "sync_drafts").isEnabled(); }, std::chrono::seconds(60)));
+            test::waitUntil([&] { return !control(root, "drafts_sending").exists(); }, std::chrono::seconds(60)));
         scene.save("drafts_waiting");
 
         shop.service().setFaults({});
         control(root, "sync_drafts").click();
         ASSERT_TRUE(
-            test::waitUntil([&] { return control(root, "sync_drafts").isEnabled(); }, std::chrono::seconds(30)));
+            test::waitUntil([&] { return !control(root, "drafts_sending").exists(); }, std::chrono::seconds(30)));
         ASSERT_TRUE(test::waitForControl(root, "draft_discard"));
         scene.save("drafts_refused");
         control(root, "draft_discard").click();
