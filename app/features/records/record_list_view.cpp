@@ -80,6 +80,11 @@ void RecordListView::setRecords(std::vector<ShopRecord> records)
     _model->setRecords(std::make_shared<const std::vector<ShopRecord>>(std::move(records)));
 }
 
+void RecordListView::setRecords(std::shared_ptr<const std::vector<ShopRecord>> records)
+{
+    _model->setRecords(std::move(records));
+}
+
 const std::vector<ShopRecord>& RecordListView::records() const { return _model->records(); }
 
 void RecordListView::showFilter()

@@ -32,6 +32,9 @@ public:
     explicit RecordListView(std::shared_ptr<const std::vector<ShopRecord>> records, QWidget* parent = nullptr);
 
     void setRecords(std::vector<ShopRecord> records);
+    // Shows records kept elsewhere. When they begin with the records shown (the first rows of a list,
+    // shown while the rest was read), the rest is added below and the view keeps its place.
+    void setRecords(std::shared_ptr<const std::vector<ShopRecord>> records);
     const std::vector<ShopRecord>& records() const;
 
     // Shows the filter field and puts the focus in it.

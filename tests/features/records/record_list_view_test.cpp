@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -191,6 +192,47 @@ TEST(RecordListView, CtrlFNarrowsTheCardsIgnoringCaseAndEscBringsThemBack)
     EXPECT_FALSE(control(w.window, "record_no_match").exists());
     EXPECT_TRUE(w.list->hasFocus());
     EXPECT_EQ(w.list->model()->rowCount(), 4);
+}
+
+// count records of a list (one text shared by all), ids from first on.
+std::shared_ptr<const std::vector<ShopRecord>> listOf(int first, int count)
+{
+    std::vector<Json> objects;
+    for (int i = first; i < first + count; ++i)
+        objects.push_back(Json{{"id", i}, {"name", "Rental " + std::to_string(i)}, {"status", "OPEN"}});
+    return std::make_shared<const std::vector<ShopRecord>>(shopRecords(JsonObjectList::fromObjects(objects)));
+}
+
+TEST(RecordListView, TheWholeListAfterItsFirstRowsKeepsTheCardTheFilterAndThePlace)
+{
+    ListWindow w({});
+    w.list->setRecords(listOf(0, 64));
+    w.list->setCurrentIndex(w.list->model()->index(20, 0));
+    w.list->scrollTo(w.list->currentIndex(), QAbstractItemView::PositionAtTop);
+    const int scrolled = w.list->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+
+    // The same first rows and more (a list made apart from the first, as the reading makes it).
+    w.list->setRecords(listOf(0, 500));
+    EXPECT_EQ(w.list->model()->rowCount(), 500);
+    EXPECT_EQ(w.list->currentIndex().row(), 20);
+    EXPECT_EQ(w.list->verticalScrollBar()->value(), scrolled);
+    EXPECT_TRUE(control(w.window, "record_499").exists());
+
+    // A filter typed over the first rows covers the rest too.
+    w.list->setRecords(listOf(0, 64));
+    test::pressKey(Qt::Key_F, Qt::ControlModifier);
+    control(w.window, "record_filter").type("Rental 49");
+    w.list->setRecords(listOf(0, 500));
+    ASSERT_TRUE(test::waitUntil([&] { return w.list->model()->rowCount() == 11; }));
+    EXPECT_TRUE(control(w.window, "record_499").exists());
+    test::pressKey(Qt::Key_Escape);
+
+    // Other records in their place: the list starts again from its top.
+    w.list->setRecords(listOf(1000, 300));
+    EXPECT_EQ(w.list->model()->rowCount(), 300);
+    EXPECT_FALSE(control(w.window, "record_20").exists());
+    EXPECT_EQ(w.list->verticalScrollBar()->value(), 0);
 }
 
 TEST(RecordListView, FilteringALongListLeavesTheWindowFreeMeanwhile)

@@ -29,17 +29,54 @@ RecordListModel::RecordListModel(QObject* parent)
     connect(&_sliceTimer, &QTimer::timeout, this, &RecordListModel::runSlice);
 }
 
+bool RecordListModel::extends(const std::vector<ShopRecord>& records) const
+{
+    const std::vector<ShopRecord>& shown = *_records;
+    if (shown.empty() || shown.size() > kLongestPrefixCompared || records.size() < shown.size())
+        return false;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i].raw.text() != records[i].raw.text())
+            return false;
+    }
+    return true;
+}
+
 void RecordListModel::setRecords(std::shared_ptr<const std::vector<ShopRecord>> records)
 {
+    if (!records)
+        records = std::make_shared<const std::vector<ShopRecord>>();
     _sliceTimer.stop();
+    if (extends(*records)) {
+        appendRest(std::move(records));
+        return;
+    }
     beginResetModel();
-    _records = records ? std::move(records) : std::make_shared<const std::vector<ShopRecord>>();
+    _records = std::move(records);
     _rows.clear();
     _all = true;
     _partiesTexts.clear();
     _partiesEnds.clear();
     endResetModel();
     if (!_filter.isEmpty()) {
+        const QString pending = _filter;
+        _filter.clear();
+        setFilter(pending);
+    }
+}
+
+void RecordListModel::appendRest(std::shared_ptr<const std::vector<ShopRecord>> records)
+{
+    // The rows shown stay as they are (the same records, now held by the longer list): the view
+    // keeps its place, its current card and its scrolling.
+    const std::size_t before = _records->size();
+    const bool appended = _all && records->size() > before;
+    if (appended)
+        beginInsertRows({}, static_cast<int>(before), static_cast<int>(records->size()) - 1);
+    _records = std::move(records);
+    if (appended)
+        endInsertRows();
+    if (!_filter.isEmpty()) {
+        // Every record is looked at again, the new ones with the earlier.
         const QString pending = _filter;
         _filter.clear();
         setFilter(pending);

@@ -28,6 +28,8 @@ class RecordListModel : public QAbstractListModel {
 public:
     explicit RecordListModel(QObject* parent = nullptr);
 
+    // Shows these records. When they begin with the records shown (the first rows of a list, shown
+    // while the rest was read), the rest is added after them and the rows shown stay.
     void setRecords(std::shared_ptr<const std::vector<ShopRecord>> records);
     const std::vector<ShopRecord>& records() const { return *_records; }
     // The record shown in the row; the row must be valid.
@@ -47,6 +49,11 @@ signals:
     void filtered();
 
 private:
+    // Lists longer than this are never compared with new records: they are replaced.
+    static constexpr std::size_t kLongestPrefixCompared = 1024;
+
+    bool extends(const std::vector<ShopRecord>& records) const;
+    void appendRest(std::shared_ptr<const std::vector<ShopRecord>> records);
     int recordIndex(int row) const;
     void runSlice();
     // The parties text of the record at index, read on first use.
