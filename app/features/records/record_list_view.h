@@ -42,6 +42,11 @@ public:
     // Clears the filter (every record is shown again) and hides the field.
     void hideFilter();
     bool isFilterShown() const;
+    // The text of the filter field while it is shown, else empty.
+    QString filterText() const;
+    // Shows the filter field holding text (as another view of the same list had it), the cursor at
+    // its end; the field takes the focus only when focus is set.
+    void restoreFilter(const QString& text, bool focus);
 
 protected:
     bool event(QEvent* event) override;

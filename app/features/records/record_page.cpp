@@ -12,7 +12,7 @@
 
 namespace kelbrook {
 
-QWidget* makeRecordListContent(std::shared_ptr<const ShopList> list)
+QWidget* makeRecordListContent(std::shared_ptr<const ShopList> list, const QWidget* replaced)
 {
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -22,8 +22,14 @@ QWidget* makeRecordListContent(std::shared_ptr<const ShopList> list)
         column->addWidget(new CachedListNote(content));
     // The cards share the list's records with the state that holds them.
     std::shared_ptr<const std::vector<ShopRecord>> records(list, &list->records);
-    column->addWidget(new RecordListView(std::move(records), content), 1);
+    auto* view = new RecordListView(std::move(records), content);
+    column->addWidget(view, 1);
     content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    const RecordListView* earlier = replaced ? replaced->findChild<const RecordListView*>() : nullptr;
+    if (earlier && earlier->isFilterShown()) {
+        const QWidget* focus = QApplication::focusWidget();
+        view->restoreFilter(earlier->filterText(), focus && earlier->isAncestorOf(focus));
+    }
     return content;
 }
 
@@ -121,7 +127,7 @@ QWidget* RecordPage::makeContent(std::shared_ptr<const ShopList> list)
         }
         return content;
     }
-    QWidget* content = makeRecordListContent(std::move(list));
+    QWidget* content = makeRecordListContent(std::move(list), _panel->content());
     focusListWhenShown(this, content);
     return content;
 }

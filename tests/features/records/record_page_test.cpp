@@ -61,6 +61,31 @@ TEST_F(RecordPageTest, ShowsTheServiceListAndGivesTheListTheFocus)
     ASSERT_TRUE(test::waitUntil([&] { return control(page, "records").hasFocus(); }));
 }
 
+TEST_F(RecordPageTest, TheFilterTypedStaysThroughAReloadOfTheList)
+{
+    signIn(*container);
+    RecordPage page(*container, "Customers", "/customers");
+    test::showWindow(page, {1000, 700});
+    ASSERT_TRUE(test::waitUntil([&] { return control(page, "record_1001").exists(); }));
+    test::pressKey(Qt::Key_F, Qt::ControlModifier);
+    control(page, "record_filter").type("suresh");
+    ASSERT_TRUE(test::waitUntil([&] { return cards(page).size() < 22; }));
+    const QStringList filtered = cards(page);
+    QPointer<RecordListView> before = page.findChild<RecordListView*>();
+
+    container->invalidate(listProvider("/customers"));
+    ASSERT_TRUE(test::waitUntil([&] { return !before; })); // the page made its view again
+    ASSERT_TRUE(test::waitUntil([&] { return control(page, "record_filter").exists(); }));
+    EXPECT_EQ(page.findChild<RecordListView*>()->filterText(), "suresh");
+    ASSERT_TRUE(test::waitUntil([&] { return cards(page) == filtered; }));
+    ASSERT_TRUE(test::waitUntil([&] { return control(page, "record_filter").hasFocus(); }));
+
+    // Esc still clears it.
+    test::pressKey(Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return cards(page).size() == 22; }));
+    EXPECT_FALSE(control(page, "record_filter").exists());
+}
+
 TEST_F(RecordPageTest, FallsBackToTheSavedCopyWithItsNoteAndRetriesByInvalidation)
 {
     signIn(*container);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kelbrook {
@@ -35,6 +36,12 @@ public:
     // The record shown in the row; the row must be valid.
     const ShopRecord& recordAt(int row) const;
     bool hasSubtitle(int row) const;
+    // Whether every card shows a third line naming the customer, mobile and machine: decided once per
+    // list, by whether its first records name a customer or a machine (rentals do; customers and
+    // machines themselves do not), so that the cards of one list are all the same height.
+    bool showsDetail() const { return _showsDetail; }
+    // The third line of the row (rentalPartiesText), worked out when first asked (for a row shown).
+    QString detailOf(int row) const;
 
     // Narrows the rows to the records that contain text (trimmed; empty shows every record).
     void setFilter(const QString& text);
@@ -62,6 +69,8 @@ private:
 
     std::shared_ptr<const std::vector<ShopRecord>> _records;
     std::vector<int> _rows; // record indexes shown when _all is false
+    bool _showsDetail = false;
+    mutable std::unordered_map<std::size_t, QString> _details; // by record index, once shown
     bool _all = true;
     QString _filter;
 
