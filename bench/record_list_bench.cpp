@@ -1,12 +1,12 @@
 // From the bytes of a "/rentals" list envelope already in memory to the first painted frame of a
 // RecordListView showing it, the resident memory with the list shown, and the longest frame while
 // paging from the top of the list to its bottom. The answer is read as the program reads it: off the
-// window's thread, whose event loop goes on turning meanwhile; the longest pause of that loop while
-// the list is read and until it is painted is printed too.
+// window's thread, whose event loop goes on turning meanwhile, the first rows shown while the rest is
+// read; the longest pause of that loop until the first paint and after it is printed too.
 //
 //     QT_QPA_PLATFORM=offscreen build/release/bench/record_list_bench --records 100000
 //     records=100000 first_paint_ms=... rss_mib=...
-//     last_row_ready_ms=... window_longest_pause_ms=... (while reading ...)
+//     last_row_ready_ms=... window_longest_pause_ms=... (until the first paint ..., after it ...)
 //     paging frames=... longest_frame_ms=...
 //
 // Run it from a release build; each run measures one list in a fresh process.
@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -108,19 +109,42 @@ private:
     double _longest = 0;
 };
 
-// The list as the program reads it: the answer's text read off the window's thread, then its records
-// made off it.
-QCoro::Task<kelbrook::ShopList> readList(std::string text)
+// What reading the list has given the window's thread so far, and when.
+struct Progress {
+    std::shared_ptr<const kelbrook::ShopList> firstRows;
+    std::shared_ptr<const kelbrook::ShopList> all;
+    double allAt = 0;
+};
+
+// The list as the program reads it: the answer's text read off the window's thread, its first rows
+// made there and handed over while the rest is read, then the records of the whole list made off it.
+QCoro::Task<void> readList(std::string text, Progress& progress, const QElapsedTimer& clock)
 {
     using namespace kelbrook;
     auto objects = std::make_shared<JsonObjectList>();
-    auto reading = runInBackground(
-        [objects, text = std::move(text)]() mutable { *objects = readDataListTextInPlace(std::move(text)); });
+    FirstObjects tell = [&progress](JsonObjectList first) {
+        auto rows = std::make_shared<const ShopList>(ShopList{shopRecords(first), false});
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&progress, rows] { progress.firstRows = rows; }, Qt::QueuedConnection);
+    };
+    auto reading = runInBackground([objects, text = std::move(text), tell]() mutable {
+        *objects = readDataListTextInPlace(std::move(text), tell);
+    });
     co_await reading;
     ShopList list;
     auto making = shopRecordsOffTheWindow(std::move(*objects));
     list.records = co_await making;
-    co_return list;
+    // As the state holds it, and as a page hands it to the view: shared, not copied.
+    progress.all = AsyncValue<ShopList>::data(std::move(list)).sharedValue();
+    progress.allAt = clock.nsecsElapsed() / 1e6;
+}
+
+bool warmArgument(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--warm") == 0)
+            return true;
+    return false;
 }
 
 int recordsArgument(int argc, char** argv)
@@ -148,22 +172,33 @@ int main(int argc, char** argv)
     auto* layout = new QVBoxLayout(&window);
     PaintWatch watch;
     QCoreApplication::processEvents();
+    // --warm: the window is up and painted before the answer comes, as in the program, where the
+    // list comes after its page has shown the spinner.
+    if (warmArgument(argc, argv)) {
+        auto* placeholder = new QLabel(QStringLiteral("Loading \u00B7 \u20B9"), &window);
+        layout->addWidget(placeholder);
+        PaintWatch shown;
+        placeholder->installEventFilter(&shown);
+        window.show();
+        while (!shown.painted)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        placeholder->hide();
+        QCoreApplication::processEvents();
+        std::printf("window_painted_before_the_answer=1\n");
+    }
 
     QElapsedTimer clock;
     clock.start();
     const double cpuStart = threadCpuMs();
     PauseWatch pauses;
     // The answer is given up to the reader, as the program gives up an answer's text once it is read.
-    auto reading = readList(std::move(text));
-    ShopList list = QCoro::waitFor(reading);
-    const double decoded = clock.nsecsElapsed() / 1e6;
-    const double decodedCpu = threadCpuMs() - cpuStart;
-    const double decodedMib = residentMib();
-    const double readingPause = pauses.takeLongest();
-    // As the state holds it, and as a page hands it to the view: shared, not copied.
-    const AsyncValue<ShopList> value = AsyncValue<ShopList>::data(std::move(list));
-    std::shared_ptr<const ShopList> shared = value.sharedValue();
-    auto* view = new RecordListView(std::shared_ptr<const std::vector<ShopRecord>>(shared, &shared->records), &window);
+    Progress progress;
+    auto reading = readList(std::move(text), progress, clock);
+    while (!progress.firstRows && !progress.all)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const bool startedWithFirstRows = !progress.all;
+    std::shared_ptr<const ShopList> shown = startedWithFirstRows ? progress.firstRows : progress.all;
+    auto* view = new RecordListView(std::shared_ptr<const std::vector<ShopRecord>>(shown, &shown->records), &window);
     view->viewport()->installEventFilter(&watch);
     layout->addWidget(view);
     window.show();
@@ -171,15 +206,24 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const double firstPaint = clock.nsecsElapsed() / 1e6;
     const double firstPaintCpu = threadCpuMs() - cpuStart;
+    const double firstPaintMib = residentMib();
     const double showingPause = pauses.takeLongest();
-    std::printf("records=%d first_paint_ms=%.1f rss_mib=%.1f\n", count, firstPaint, residentMib());
-    std::printf("last_row_ready_ms=%.1f window_longest_pause_ms=%.1f (while reading %.1f, while showing %.1f)\n",
-                decoded, std::max(readingPause, showingPause), readingPause, showingPause);
-    std::printf("of which decoding_ms=%.1f (rss_mib=%.1f after it) view_to_first_paint_ms=%.1f\n", decoded, decodedMib,
-                firstPaint - decoded);
+    // The rest of the list, then the same view takes it.
+    while (!progress.all)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (startedWithFirstRows)
+        view->setRecords(std::shared_ptr<const std::vector<ShopRecord>>(progress.all, &progress.all->records));
+    QCoreApplication::processEvents();
+    const double allShown = clock.nsecsElapsed() / 1e6;
+    const double allShownCpu = threadCpuMs() - cpuStart;
+    const double readingPause = pauses.takeLongest();
+    std::printf("records=%d first_paint_ms=%.1f rss_mib=%.1f\n", count, firstPaint, firstPaintMib);
+    std::printf("last_row_ready_ms=%.1f window_longest_pause_ms=%.1f (until the first paint %.1f, after it %.1f)\n",
+                progress.allAt, std::max(readingPause, showingPause), showingPause, readingPause);
+    std::printf("first_paint_from=%s all_rows_shown_ms=%.1f rss_mib_all_rows=%.1f\n",
+                startedWithFirstRows ? "first_rows" : "whole_list", allShown, residentMib());
     // CPU time of the window's thread only: the reading itself runs on another.
-    std::printf("window_thread_cpu first_paint_ms=%.1f decoding_ms=%.1f view_to_first_paint_ms=%.1f\n", firstPaintCpu,
-                decodedCpu, firstPaintCpu - decodedCpu);
+    std::printf("window_thread_cpu first_paint_ms=%.1f all_rows_shown_ms=%.1f\n", firstPaintCpu, allShownCpu);
 
     // Paging: one page down at a time, each frame painted before the next, until the bottom.
     QScrollBar* bar = view->verticalScrollBar();

@@ -73,8 +73,19 @@ void compareListReaders(std::string_view text, const Json& value)
         std::abort();
     if (!actual)
         return;
-    // Given the text to keep, the reader views objects in it where it can: the same objects.
-    if (!(readDataListTextInPlace(std::string(text)) == *actual))
+    // Given the text to keep, the reader views objects in it where it can: the same objects. The
+    // first objects it tells are compact objects, as many as it promises.
+    std::size_t toldCount = 0;
+    const FirstObjects tell = [&toldCount](JsonObjectList first) {
+        toldCount = first.size();
+        for (std::size_t i = 0; i < first.size(); ++i) {
+            if (!holdsWideNumber(first.text(i)) && !parseStoredJson(first.text(i)).is_object())
+                std::abort();
+        }
+    };
+    if (!(readDataListTextInPlace(std::string(text), tell) == *actual))
+        std::abort();
+    if (toldCount != 0 && toldCount != firstObjectsCount)
         std::abort();
     if (actual->size() != expected->size())
         std::abort();

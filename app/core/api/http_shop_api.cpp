@@ -36,12 +36,17 @@ QCoro::Task<void> readOffTheWindow(std::size_t bytes, std::function<void()> work
 }
 
 // The objects of a list answer's text, which the list keeps (an empty answer has no "data" either).
-QCoro::Task<JsonObjectList> readListAnswer(std::string text)
+// firstObjects is told the first objects only of an answer read away from the window's thread: a
+// short one is read at once anyway.
+QCoro::Task<JsonObjectList> readListAnswer(std::string text, FirstObjects firstObjects = {})
 {
     const std::size_t bytes = text.size();
+    if (bytes < kReadInPlaceBytes)
+        firstObjects = nullptr;
     auto objects = std::make_shared<JsonObjectList>();
-    auto reading = readOffTheWindow(
-        bytes, [objects, text = std::move(text)]() mutable { *objects = readDataListTextInPlace(std::move(text)); });
+    auto reading = readOffTheWindow(bytes, [objects, text = std::move(text), tell = std::move(firstObjects)]() mutable {
+        *objects = readDataListTextInPlace(std::move(text), tell);
+    });
     co_await reading;
     JsonObjectList result = std::move(*objects);
     co_return result;
@@ -423,11 +428,19 @@ QCoro::Task<void> HttpShopApi::logout(std::string accessToken)
 
 QCoro::Task<JsonObjectList> HttpShopApi::getList(ShopSession session, std::string path)
 {
+    auto loading = getListTellingFirst(std::move(session), std::move(path), {});
+    JsonObjectList objects = co_await loading;
+    co_return objects;
+}
+
+QCoro::Task<JsonObjectList> HttpShopApi::getListTellingFirst(ShopSession session, std::string path,
+                                                             FirstObjects firstObjects)
+{
     RequestOptions options;
     options.session = std::move(session);
     auto pending = _requestText("GET", std::move(path), std::move(options));
     std::string text = co_await pending;
-    auto reading = readListAnswer(std::move(text));
+    auto reading = readListAnswer(std::move(text), std::move(firstObjects));
     JsonObjectList objects = co_await reading;
     co_return objects;
 }

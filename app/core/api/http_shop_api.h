@@ -64,6 +64,8 @@ public:
     QCoro::Task<ShopLogin> login(std::string identifier, std::string password) override;
     QCoro::Task<void> logout(std::string accessToken) override;
     QCoro::Task<JsonObjectList> getList(ShopSession session, std::string path) override;
+    QCoro::Task<JsonObjectList> getListTellingFirst(ShopSession session, std::string path,
+                                                    FirstObjects firstObjects) override;
     QCoro::Task<Json> getObject(ShopSession session, std::string path) override;
     QCoro::Task<Json> post(ShopSession session, std::string path, Json body,
                            std::optional<std::string> idempotencyKey = std::nullopt) override;

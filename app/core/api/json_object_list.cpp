@@ -635,8 +635,25 @@ struct ReadObjects {
     bool viewInText = false; // whether objects are looked for in the text at all (it will be kept)
     std::string written;
     std::vector<JsonObjectList::Span> spans;
-    std::vector<bool> inText; // per object: whether its span is in the text read (else in `written`)
+    std::vector<bool> inText;                   // per object: whether its span is in the text read (else in `written`)
+    const FirstObjects* firstObjects = nullptr; // told once, when the first objects are read
 };
+
+// The first objects read so far, copied into a list of their own, told to objects.firstObjects.
+void tellFirstObjects(std::string_view text, ReadObjects& objects)
+{
+    const FirstObjects* tell = std::exchange(objects.firstObjects, nullptr);
+    std::string buffer;
+    std::vector<JsonObjectList::Span> spans;
+    spans.reserve(objects.spans.size());
+    for (std::size_t i = 0; i < objects.spans.size(); ++i) {
+        const JsonObjectList::Span span = objects.spans[i];
+        const std::string_view from = objects.inText[i] ? text : std::string_view(objects.written);
+        spans.push_back({static_cast<std::uint32_t>(buffer.size()), span.size});
+        buffer.append(from.substr(span.offset, span.size));
+    }
+    (*tell)(JsonObjectList(std::make_shared<const std::string>(std::move(buffer)), std::move(spans)));
+}
 
 // Reads the elements of an array whose '[' is next (at depth), keeping the objects and dropping the
 // rest.
@@ -667,6 +684,8 @@ bool readObjectElements(Compactor& reader, int depth, std::string_view text, Rea
             objects.spans.push_back(
                 {static_cast<std::uint32_t>(asWritten ? from : start), static_cast<std::uint32_t>(size)});
             objects.inText.push_back(asWritten);
+            if (objects.firstObjects && objects.spans.size() == firstObjectsCount)
+                tellFirstObjects(text, objects);
         } else {
             buffer.resize(start);
         }
@@ -757,10 +776,11 @@ bool readEnvelopeMember(Compactor& reader, std::string_view text, ReadObjects& o
 }
 
 // An envelope: an object whose (last) "data" member is an array.
-ReadDocument readEnvelope(std::string_view text, bool kept)
+ReadDocument readEnvelope(std::string_view text, bool kept, const FirstObjects* firstObjects = nullptr)
 {
     ReadDocument result;
     result.objects.viewInText = kept;
+    result.objects.firstObjects = firstObjects;
     Compactor reader(text, result.objects.written);
     if (!reader.start())
         return result;
@@ -878,9 +898,9 @@ JsonObjectList readDataListText(std::string_view text)
     return makeList(text, std::move(read.objects), nullptr);
 }
 
-JsonObjectList readDataListTextInPlace(std::string text)
+JsonObjectList readDataListTextInPlace(std::string text, const FirstObjects& firstObjects)
 {
-    ReadDocument read = readEnvelope(text, true);
+    ReadDocument read = readEnvelope(text, true, firstObjects ? &firstObjects : nullptr);
     if (!read.found)
         throw ApiException::unexpected();
     return makeList(text, std::move(read.objects), &text);

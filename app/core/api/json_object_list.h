@@ -3,6 +3,7 @@
 #include "core/api/json_codec.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,9 +64,19 @@ private:
 // deeper than maxJsonNesting, or has no "data" array.
 JsonObjectList readDataListText(std::string_view text);
 
+// Told the first objects of a list while the rest is still being read: a list of its own (copied,
+// so that it stays valid whatever the reading does next). Called on the reading thread, at most once,
+// and never for a list of fewer objects; the text may still be refused after it.
+using FirstObjects = std::function<void(JsonObjectList)>;
+
+// How many objects FirstObjects is given: a first screen of cards and more.
+constexpr std::size_t firstObjectsCount = 64;
+
 // The same, given the text to keep: when the text holds every object in its compact form already
 // (as a service writes them), the list views the objects where they are instead of copying them.
-JsonObjectList readDataListTextInPlace(std::string text);
+// firstObjects, when set, is told the first objects of the first "data" array as soon as they are
+// read.
+JsonObjectList readDataListTextInPlace(std::string text, const FirstObjects& firstObjects = {});
 
 // The objects of a JSON array text that this program stored (a cached list), other elements
 // skipped; nothing when the text is JSON but not an array. Refused as parseStoredJson refuses it,

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kelbrook {
@@ -22,6 +23,14 @@ public:
     virtual QCoro::Task<ShopLogin> login(std::string identifier, std::string password) = 0;
     virtual QCoro::Task<void> logout(std::string accessToken) = 0;
     virtual QCoro::Task<JsonObjectList> getList(ShopSession session, std::string path) = 0;
+    // The same list, telling firstObjects (on any thread) its first objects while the rest is still
+    // being read, when the list is long enough to be worth it. The list still ends as getList ends it.
+    virtual QCoro::Task<JsonObjectList> getListTellingFirst(ShopSession session, std::string path,
+                                                            FirstObjects firstObjects)
+    {
+        (void)firstObjects;
+        return getList(std::move(session), std::move(path));
+    }
     virtual QCoro::Task<Json> getObject(ShopSession session, std::string path) = 0;
     virtual QCoro::Task<Json> post(ShopSession session, std::string path, Json body,
                                    std::optional<std::string> idempotencyKey = std::nullopt) = 0;

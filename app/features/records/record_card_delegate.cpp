@@ -4,7 +4,11 @@
 #include "detail/record_list_model.h"
 
 #include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
+
+#include <utility>
 
 namespace kelbrook {
 
@@ -17,6 +21,13 @@ bool hasSubtitle(const QModelIndex& index)
     return index.data(RecordCardDelegate::HasSubtitleRole).toBool();
 }
 
+// Whether the rows are drawn three lines high, with the detail line.
+bool showsDetail(const QModelIndex& index)
+{
+    auto* model = qobject_cast<const RecordListModel*>(index.model());
+    return model && model->showsDetail();
+}
+
 bool keyboardFocusShown(const QStyleOptionViewItem& option)
 {
     if (!(option.state & QStyle::State_HasFocus))
@@ -25,11 +36,36 @@ bool keyboardFocusShown(const QStyleOptionViewItem& option)
     return view && view->hasFocus() && view->window()->testAttribute(Qt::WA_KeyboardFocusChange);
 }
 
+CardText cardText(const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    CardText text;
+    text.title = index.data(Qt::DisplayRole).toString();
+    if (hasSubtitle(index))
+        text.subtitle = index.data(RecordCardDelegate::SubtitleRole).toString();
+    if (showsDetail(index)) {
+        text.detail = index.data(RecordCardDelegate::DetailRole).toString();
+        if (text.subtitle.isEmpty())
+            std::swap(text.subtitle, text.detail); // the detail is drawn only under a subtitle
+    }
+    text.titleFont = option.font;
+    text.titleFont.setPixelSize(16);
+    text.subtitleFont = option.font;
+    text.subtitleFont.setPixelSize(14);
+    return text;
+}
+
+QRect textArea(const QStyleOptionViewItem& option)
+{
+    return option.rect.adjusted(16, 0, -16, -RecordCardDelegate::gap);
+}
+
 } // namespace
 
 QSize RecordCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const int width = option.rect.width() > 0 ? option.rect.width() : 320;
+    if (showsDetail(index))
+        return {width, threeLineHeight + gap};
     return {width, (hasSubtitle(index) ? twoLineHeight : oneLineHeight) + gap};
 }
 
@@ -43,16 +79,33 @@ void RecordCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     state.focusOutline = keyboardFocusShown(option);
     paintCard(*painter, QRectF(option.rect.adjusted(0, 0, 0, -gap)).adjusted(1.5, 1.5, -1.5, -1.5), radius, state);
 
-    CardText text;
-    text.title = index.data(Qt::DisplayRole).toString();
-    if (hasSubtitle(index))
-        text.subtitle = index.data(SubtitleRole).toString();
-    text.titleFont = option.font;
-    text.titleFont.setPixelSize(16);
-    text.subtitleFont = option.font;
-    text.subtitleFont.setPixelSize(14);
-    paintCardText(*painter, option.rect.adjusted(16, 0, -16, -gap), text, state);
+    paintCardText(*painter, textArea(option), cardText(option, index), state);
     painter->restore();
+}
+
+bool RecordCardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index)
+{
+    if (event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const CardText text = cardText(option, index);
+    const int width = textArea(option).width();
+    const QFontMetrics titleMetrics(text.titleFont);
+    const QFontMetrics lineMetrics(text.subtitleFont);
+    const bool cut = titleMetrics.horizontalAdvance(text.title) > width
+                     || lineMetrics.horizontalAdvance(text.subtitle) > width
+                     || lineMetrics.horizontalAdvance(text.detail) > width;
+    if (!cut) {
+        QToolTip::hideText();
+        return true;
+    }
+    QStringList lines{text.title};
+    for (const QString& line : {text.subtitle, text.detail}) {
+        if (!line.isEmpty())
+            lines.append(line);
+    }
+    QToolTip::showText(event->globalPos(), lines.join(QLatin1Char('\n')), view, option.rect);
+    return true;
 }
 
 } // namespace kelbrook

@@ -6,16 +6,20 @@ namespace kelbrook {
 
 // Draws each row of a list as a card: the title (Qt::DisplayRole) on one line and, when the row has
 // one, the subtitle (SubtitleRole) on a second line in the muted colour, both cut with an ellipsis. A
-// card of one line is lower than one of two; a gap separates the cards. The current card shows the
+// card of one line is lower than one of two; a gap separates the cards. A RecordListView whose
+// records name who and what they are about (rentals) draws every card three lines high, with those
+// names (DetailRole) on the last line; a card whose text is cut shows it whole as its tooltip. The current card shows the
 // focus ring while the window's focus moved by keyboard. RecordListView's rows, and any other model
 // that gives the two roles (the drafts on the rentals screen), are drawn with it.
 class RecordCardDelegate : public QStyledItemDelegate {
 public:
     static constexpr int SubtitleRole = Qt::UserRole + 0x4B2;    // QString
     static constexpr int HasSubtitleRole = Qt::UserRole + 0x4B1; // bool, asked for every row's size
+    static constexpr int DetailRole = Qt::UserRole + 0x4B3;      // QString, a third line (RecordListView)
 
     static constexpr int oneLineHeight = 56;
     static constexpr int twoLineHeight = 72;
+    static constexpr int threeLineHeight = 92;
     static constexpr int gap = 8;
     static constexpr int radius = 12;
 
@@ -23,6 +27,9 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // A card whose text is cut shows all of it as its tooltip.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 };
 
 } // namespace kelbrook

@@ -8,8 +8,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTimer>
 
 namespace kelbrook {
 
@@ -57,6 +59,10 @@ RecordListView::RecordListView(std::shared_ptr<const std::vector<ShopRecord>> re
     setControlKey(_filter, QStringLiteral("record_filter"), tr("Filter"));
     _filter->setPlaceholderText(tr("Filter"));
     _filter->setClearButtonEnabled(true);
+    // The clear button is a tool button: without this it takes the touch size of the window's tool
+    // buttons and sticks out of the field.
+    _filter->setStyleSheet(QStringLiteral("QLineEdit QToolButton { min-width: 0px; min-height: 0px; padding: 0px;"
+                                          " border: none; border-radius: 0px; background: transparent; }"));
     _filter->hide();
     _filter->installEventFilter(this);
     connect(_filter, &QLineEdit::textChanged, _model, &RecordListModel::setFilter);
@@ -78,6 +84,11 @@ RecordListView::RecordListView(std::shared_ptr<const std::vector<ShopRecord>> re
 void RecordListView::setRecords(std::vector<ShopRecord> records)
 {
     _model->setRecords(std::make_shared<const std::vector<ShopRecord>>(std::move(records)));
+}
+
+void RecordListView::setRecords(std::shared_ptr<const std::vector<ShopRecord>> records)
+{
+    _model->setRecords(std::move(records));
 }
 
 const std::vector<ShopRecord>& RecordListView::records() const { return _model->records(); }
@@ -104,6 +115,28 @@ void RecordListView::hideFilter()
 }
 
 bool RecordListView::isFilterShown() const { return _filter->isVisible(); }
+
+QString RecordListView::filterText() const { return _filter->isVisible() ? _filter->text() : QString(); }
+
+void RecordListView::restoreFilter(const QString& text, bool focus)
+{
+    if (text.isEmpty())
+        return;
+    if (_filter->isHidden()) {
+        setViewportMargins(0, filterHeight + filterGap, 0, 0);
+        placeFilter();
+        _filter->show();
+    }
+    _filter->setText(text);
+    if (!focus)
+        return;
+    // Once this view is in its window and shown.
+    QPointer<QLineEdit> field(_filter);
+    QTimer::singleShot(0, _filter, [field] {
+        if (field && field->isVisible())
+            field->setFocus(Qt::OtherFocusReason);
+    });
+}
 
 void RecordListView::placeFilter()
 {

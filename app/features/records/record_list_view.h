@@ -32,6 +32,9 @@ public:
     explicit RecordListView(std::shared_ptr<const std::vector<ShopRecord>> records, QWidget* parent = nullptr);
 
     void setRecords(std::vector<ShopRecord> records);
+    // Shows records kept elsewhere. When they begin with the records shown (the first rows of a list,
+    // shown while the rest was read), the rest is added below and the view keeps its place.
+    void setRecords(std::shared_ptr<const std::vector<ShopRecord>> records);
     const std::vector<ShopRecord>& records() const;
 
     // Shows the filter field and puts the focus in it.
@@ -39,6 +42,11 @@ public:
     // Clears the filter (every record is shown again) and hides the field.
     void hideFilter();
     bool isFilterShown() const;
+    // The text of the filter field while it is shown, else empty.
+    QString filterText() const;
+    // Shows the filter field holding text (as another view of the same list had it), the cursor at
+    // its end; the field takes the focus only when focus is set.
+    void restoreFilter(const QString& text, bool focus);
 
 protected:
     bool event(QEvent* event) override;

@@ -216,5 +216,64 @@ TEST(ListReading, RecordsOutliveTheirListAndShowOneMemberAlone)
     EXPECT_EQ(ShopRecord().raw.value(), Json());
 }
 
+// n objects as a service writes them ("compact") or spread out with spaces, joined with ",".
+std::string objectsText(int first, int count, bool compact)
+{
+    std::string out;
+    for (int i = first; i < first + count; ++i) {
+        if (!out.empty())
+            out += compact ? "," : " , ";
+        out += compact ? R"({"id":)" + std::to_string(i) + R"(,"name":"Rental )" + std::to_string(i) + R"("})"
+                       : R"({ "id" : )" + std::to_string(i) + R"( , "name" : "Rental )" + std::to_string(i) + R"(" })";
+    }
+    return out;
+}
+
+TEST(ListReading, TheFirstObjectsAreToldOnceBeforeTheRestIsRead)
+{
+    const auto envelope = [](const std::string& objects) { return R"({"data":[)" + objects + "]}"; };
+    struct Case {
+        const char* name;
+        std::string text;
+        bool told;
+        bool accepted;
+    };
+    const int many = static_cast<int>(firstObjectsCount) * 3;
+    const Case cases[] = {
+        {"compact", envelope(objectsText(0, many, true)), true, true},
+        {"spread out", envelope(objectsText(0, many, false)), true, true},
+        {"exactly as many", envelope(objectsText(0, static_cast<int>(firstObjectsCount), true)), true, true},
+        {"one fewer", envelope(objectsText(0, static_cast<int>(firstObjectsCount) - 1, true)), false, true},
+        {"refused after them", envelope(objectsText(0, many, true)) + "x", true, false},
+        {"broken inside a later object", R"({"data":[)" + objectsText(0, many, true) + R"(,{"id":1,}]})", true, false},
+        {"a later data member replaces them",
+         R"({"data":[)" + objectsText(0, many, true) + R"(],"data":[)" + objectsText(1000, 3, true) + "]}", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int calls = 0;
+        JsonObjectList told;
+        const FirstObjects tell = [&](JsonObjectList first) {
+            ++calls;
+            told = std::move(first);
+        };
+        std::optional<JsonObjectList> read;
+        try {
+            read = readDataListTextInPlace(c.text, tell);
+        } catch (const ApiException& e) {
+            EXPECT_EQ(e.message(), ApiException::unexpectedText);
+        }
+        EXPECT_EQ(read.has_value(), c.accepted);
+        EXPECT_EQ(calls, c.told ? 1 : 0);
+        if (!c.told)
+            continue;
+        // The first objects as compact text of their own, whatever form the answer held them in.
+        ASSERT_EQ(told.size(), firstObjectsCount);
+        const JsonObjectList whole = readDataListText(envelope(objectsText(0, many, true)));
+        for (std::size_t i = 0; i < told.size(); ++i)
+            EXPECT_EQ(told.text(i), whole.text(i));
+    }
+}
+
 } // namespace
 } // namespace kelbrook

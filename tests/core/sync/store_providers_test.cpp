@@ -190,6 +190,74 @@ TEST_F(StoreProvidersTest, WithoutACopyTheServiceErrorStandsAndAnEmptyListIsACop
     EXPECT_TRUE(fallback.value().records.empty());
 }
 
+// A list answer long enough to be read away from the window's thread: count rentals, each with a
+// note that makes it long; `ending` closes the text (a good one, or one the reader refuses).
+std::string longListText(int count, const std::string& ending = "]}")
+{
+    std::string text = R"({"data":[)";
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            text += ",";
+        text += Json{{"id", "r" + std::to_string(i)}, {"note", std::string(200, 'n')}}.dump();
+    }
+    return text + ending;
+}
+
+TEST_F(StoreProvidersTest, ALongListShowsItsFirstRowsOnlyWhileItIsRead)
+{
+    ASSERT_TRUE(folder.isValid());
+    signIn("c1");
+    // The first rows of "/rentals" each time they change: their ids, or nothing.
+    std::vector<std::vector<std::string>> seen;
+    auto watchingRows = container->listen(listFirstRowsProvider, [&] {
+        const std::shared_ptr<const ShopList> rows = container->read(listFirstRowsProvider).of("/rentals");
+        seen.push_back(rows ? ids(*rows) : std::vector<std::string>{});
+    });
+    std::vector<std::string> firstIds;
+    for (int i = 0; i < static_cast<int>(firstObjectsCount); ++i)
+        firstIds.push_back("r" + std::to_string(i));
+
+    struct Case {
+        const char* name;
+        std::string answer;
+        bool rowsShown;
+        std::size_t records; // 0: the list is refused
+    };
+    const Case cases[] = {
+        // Refused after its first rows were read: today's error, and no copy saved.
+        {"refused at its end", longListText(400, "]}x"), true, 0},
+        {"refused in a later object", longListText(400, R"(,{"id":"r400",}]})"), true, 0},
+        {"long", longListText(400), true, 400},
+        {"short", longListText(10), false, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen.clear();
+        server.respond({200, c.answer});
+        auto loaded = loadList("/rentals");
+        if (c.records == 0) {
+            auto error = apiError(loaded);
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->status(), 500);
+            EXPECT_EQ(error->message(), ApiException::unexpectedText);
+            EXPECT_FALSE(runTask(store()->readList("c1", "/rentals")).has_value());
+        } else {
+            ASSERT_TRUE(loaded.hasValue());
+            EXPECT_EQ(loaded.value().records.size(), c.records);
+            EXPECT_TRUE(runTask(store()->readList("c1", "/rentals")).has_value());
+        }
+        // Shown while read (once per load, the retries of a refused list included), gone at the end.
+        EXPECT_EQ(container->read(listFirstRowsProvider).of("/rentals"), nullptr);
+        if (!c.rowsShown) {
+            EXPECT_TRUE(seen.empty());
+            continue;
+        }
+        ASSERT_GE(seen.size(), 2u);
+        for (std::size_t i = 0; i < seen.size(); ++i)
+            EXPECT_EQ(seen[i], i % 2 == 0 ? firstIds : std::vector<std::string>{}) << i;
+    }
+}
+
 TEST_F(StoreProvidersTest, EachShopSeesOnlyItsOwnCopyAndTheListFollowsTheSession)
 {
     ASSERT_TRUE(folder.isValid());

@@ -6,9 +6,12 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -55,19 +58,56 @@ struct ListWindow {
 
 TEST(RecordListView, EachCardHasItsKeyTitleSubtitleAndHeight)
 {
-    ListWindow w(sample());
-    EXPECT_EQ(test::keysWithPrefix(w.window, "record_"),
-              (QStringList{"record_42", "record_r-17", "record_", "record_7"}));
-    EXPECT_EQ(control(w.window, "record_42").text(), "Veve Vuz");
-    EXPECT_EQ(control(w.window, "record_42").accessibleName(), "Veve Vuz, ACTIVE · ₹2,500.00");
+    // No record names a customer or a machine: one or two lines.
+    std::vector<ShopRecord> records = sample();
+    records.erase(records.begin());
+    ListWindow w(records);
+    EXPECT_EQ(test::keysWithPrefix(w.window, "record_"), (QStringList{"record_r-17", "record_", "record_7"}));
+    EXPECT_EQ(control(w.window, "record_7").text(), "Makita Saw");
     EXPECT_EQ(control(w.window, "record_r-17").accessibleName(), "RN-0017");
     EXPECT_EQ(control(w.window, "record_7").accessibleName(), "Makita Saw, RENTED · Pune");
 
     // A record without a subtitle is a one-line tile, lower than a two-line one.
-    const int twoLines = w.list->visualRect(control(w.window, "record_42").index()).height();
+    const int twoLines = w.list->visualRect(control(w.window, "record_7").index()).height();
     const int oneLine = w.list->visualRect(control(w.window, "record_r-17").index()).height();
     EXPECT_EQ(twoLines, RecordCardDelegate::twoLineHeight + RecordCardDelegate::gap);
     EXPECT_EQ(oneLine, RecordCardDelegate::oneLineHeight + RecordCardDelegate::gap);
+}
+
+TEST(RecordListView, AListNamingCustomersOrMachinesShowsThemOnAThirdLineOfEveryCard)
+{
+    std::vector<ShopRecord> records = sample();
+    records.push_back(
+        record(R"({"id":"r-18","number":"RN-0018","customer_name":"Asha Rao","customer_mobile":"+919800000001",
+                                 "equipment_name":"Bosch GSB 550 Impact Drill with a name long enough to be cut on a narrow card"})"));
+    ListWindow w(records);
+    EXPECT_EQ(control(w.window, "record_42").text(), "Veve Vuz");
+    EXPECT_EQ(control(w.window, "record_42").accessibleName(),
+              "Veve Vuz, ACTIVE · ₹2,500.00, Ølaf Ström · +919876543210");
+    EXPECT_EQ(control(w.window, "record_r-17").accessibleName(), "RN-0017");
+    EXPECT_EQ(control(w.window, "record_r-18").accessibleName(),
+              "RN-0018, Asha Rao · +919800000001 · Bosch GSB 550 Impact Drill with a name long enough to be cut on a "
+              "narrow card");
+    // Every card of the list is as high, whatever lines it has.
+    for (const char* key : {"record_42", "record_r-17", "record_", "record_7", "record_r-18"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(w.list->visualRect(control(w.window, key).index()).height(),
+                  RecordCardDelegate::threeLineHeight + RecordCardDelegate::gap);
+    }
+
+    // A card whose text is cut shows it whole as its tooltip; one that fits shows none.
+    w.window.resize(400, 700);
+    QCoreApplication::processEvents();
+    const auto tooltipAt = [&](const char* key) {
+        QToolTip::hideText();
+        const QRect card = w.list->visualRect(control(w.window, key).index());
+        QHelpEvent help(QEvent::ToolTip, card.center(), w.list->viewport()->mapToGlobal(card.center()));
+        QCoreApplication::sendEvent(w.list->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tooltipAt("record_r-17"), "");
+    EXPECT_EQ(tooltipAt("record_r-18"), "RN-0018\nAsha Rao · +919800000001 · Bosch GSB 550 Impact Drill with a name "
+                                        "long enough to be cut on a narrow card");
 }
 
 TEST(RecordListView, TheDetailsSheetShowsEveryLineInsideTheWindowAndGivesTheFocusBack)
@@ -191,6 +231,47 @@ TEST(RecordListView, CtrlFNarrowsTheCardsIgnoringCaseAndEscBringsThemBack)
     EXPECT_FALSE(control(w.window, "record_no_match").exists());
     EXPECT_TRUE(w.list->hasFocus());
     EXPECT_EQ(w.list->model()->rowCount(), 4);
+}
+
+// count records of a list (one text shared by all), ids from first on.
+std::shared_ptr<const std::vector<ShopRecord>> listOf(int first, int count)
+{
+    std::vector<Json> objects;
+    for (int i = first; i < first + count; ++i)
+        objects.push_back(Json{{"id", i}, {"name", "Rental " + std::to_string(i)}, {"status", "OPEN"}});
+    return std::make_shared<const std::vector<ShopRecord>>(shopRecords(JsonObjectList::fromObjects(objects)));
+}
+
+TEST(RecordListView, TheWholeListAfterItsFirstRowsKeepsTheCardTheFilterAndThePlace)
+{
+    ListWindow w({});
+    w.list->setRecords(listOf(0, 64));
+    w.list->setCurrentIndex(w.list->model()->index(20, 0));
+    w.list->scrollTo(w.list->currentIndex(), QAbstractItemView::PositionAtTop);
+    const int scrolled = w.list->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+
+    // The same first rows and more (a list made apart from the first, as the reading makes it).
+    w.list->setRecords(listOf(0, 500));
+    EXPECT_EQ(w.list->model()->rowCount(), 500);
+    EXPECT_EQ(w.list->currentIndex().row(), 20);
+    EXPECT_EQ(w.list->verticalScrollBar()->value(), scrolled);
+    EXPECT_TRUE(control(w.window, "record_499").exists());
+
+    // A filter typed over the first rows covers the rest too.
+    w.list->setRecords(listOf(0, 64));
+    test::pressKey(Qt::Key_F, Qt::ControlModifier);
+    control(w.window, "record_filter").type("Rental 49");
+    w.list->setRecords(listOf(0, 500));
+    ASSERT_TRUE(test::waitUntil([&] { return w.list->model()->rowCount() == 11; }));
+    EXPECT_TRUE(control(w.window, "record_499").exists());
+    test::pressKey(Qt::Key_Escape);
+
+    // Other records in their place: the list starts again from its top.
+    w.list->setRecords(listOf(1000, 300));
+    EXPECT_EQ(w.list->model()->rowCount(), 300);
+    EXPECT_FALSE(control(w.window, "record_20").exists());
+    EXPECT_EQ(w.list->verticalScrollBar()->value(), 0);
 }
 
 TEST(RecordListView, FilteringALongListLeavesTheWindowFreeMeanwhile)

@@ -1,5 +1,7 @@
 #include "core/session/gate_controller.h"
+#include "core/sync/list_providers.h"
 #include "core/sync/store_providers.h"
+#include "features/records/record_list_view.h"
 #include "features/records/record_page.h"
 #include "support/loopback_server.h"
 #include "support/run_task.h"
@@ -8,6 +10,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
+
+#include <future>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +61,31 @@ TEST_F(RecordPageTest, ShowsTheServiceListAndGivesTheListTheFocus)
     ASSERT_TRUE(test::waitUntil([&] { return control(page, "records").hasFocus(); }));
 }
 
+TEST_F(RecordPageTest, TheFilterTypedStaysThroughAReloadOfTheList)
+{
+    signIn(*container);
+    RecordPage page(*container, "Customers", "/customers");
+    test::showWindow(page, {1000, 700});
+    ASSERT_TRUE(test::waitUntil([&] { return control(page, "record_1001").exists(); }));
+    test::pressKey(Qt::Key_F, Qt::ControlModifier);
+    control(page, "record_filter").type("suresh");
+    ASSERT_TRUE(test::waitUntil([&] { return cards(page).size() < 22; }));
+    const QStringList filtered = cards(page);
+    QPointer<RecordListView> before = page.findChild<RecordListView*>();
+
+    container->invalidate(listProvider("/customers"));
+    ASSERT_TRUE(test::waitUntil([&] { return !before; })); // the page made its view again
+    ASSERT_TRUE(test::waitUntil([&] { return control(page, "record_filter").exists(); }));
+    EXPECT_EQ(page.findChild<RecordListView*>()->filterText(), "suresh");
+    ASSERT_TRUE(test::waitUntil([&] { return cards(page) == filtered; }));
+    ASSERT_TRUE(test::waitUntil([&] { return control(page, "record_filter").hasFocus(); }));
+
+    // Esc still clears it.
+    test::pressKey(Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return cards(page).size() == 22; }));
+    EXPECT_FALSE(control(page, "record_filter").exists());
+}
+
 TEST_F(RecordPageTest, FallsBackToTheSavedCopyWithItsNoteAndRetriesByInvalidation)
 {
     signIn(*container);
@@ -101,6 +131,75 @@ TEST(RecordPageEmpty, AnEmptyListReadsNothingHereYetWithoutTheNote)
     EXPECT_FALSE(control(page, "cached_list").exists());
     EXPECT_FALSE(control(page, "records").exists());
     EXPECT_EQ(server.lastRequest().path, "/api/v1/branches");
+}
+
+// A list of count rentals whose answer is long enough to be read away from the window's thread,
+// closed by ending (a good end, or one the reader refuses).
+std::string longRentals(int count, const std::string& ending = "]}")
+{
+    std::string text = R"({"data":[)";
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            text += ",";
+        text += Json{{"id", "r" + std::to_string(i)},
+                     {"number", "RN-" + std::to_string(i)},
+                     {"note", std::string(200, 'n')}}
+                    .dump();
+    }
+    return text + ending;
+}
+
+TEST(RecordPageFirstRows, FirstRowsStandInForTheSpinnerAndEndAsTheListOrItsError)
+{
+    // The service answers once the test lets it: until then the list is being read.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    test::LoopbackServer server;
+    server.setHandler([released](const test::RecordedRequest& request) {
+        released.wait();
+        if (request.path == "/api/v1/rentals")
+            return test::ScriptedResponse{200, longRentals(400)};
+        return test::ScriptedResponse{200, longRentals(400, "]}x")};
+    });
+    auto scheduler = std::make_shared<ManualScheduler>();
+    auto container = test::makeTestContainer(server.baseUrl("/api/v1"), scheduler);
+    container->notifier(gateProvider).open(ShopLogin{"token", "refresh", "Priya", {{"1", "Sharma Tools"}}, {}});
+    const JsonObjectList whole = readDataListText(longRentals(400));
+    const std::vector<ShopRecord> all = shopRecords(whole);
+    const auto firstRows = std::make_shared<const ShopList>(
+        ShopList{std::vector<ShopRecord>(all.begin(), all.begin() + firstObjectsCount), false});
+
+    RecordPage rentals(*container, "Rentals", "/rentals");
+    RecordPage equipment(*container, "Equipment", "/equipment");
+    test::showWindow(rentals);
+    EXPECT_FALSE(control(rentals, "records").exists());
+    // What the reading hands over once it has read the first rows of each list.
+    container->notifier(listFirstRowsProvider).show("/rentals", firstRows);
+    container->notifier(listFirstRowsProvider).show("/equipment", firstRows);
+    ASSERT_TRUE(test::waitUntil([&] { return control(rentals, "record_r0").exists(); }));
+    QPointer<RecordListView> view = rentals.findChild<RecordListView*>();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->model()->rowCount(), static_cast<int>(firstObjectsCount));
+    ASSERT_TRUE(test::waitUntil([&] { return view->hasFocus(); }));
+    view->setCurrentIndex(view->model()->index(5, 0));
+
+    release.set_value();
+    // The same view takes the whole list, on the card it was on.
+    ASSERT_TRUE(test::waitUntil([&] { return view && view->model()->rowCount() == 400; }));
+    EXPECT_EQ(rentals.findChildren<RecordListView*>().size(), 1);
+    EXPECT_EQ(view->currentIndex().row(), 5);
+    EXPECT_TRUE(test::waitUntil([&] { return view->hasFocus(); }));
+
+    // A list refused after its first rows: its error, and no card left.
+    test::showWindow(equipment);
+    for (int k = 0; k < 20 && !control(equipment, "error_message").exists(); ++k) {
+        test::waitUntil([&] { return scheduler->pendingCount() > 0 || control(equipment, "error_message").exists(); });
+        scheduler->runNext();
+    }
+    ASSERT_TRUE(control(equipment, "error_message").exists());
+    EXPECT_EQ(control(equipment, "error_message").text(), "The shop returned an unexpected response.");
+    EXPECT_TRUE(test::keysWithPrefix(equipment, "record_").isEmpty());
+    EXPECT_EQ(equipment.findChild<RecordListView*>(), nullptr);
 }
 
 } // namespace

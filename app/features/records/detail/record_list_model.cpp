@@ -6,6 +6,8 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 namespace kelbrook {
 
 namespace {
@@ -14,6 +16,15 @@ namespace {
 constexpr qint64 sliceMilliseconds = 6;
 
 QString text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
+// How many of a list's first records decide whether its cards show the third line.
+constexpr std::size_t recordsDecidingDetail = 64;
+
+bool namesCustomerOrMachine(const ShopRecord& record)
+{
+    const RentalParties parties = rentalParties(record);
+    return !parties.customer.empty() || !parties.machine.empty();
+}
 
 bool contains(std::string_view haystack, const QString& needle)
 {
@@ -29,17 +40,58 @@ RecordListModel::RecordListModel(QObject* parent)
     connect(&_sliceTimer, &QTimer::timeout, this, &RecordListModel::runSlice);
 }
 
+bool RecordListModel::extends(const std::vector<ShopRecord>& records) const
+{
+    const std::vector<ShopRecord>& shown = *_records;
+    if (shown.empty() || shown.size() > kLongestPrefixCompared || records.size() < shown.size())
+        return false;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i].raw.text() != records[i].raw.text())
+            return false;
+    }
+    return true;
+}
+
 void RecordListModel::setRecords(std::shared_ptr<const std::vector<ShopRecord>> records)
 {
+    if (!records)
+        records = std::make_shared<const std::vector<ShopRecord>>();
     _sliceTimer.stop();
+    if (extends(*records)) {
+        appendRest(std::move(records));
+        return;
+    }
     beginResetModel();
-    _records = records ? std::move(records) : std::make_shared<const std::vector<ShopRecord>>();
+    _records = std::move(records);
     _rows.clear();
     _all = true;
+    _details.clear();
+    const std::size_t deciding = std::min(_records->size(), recordsDecidingDetail);
+    _showsDetail = std::any_of(_records->begin(), _records->begin() + static_cast<std::ptrdiff_t>(deciding),
+                               namesCustomerOrMachine);
     _partiesTexts.clear();
     _partiesEnds.clear();
     endResetModel();
     if (!_filter.isEmpty()) {
+        const QString pending = _filter;
+        _filter.clear();
+        setFilter(pending);
+    }
+}
+
+void RecordListModel::appendRest(std::shared_ptr<const std::vector<ShopRecord>> records)
+{
+    // The rows shown stay as they are (the same records, now held by the longer list): the view
+    // keeps its place, its current card and its scrolling.
+    const std::size_t before = _records->size();
+    const bool appended = _all && records->size() > before;
+    if (appended)
+        beginInsertRows({}, static_cast<int>(before), static_cast<int>(records->size()) - 1);
+    _records = std::move(records);
+    if (appended)
+        endInsertRows();
+    if (!_filter.isEmpty()) {
+        // Every record is looked at again, the new ones with the earlier.
         const QString pending = _filter;
         _filter.clear();
         setFilter(pending);
@@ -54,6 +106,15 @@ const ShopRecord& RecordListModel::recordAt(int row) const
 }
 
 bool RecordListModel::hasSubtitle(int row) const { return !recordAt(row).subtitle.empty(); }
+
+QString RecordListModel::detailOf(int row) const
+{
+    const auto index = static_cast<std::size_t>(recordIndex(row));
+    auto found = _details.find(index);
+    if (found == _details.end())
+        found = _details.emplace(index, text(rentalPartiesText((*_records)[index].raw))).first;
+    return found->second;
+}
 
 void RecordListModel::setFilter(const QString& filterText)
 {
@@ -133,10 +194,17 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const
         return !record.subtitle.empty();
     case ControlKeyRole:
         return QStringLiteral("record_") + text(record.id);
-    case Qt::AccessibleTextRole:
-        if (record.subtitle.empty())
-            return text(record.title);
-        return text(record.title) + QStringLiteral(", ") + text(record.subtitle);
+    case RecordCardDelegate::DetailRole:
+        return _showsDetail ? detailOf(index.row()) : QString();
+    case Qt::AccessibleTextRole: {
+        QString spoken = text(record.title);
+        if (!record.subtitle.empty())
+            spoken += QStringLiteral(", ") + text(record.subtitle);
+        const QString detail = _showsDetail ? detailOf(index.row()) : QString();
+        if (!detail.isEmpty())
+            spoken += QStringLiteral(", ") + detail;
+        return spoken;
+    }
     case Qt::ToolTipRole:
         return {};
     default:

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kelbrook {
@@ -28,11 +29,19 @@ class RecordListModel : public QAbstractListModel {
 public:
     explicit RecordListModel(QObject* parent = nullptr);
 
+    // Shows these records. When they begin with the records shown (the first rows of a list, shown
+    // while the rest was read), the rest is added after them and the rows shown stay.
     void setRecords(std::shared_ptr<const std::vector<ShopRecord>> records);
     const std::vector<ShopRecord>& records() const { return *_records; }
     // The record shown in the row; the row must be valid.
     const ShopRecord& recordAt(int row) const;
     bool hasSubtitle(int row) const;
+    // Whether every card shows a third line naming the customer, mobile and machine: decided once per
+    // list, by whether its first records name a customer or a machine (rentals do; customers and
+    // machines themselves do not), so that the cards of one list are all the same height.
+    bool showsDetail() const { return _showsDetail; }
+    // The third line of the row (rentalPartiesText), worked out when first asked (for a row shown).
+    QString detailOf(int row) const;
 
     // Narrows the rows to the records that contain text (trimmed; empty shows every record).
     void setFilter(const QString& text);
@@ -47,6 +56,11 @@ signals:
     void filtered();
 
 private:
+    // Lists longer than this are never compared with new records: they are replaced.
+    static constexpr std::size_t kLongestPrefixCompared = 1024;
+
+    bool extends(const std::vector<ShopRecord>& records) const;
+    void appendRest(std::shared_ptr<const std::vector<ShopRecord>> records);
     int recordIndex(int row) const;
     void runSlice();
     // The parties text of the record at index, read on first use.
@@ -55,6 +69,8 @@ private:
 
     std::shared_ptr<const std::vector<ShopRecord>> _records;
     std::vector<int> _rows; // record indexes shown when _all is false
+    bool _showsDetail = false;
+    mutable std::unordered_map<std::size_t, QString> _details; // by record index, once shown
     bool _all = true;
     QString _filter;
 
