@@ -243,7 +243,8 @@ RentalsScreen::RentalsScreen(ProviderContainer& container, QWidget* parent)
         AsyncValue<ShopList>::loading(), [this] { _scope.container().invalidate(listProvider(rentalsPath)); },
         [](const ShopList& list) { return list.records.empty(); },
         [this](std::shared_ptr<const ShopList> list) {
-            QWidget* content = makeRecordListContent(std::move(list));
+            // A reload keeps the filter of the list it replaces.
+            QWidget* content = makeRecordListContent(std::move(list), _rentals->content());
             focusListWhenShown(this, content);
             return content;
         },

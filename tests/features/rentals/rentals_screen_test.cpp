@@ -2,6 +2,7 @@
 #include "core/session/gate_controller.h"
 #include "core/sync/store_providers.h"
 #include "features/records/record_card_delegate.h"
+#include "features/records/record_list_view.h"
 #include "features/rentals/draft_payment_form.h"
 #include "features/rentals/draft_rental_form.h"
 #include "features/rentals/draft_return_form.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 
@@ -497,6 +499,28 @@ TEST(RentalsSendDrafts, NothingWaitingSendsNothingAndReloadsBoth)
     EXPECT_TRUE(control(w.navigator, "record_3001").exists());
     ASSERT_TRUE(test::waitUntil([&] { return control(w.navigator, "drafts_summary").exists(); }));
     EXPECT_EQ(control(w.navigator, "drafts_summary").text(), "No drafts were waiting.");
+}
+
+TEST(RentalsList, TheFilterTypedStaysThroughAReloadOfTheRentals)
+{
+    test::LoopbackServer server;
+    server.respond({200, R"({"data":[{"id":3001,"number":"RN-1","customer_name":"Suresh Joshi"},
+                                     {"id":3002,"number":"RN-2","customer_name":"Amit Rao"}]})"});
+    auto container = test::makeTestContainer(server.baseUrl());
+    container->notifier(gateProvider).open(ShopLogin{"token", "refresh", "Priya", {{"1", "Sharma Tools"}}, {}});
+    RentalsWindow w(*container);
+    ASSERT_TRUE(test::waitUntil([&] { return control(w.navigator, "record_3002").exists(); }));
+    control(w.navigator, "records").widget()->setFocus();
+    test::pressKey(Qt::Key_F, Qt::ControlModifier);
+    control(w.navigator, "record_filter").type("suresh");
+    ASSERT_TRUE(test::waitUntil([&] { return !control(w.navigator, "record_3002").exists(); }));
+
+    QPointer<RecordListView> earlier = w.navigator.findChild<RecordListView*>();
+    container->invalidate(listProvider("/rentals"));
+    ASSERT_TRUE(test::waitUntil([&] { return !earlier; })); // the page made its view again
+    ASSERT_TRUE(test::waitUntil([&] { return control(w.navigator, "record_3001").exists(); }));
+    EXPECT_EQ(w.navigator.findChild<RecordListView*>()->filterText(), "suresh");
+    EXPECT_FALSE(control(w.navigator, "record_3002").exists());
 }
 
 } // namespace
