@@ -123,7 +123,7 @@ QCoro::Task<void> readList(std::string text, Progress& progress, const QElapsedT
     using namespace kelbrook;
     auto objects = std::make_shared<JsonObjectList>();
     FirstObjects tell = [&progress](JsonObjectList first) {
-        auto rows = std::make_shared<const ShopList>(ShopList{shopRecords(first), false});
+        auto rows = std::make_shared<const ShopList>(ShopList{shopRecords(first), false, std::nullopt});
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [&progress, rows] { progress.firstRows = rows; }, Qt::QueuedConnection);
     };

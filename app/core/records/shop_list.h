@@ -2,6 +2,8 @@
 
 #include "core/records/shop_record.h"
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace kelbrook {
@@ -10,6 +12,8 @@ namespace kelbrook {
 struct ShopList {
     std::vector<ShopRecord> records;
     bool fromCache = false;
+    // For a list from the cache: when that copy was saved, in seconds since 1970 (UTC), when known.
+    std::optional<std::int64_t> savedAtSeconds;
 };
 
 } // namespace kelbrook

@@ -44,7 +44,7 @@ public:
     static FirstObjects teller(const std::shared_ptr<FirstRowsOfLoad>& load)
     {
         return [weak = std::weak_ptr<FirstRowsOfLoad>(load)](JsonObjectList objects) {
-            auto rows = std::make_shared<const ShopList>(ShopList{shopRecords(objects), false});
+            auto rows = std::make_shared<const ShopList>(ShopList{shopRecords(objects), false, std::nullopt});
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
                 [weak, rows] {
@@ -127,6 +127,9 @@ const AsyncFamily<ShopList> listProvider{[](Ref ref, std::string path) -> QCoro:
         throw *failure;
     auto listing = toShopList(std::move(*copy), true);
     ShopList list = co_await listing;
+    auto dating = store->listSavedAt(session->companyId, path);
+    if (const std::optional<UnixTime> saved = co_await dating)
+        list.savedAtSeconds = saved->time_since_epoch().count();
     co_return list;
 }};
 

@@ -28,17 +28,6 @@ const AsyncProvider<std::vector<ShopDraft>> draftsProvider{[](Ref ref) -> QCoro:
     co_return drafts;
 }};
 
-const AsyncFamily<std::optional<UnixTime>> listSavedAtProvider{
-    [](Ref ref, std::string path) -> QCoro::Task<std::optional<UnixTime>> {
-        const std::optional<ShopSession> session = ref.watch(sessionProvider);
-        if (!session)
-            co_return std::nullopt;
-        const std::shared_ptr<ShopStore> store = ref.watch(shopStoreProvider);
-        auto reading = store->listSavedAt(session->companyId, std::move(path));
-        std::optional<UnixTime> saved = co_await reading;
-        co_return saved;
-    }};
-
 const Provider<std::shared_ptr<DraftSync>> draftSyncProvider{
     [](Ref ref) { return std::make_shared<DraftSync>(ref.watch(shopApiProvider), ref.watch(shopStoreProvider)); }};
 

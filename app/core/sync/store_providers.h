@@ -10,7 +10,6 @@
 //   shopStoreProvider         the ShopStore over that database
 //   draftsProvider            the current shop's drafts, newest first; empty when signed out
 //   draftSyncProvider         the DraftSync that sends the drafts
-//   listSavedAtProvider(path) when the current shop's copy of a list was saved
 //
 // A test container with its own folder and service:
 //     ProviderContainer container({serviceBaseUrlProvider.overrideWithValue(server.baseUrl()),
@@ -45,9 +44,5 @@ extern const AsyncProvider<std::vector<ShopDraft>> draftsProvider;
 
 // The sender of drafts over shopApiProvider's client and shopStoreProvider's store.
 extern const Provider<std::shared_ptr<DraftSync>> draftSyncProvider;
-
-// When the current shop's saved copy of the path was written (UTC); none without a copy or when no
-// shop is signed in. Discarded when nothing watches it, so a page that shows a copy again reads anew.
-extern const AsyncFamily<std::optional<UnixTime>> listSavedAtProvider;
 
 } // namespace kelbrook

@@ -7,6 +7,7 @@
 #include "features/records/record_list_view.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -18,8 +19,12 @@ QWidget* makeRecordListContent(std::shared_ptr<const ShopList> list, const QWidg
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    if (list->fromCache)
-        column->addWidget(new CachedListNote(content));
+    if (list->fromCache) {
+        auto* note = new CachedListNote(content);
+        if (list->savedAtSeconds)
+            note->setSavedAt(QDateTime::fromSecsSinceEpoch(*list->savedAtSeconds));
+        column->addWidget(note);
+    }
     // The cards share the list's records with the state that holds them.
     std::shared_ptr<const std::vector<ShopRecord>> records(list, &list->records);
     auto* view = new RecordListView(std::move(records), content);

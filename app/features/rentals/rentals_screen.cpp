@@ -3,7 +3,6 @@
 #include "core/api/api_exception.h"
 #include "core/panels/async_panel.h"
 #include "core/panels/busy_spinner.h"
-#include "core/panels/cached_list_note.h"
 #include "core/panels/control_key.h"
 #include "core/panels/flow_layout.h"
 #include "core/panels/page_frame.h"
@@ -18,7 +17,6 @@
 #include "features/rentals/draft_return_form.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -261,21 +259,6 @@ void RentalsScreen::render()
     // The spinner, the error and the empty text stand right under the buttons; the cards fill the rest.
     const bool cards = _rentals->mode() == AsyncPanelBase::Mode::content;
     _rentals->parentWidget()->layout()->setAlignment(_rentals, cards ? Qt::Alignment() : Qt::AlignTop);
-    if (rentals.hasValue() && rentals.value().fromCache)
-        showSavedAt();
-}
-
-void RentalsScreen::showSavedAt()
-{
-    const AsyncValue<std::optional<UnixTime>> saved = _scope.watch(listSavedAtProvider(rentalsPath));
-    auto* note = _rentals->findChild<CachedListNote*>();
-    if (!note)
-        return;
-    if (!saved.hasValue() || !saved.value()) {
-        note->setSavedAt(std::nullopt);
-        return;
-    }
-    note->setSavedAt(QDateTime::fromSecsSinceEpoch(saved.value()->time_since_epoch().count()));
 }
 
 void RentalsScreen::showDrafts(const AsyncValue<std::vector<ShopDraft>>& drafts)

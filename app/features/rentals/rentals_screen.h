@@ -60,7 +60,6 @@ public:
 private:
     void render();
     void showDrafts(const AsyncValue<std::vector<ShopDraft>>& drafts);
-    void showSavedAt();
     void showSending(int tried, int total);
     void endSending(const QString& summary);
     // Asks to discard the refused draft with the id, naming it; nothing happens until confirmed.

@@ -101,6 +101,12 @@ TEST_F(RecordPageTest, FallsBackToTheSavedCopyWithItsNoteAndRetriesByInvalidatio
     test::showWindow(page);
     ASSERT_TRUE(test::waitUntil([&] { return control(page, "cached_list").exists(); }));
     EXPECT_EQ(control(page, "cached_list").text(), "Showing the last saved list.");
+    // Beside it, when that copy was saved: moments ago, so today.
+    ASSERT_TRUE(control(page, "cached_list_saved").exists());
+    EXPECT_TRUE(control(page, "cached_list_saved").text().startsWith("saved "))
+        << control(page, "cached_list_saved").text().toStdString();
+    EXPECT_TRUE(control(page, "cached_list_saved").text().endsWith(" today"))
+        << control(page, "cached_list_saved").text().toStdString();
     EXPECT_EQ(cards(page).size(), 22);
 
     // "/staff" has no saved copy: the error stands after the automatic retries; "Retry" asks again,
@@ -167,7 +173,7 @@ TEST(RecordPageFirstRows, FirstRowsStandInForTheSpinnerAndEndAsTheListOrItsError
     const JsonObjectList whole = readDataListText(longRentals(400));
     const std::vector<ShopRecord> all = shopRecords(whole);
     const auto firstRows = std::make_shared<const ShopList>(
-        ShopList{std::vector<ShopRecord>(all.begin(), all.begin() + firstObjectsCount), false});
+        ShopList{std::vector<ShopRecord>(all.begin(), all.begin() + firstObjectsCount), false, std::nullopt});
 
     RecordPage rentals(*container, "Rentals", "/rentals");
     RecordPage equipment(*container, "Equipment", "/equipment");
