@@ -140,6 +140,11 @@ QString AppTheme::styleSheet() const
                         "QToolButton:disabled { color: %4; }\n")
              .arg(css(s.onSurfaceVariant), css(blend(s.surface, s.onSurface, 0.08)),
                   css(blend(s.surface, s.onSurface, 0.12)), disabledText);
+    // A text field's clear button is a tool button too, but it lives inside the field: it keeps the
+    // field's own small size instead of the touch size above.
+    q += QStringLiteral("QLineEdit QToolButton, QLineEdit QToolButton:hover, QLineEdit QToolButton:pressed"
+                        " { min-width: 0px; min-height: 0px; padding: 0px; border: none; border-radius: 0px;"
+                        " background: transparent; }\n");
     // Outlined text fields.
     const QString fields =
         QStringLiteral("QLineEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit, QPlainTextEdit, QTextEdit");

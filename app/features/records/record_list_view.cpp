@@ -59,10 +59,6 @@ RecordListView::RecordListView(std::shared_ptr<const std::vector<ShopRecord>> re
     setControlKey(_filter, QStringLiteral("record_filter"), tr("Filter"));
     _filter->setPlaceholderText(tr("Filter"));
     _filter->setClearButtonEnabled(true);
-    // The clear button is a tool button: without this it takes the touch size of the window's tool
-    // buttons and sticks out of the field.
-    _filter->setStyleSheet(QStringLiteral("QLineEdit QToolButton { min-width: 0px; min-height: 0px; padding: 0px;"
-                                          " border: none; border-radius: 0px; background: transparent; }"));
     _filter->hide();
     _filter->installEventFilter(this);
     connect(_filter, &QLineEdit::textChanged, _model, &RecordListModel::setFilter);

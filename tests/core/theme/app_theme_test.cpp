@@ -176,6 +176,23 @@ TEST(AppThemeTest, AppliedThemeStylesWidgets)
     EXPECT_GE(tool.sizeHint().width(), 48);
     EXPECT_GE(tool.sizeHint().height(), 48);
 
+    // A text field's clear button stays wholly inside the field, whatever the tool buttons' size.
+    QLineEdit field;
+    field.setClearButtonEnabled(true);
+    field.setText(QStringLiteral("manoj"));
+    field.resize(300, field.sizeHint().height());
+    field.show();
+    QApplication::processEvents();
+    const QList<QToolButton*> inside = field.findChildren<QToolButton*>();
+    ASSERT_FALSE(inside.isEmpty());
+    for (const QToolButton* clear : inside) {
+        if (!clear->isVisible())
+            continue;
+        EXPECT_TRUE(field.rect().contains(clear->geometry()))
+            << clear->geometry().x() << "," << clear->geometry().y() << " " << clear->width() << "x" << clear->height()
+            << " in " << field.width() << "x" << field.height();
+    }
+
     // Back to light for the other tests of this program.
     AppTheme::light().apply(*app);
     EXPECT_FALSE(AppTheme::current().isDark());
