@@ -66,6 +66,7 @@ void RecordListModel::setRecords(std::shared_ptr<const std::vector<ShopRecord>> 
     _rows.clear();
     _all = true;
     _details.clear();
+    _subtitles.clear();
     const std::size_t deciding = std::min(_records->size(), recordsDecidingDetail);
     _showsDetail = std::any_of(_records->begin(), _records->begin() + static_cast<std::ptrdiff_t>(deciding),
                                namesCustomerOrMachine);
@@ -113,6 +114,21 @@ QString RecordListModel::detailOf(int row) const
     auto found = _details.find(index);
     if (found == _details.end())
         found = _details.emplace(index, text(rentalPartiesText((*_records)[index].raw))).first;
+    return found->second;
+}
+
+QString RecordListModel::subtitleOf(int row) const
+{
+    const ShopRecord& record = recordAt(row);
+    if (!_showsDetail)
+        return text(record.subtitle);
+    const auto index = static_cast<std::size_t>(recordIndex(row));
+    auto found = _subtitles.find(index);
+    if (found == _subtitles.end()) {
+        const RentalParties parties = rentalParties(record);
+        const QString line = parties.amounts.empty() ? text(record.subtitle) : text(parties.factsLine());
+        found = _subtitles.emplace(index, line).first;
+    }
     return found->second;
 }
 
@@ -189,17 +205,18 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return text(record.title);
     case RecordCardDelegate::SubtitleRole:
-        return text(record.subtitle);
+        return subtitleOf(index.row());
     case RecordCardDelegate::HasSubtitleRole:
-        return !record.subtitle.empty();
+        return !record.subtitle.empty() || !subtitleOf(index.row()).isEmpty();
     case ControlKeyRole:
         return QStringLiteral("record_") + text(record.id);
     case RecordCardDelegate::DetailRole:
         return _showsDetail ? detailOf(index.row()) : QString();
     case Qt::AccessibleTextRole: {
         QString spoken = text(record.title);
-        if (!record.subtitle.empty())
-            spoken += QStringLiteral(", ") + text(record.subtitle);
+        const QString subtitle = subtitleOf(index.row());
+        if (!subtitle.isEmpty())
+            spoken += QStringLiteral(", ") + subtitle;
         const QString detail = _showsDetail ? detailOf(index.row()) : QString();
         if (!detail.isEmpty())
             spoken += QStringLiteral(", ") + detail;

@@ -42,6 +42,10 @@ public:
     bool showsDetail() const { return _showsDetail; }
     // The third line of the row (rentalPartiesText), worked out when first asked (for a row shown).
     QString detailOf(int row) const;
+    // The second line of the row: in a list with the third line, the status and the amounts with
+    // their labels ("ACTIVE · Rent ₹750.00 · Deposit ₹3,000.00") when the record holds amounts,
+    // else the record's subtitle; worked out when first asked.
+    QString subtitleOf(int row) const;
 
     // Narrows the rows to the records that contain text (trimmed; empty shows every record).
     void setFilter(const QString& text);
@@ -70,7 +74,8 @@ private:
     std::shared_ptr<const std::vector<ShopRecord>> _records;
     std::vector<int> _rows; // record indexes shown when _all is false
     bool _showsDetail = false;
-    mutable std::unordered_map<std::size_t, QString> _details; // by record index, once shown
+    mutable std::unordered_map<std::size_t, QString> _details;   // by record index, once shown
+    mutable std::unordered_map<std::size_t, QString> _subtitles; // likewise, for the second line
     bool _all = true;
     QString _filter;
 
