@@ -169,6 +169,9 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # loaded at run time and named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${KELBROOK_ICON_FONT_PACKAGE}, qt6-qpa-plugins")
+# Customers' and staff names often come in Devanagari; without a font that has it they show as
+# boxes, and every first text in it has the font system search each installed font.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-lohit-deva | fonts-noto-core")
 # CPack's own maintainer scripts (ldconfig for any library below /usr/lib) are taken out again.
 set(CPACK_POST_BUILD_SCRIPTS ${linux_sources}/without_maintainer_scripts.cmake)
 set(CPACK_SOURCE_GENERATOR "")

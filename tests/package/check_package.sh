@@ -112,6 +112,9 @@ EOF
                     zlib1g libsqlite3-0 fonts-material-design-icons-iconfont qt6-qpa-plugins; do
     grep -qxF "$dependency" <<<"$names" || fail "Depends lacks $dependency: $depends"
   done
+  local recommends
+  recommends=$(dpkg-deb -f "$deb" Recommends)
+  grep -qF "fonts-lohit-deva" <<<"$recommends" || fail "Recommends lacks a Devanagari font: $recommends"
   local scripts
   scripts=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -vxE '\./|\./control|\./md5sums')
   [ -z "$scripts" ] || fail "control files other than control and md5sums: $scripts"
