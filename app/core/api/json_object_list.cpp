@@ -195,8 +195,9 @@ struct WrittenMember {
 };
 
 // Objects with more members than this find earlier members of a key through a hash index instead
-// of by looking at each.
-constexpr std::size_t kMembersScanned = 8;
+// of by looking at each. Below it a look compares the keys' hashes, kept beside the members, and
+// costs less than the index's allocations would: a service object has a dozen or two members.
+constexpr std::size_t kMembersScanned = 32;
 
 class Compactor {
 public:

@@ -19,6 +19,17 @@ std::string nested(int depth, const std::string& inner)
            + std::string(static_cast<std::size_t>(depth), ']');
 }
 
+// An object of `count` members "m0", "m1", ... whose keys "id", "status", "m2" and the one before
+// last come again after them: a reader that finds earlier keys by looking at each member and one
+// that keeps an index of them must both keep the first place and the last value.
+std::string wideObject(int count)
+{
+    std::string out = R"({"id":1,"status":"X")";
+    for (int i = 0; i < count; ++i)
+        out += ",\"m" + std::to_string(i) + "\":" + std::to_string(i);
+    return out + R"(,"m2":"again","status":"Y","m)" + std::to_string(count - 2) + R"(":"late","id":2})";
+}
+
 // What the JSON value reader gives: the objects, or nothing when it refuses the answer.
 std::optional<std::vector<Json>> readByValue(std::string_view text)
 {
@@ -81,6 +92,9 @@ TEST(ListReading, AwkwardAnswersGiveWhatTheValueReaderGave)
         {"negative fraction too large", R"({"data":[{"id":1,"a":-1.8e308}]})"},
         {"whole number too large for a double", R"({"data":[{"id":1,"a":)" + std::string(400, '9') + "}]}"},
         {"duplicate keys", R"({"data":[{"id":1,"name":"A","status":"X","id":2,"x":{"k":1,"k":[2]},"status":"Y"}]})"},
+        {"duplicate keys among a few members", R"({"data":[)" + wideObject(4) + "]}"},
+        {"duplicate keys among a score of members", R"({"data":[)" + wideObject(20) + "]}"},
+        {"duplicate keys among many members", R"({"data":[)" + wideObject(60) + "," + wideObject(300) + "]}"},
         {"duplicate data", R"({"data":[{"id":1}],"meta":{},"data":[{"id":3,"id":4,"status":"S"}]})"},
         {"data replaced by a non-list", R"({"data":[{"id":1}],"data":{"id":2}})"},
         {"escaped data key", R"({"d\u0061ta":[{"id":1}]})"},
@@ -129,7 +143,7 @@ TEST(ListReading, AwkwardAnswersGiveWhatTheValueReaderGave)
             const ShopRecord& record = records[i];
             EXPECT_EQ(actual->text(i), object.dump()); // the compact form is the value's own text
             EXPECT_EQ(record, ShopRecord::fromJson(object));
-            EXPECT_EQ(record.raw.value(), object);
+            EXPECT_EQ(record.raw().value(), object);
             expectSameLines(recordDetails(record), recordDetails(object));
         }
     }
@@ -144,11 +158,11 @@ TEST(ListReading, WholeNumbersKeepEveryDigit)
     EXPECT_EQ(objects.text(0), R"({"id":123456789012345678901234567890,"n":-18446744073709551616,)"
                                R"("total_paise":18446744073709551616,"rate":1.2345678901234567})");
     const ShopRecord record = shopRecords(objects).front();
-    EXPECT_EQ(record.id, "123456789012345678901234567890");
-    EXPECT_EQ(record.title, "123456789012345678901234567890");
+    EXPECT_EQ(record.id(), "123456789012345678901234567890");
+    EXPECT_EQ(record.title(), "123456789012345678901234567890");
     // Money is clamped to 64 bits, as the value reader's fraction was.
     const ShopRecord before = ShopRecord::fromJson(Json::parse(text)["data"][0]);
-    EXPECT_EQ(record.subtitle, before.subtitle);
+    EXPECT_EQ(record.subtitle(), before.subtitle());
     const std::vector<DetailLine> lines = recordDetails(record);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].value, "-18446744073709551616");
@@ -208,12 +222,12 @@ TEST(ListReading, RecordsOutliveTheirListAndShowOneMemberAlone)
         const std::vector<ShopRecord> records = shopRecords(objects);
         kept.push_back(records[1]);
     }
-    EXPECT_EQ(kept[0].id, "r2");
-    EXPECT_EQ(kept[0].title, "r2");
-    EXPECT_EQ(kept[0].raw.text(), R"({"id":"r2"})");
-    EXPECT_EQ(kept[0].raw.member("id"), Json("r2"));
-    EXPECT_EQ(kept[0].raw.member("name"), std::nullopt);
-    EXPECT_EQ(ShopRecord().raw.value(), Json());
+    EXPECT_EQ(kept[0].id(), "r2");
+    EXPECT_EQ(kept[0].title(), "r2");
+    EXPECT_EQ(kept[0].raw().text(), R"({"id":"r2"})");
+    EXPECT_EQ(kept[0].raw().member("id"), Json("r2"));
+    EXPECT_EQ(kept[0].raw().member("name"), std::nullopt);
+    EXPECT_EQ(ShopRecord().raw().value(), Json());
 }
 
 // n objects as a service writes them ("compact") or spread out with spaces, joined with ",".
