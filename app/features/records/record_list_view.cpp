@@ -58,7 +58,6 @@ RecordListView::RecordListView(std::shared_ptr<const std::vector<ShopRecord>> re
 
     setControlKey(_filter, QStringLiteral("record_filter"), tr("Filter"));
     _filter->setPlaceholderText(tr("Filter"));
-    _filter->setClearButtonEnabled(true);
     _filter->hide();
     _filter->installEventFilter(this);
     connect(_filter, &QLineEdit::textChanged, _model, &RecordListModel::setFilter);
@@ -91,11 +90,7 @@ const std::vector<ShopRecord>& RecordListView::records() const { return _model->
 
 void RecordListView::showFilter()
 {
-    if (!_filter->isVisible()) {
-        setViewportMargins(0, filterHeight + filterGap, 0, 0);
-        placeFilter();
-        _filter->show();
-    }
+    revealFilter();
     _filter->setFocus(Qt::ShortcutFocusReason);
     _filter->selectAll();
 }
@@ -118,11 +113,7 @@ void RecordListView::restoreFilter(const QString& text, bool focus)
 {
     if (text.isEmpty())
         return;
-    if (_filter->isHidden()) {
-        setViewportMargins(0, filterHeight + filterGap, 0, 0);
-        placeFilter();
-        _filter->show();
-    }
+    revealFilter();
     _filter->setText(text);
     if (!focus)
         return;
@@ -132,6 +123,18 @@ void RecordListView::restoreFilter(const QString& text, bool focus)
         if (field && field->isVisible())
             field->setFocus(Qt::OtherFocusReason);
     });
+}
+
+void RecordListView::revealFilter()
+{
+    if (!_filter->isHidden())
+        return;
+    // Its clear button loads an icon from disk: done when the field is first wanted, not in the way
+    // of a list's first paint.
+    _filter->setClearButtonEnabled(true);
+    setViewportMargins(0, filterHeight + filterGap, 0, 0);
+    placeFilter();
+    _filter->show();
 }
 
 void RecordListView::placeFilter()

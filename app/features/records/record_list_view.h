@@ -56,6 +56,8 @@ protected:
 
 private:
     void openRow(int row);
+    // Shows the filter field above the cards when it is hidden.
+    void revealFilter();
     void placeFilter();
 
     RecordListModel* _model;
