@@ -21,7 +21,7 @@ using namespace kelbrook;
 void present(const Json& object)
 {
     const ShopRecord record = ShopRecord::fromJson(object);
-    if (record.title.empty())
+    if (record.title().empty())
         std::abort(); // a title is never empty
     for (const DetailLine& line : recordDetails(object)) {
         if (line.value.empty())

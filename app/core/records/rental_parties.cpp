@@ -114,7 +114,7 @@ RentalParties rentalParties(const Json& rental)
     return parties;
 }
 
-RentalParties rentalParties(const ShopRecord& rental) { return rentalParties(rental.raw.value()); }
+RentalParties rentalParties(const ShopRecord& rental) { return rentalParties(rental.raw().value()); }
 
 namespace {
 
@@ -196,7 +196,7 @@ bool recordMatchesText(const ShopRecord& record, std::string_view text)
             .contains(needle, Qt::CaseInsensitive);
     };
     const RentalParties parties = rentalParties(record);
-    return holds(record.title) || holds(record.subtitle) || holds(parties.number) || holds(parties.whoAndWhat());
+    return holds(record.title()) || holds(record.subtitle()) || holds(parties.number) || holds(parties.whoAndWhat());
 }
 
 } // namespace kelbrook

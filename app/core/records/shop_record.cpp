@@ -315,7 +315,7 @@ std::vector<DetailLine> recordDetails(const Json& record) { return detailsOf(Jso
 
 std::vector<DetailLine> recordDetails(const ShopRecord& record)
 {
-    return detailsOf(TextView(JsonTextValue(record.raw.text())));
+    return detailsOf(TextView(JsonTextValue(record.raw().text())));
 }
 
 std::string fieldLabel(std::string_view key)
@@ -465,11 +465,11 @@ struct RecordBuilder {
     static ShopRecord make(Storage& storage, const View& object, std::string_view objectText, JsonObjectList::Span span)
     {
         ShopRecord record;
-        record.id = placeDerived(storage, objectText, idTextOf(object));
+        record._id = placeDerived(storage, objectText, idTextOf(object));
         const std::string title = titleOf(object);
-        record.title = placeDerived(storage, objectText, title);
-        record.subtitle = storage.keep(subtitleOf(object, title));
-        record.raw = RecordObject(storage.share(), span.offset, span.size);
+        record._title = placeDerived(storage, objectText, title);
+        record._subtitle = storage.keep(subtitleOf(object, title));
+        record._raw = RecordObject(storage.share(), span.offset, span.size);
         return record;
     }
 

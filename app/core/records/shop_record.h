@@ -87,17 +87,32 @@ private:
 };
 
 // One service object ready for a list; title and subtitle are worked out once, when it is built.
-// The texts view storage that the record holds through `raw`: they stay valid as long as the record
-// (or a copy of it) lives, and are not assigned other texts.
-struct ShopRecord {
-    std::string_view id;       // the object's "id" in text form; empty when missing or null
-    std::string_view title;    // recordTitle(raw)
-    std::string_view subtitle; // recordSubtitle(raw)
-    RecordObject raw;          // the object as received
+// The texts view storage that the record holds through its object: they stay valid as long as the
+// record (or a copy of it) lives. Only the reader that makes records sets them.
+class ShopRecord {
+public:
+    ShopRecord() = default;
+
+    // The object's "id" in text form; empty when missing or null.
+    std::string_view id() const { return _id; }
+    // recordTitle of the object.
+    std::string_view title() const { return _title; }
+    // recordSubtitle of the object.
+    std::string_view subtitle() const { return _subtitle; }
+    // The object as received.
+    const RecordObject& raw() const { return _raw; }
 
     static ShopRecord fromJson(const Json& object);
 
     bool operator==(const ShopRecord&) const = default;
+
+private:
+    friend struct RecordBuilder;
+
+    std::string_view _id;
+    std::string_view _title;
+    std::string_view _subtitle;
+    RecordObject _raw;
 };
 
 // One record per object of the list, in order, sharing the list's text.

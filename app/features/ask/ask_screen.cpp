@@ -55,8 +55,8 @@ QWidget* rowCard(const ShopRecord& record)
 {
     auto* card = new QFrame;
     card->setProperty(AppTheme::kKind, QStringLiteral("card"));
-    const QString title = QString::fromUtf8(record.title);
-    const QString subtitle = QString::fromUtf8(record.subtitle);
+    const QString title = QString::fromUtf8(record.title());
+    const QString subtitle = QString::fromUtf8(record.subtitle());
     setControlKey(card, QStringLiteral("ask_row"),
                   subtitle.isEmpty() ? title : title + QStringLiteral(", ") + subtitle);
     auto* layout = new QVBoxLayout(card);

@@ -50,7 +50,7 @@ QString toQString(std::string_view s) { return QString::fromUtf8(s.data(), stati
 // The rental's "status" in text form; empty when it has none.
 std::string statusOf(const ShopRecord& rental)
 {
-    const std::optional<Json> status = rental.raw.member("status");
+    const std::optional<Json> status = rental.raw().member("status");
     if (!status || status->is_null())
         return {};
     return status->is_string() ? status->get<std::string>() : status->dump();
@@ -303,7 +303,7 @@ void HandoffScreen::_update()
 
     const ShopRecord* picked = nullptr;
     for (const ShopRecord& r : _qualifying)
-        if (_selectedId && r.id == *_selectedId)
+        if (_selectedId && r.id() == *_selectedId)
             picked = &r;
     _form->setVisible(picked != nullptr);
     const std::string pickedLine = _pickedLine();
@@ -339,9 +339,9 @@ void HandoffScreen::_showRecords(const std::vector<ShopRecord>& qualifying)
     std::vector<RentalParties> parties;
     for (const ShopRecord& r : qualifying) {
         parties.push_back(rentalParties(r));
-        signature.emplace_back(r.id);
-        signature.emplace_back(r.title);
-        signature.emplace_back(r.subtitle);
+        signature.emplace_back(r.id());
+        signature.emplace_back(r.title());
+        signature.emplace_back(r.subtitle());
         signature.push_back(parties.back().whoAndWhat());
         signature.push_back(parties.back().factsLine());
     }
@@ -350,7 +350,7 @@ void HandoffScreen::_showRecords(const std::vector<ShopRecord>& qualifying)
         std::optional<std::string> focusedId;
         for (std::size_t i = 0; i < _cards.size(); ++i)
             if (_cards[i] && _cards[i]->hasFocus())
-                focusedId = _qualifying.at(i).id;
+                focusedId = _qualifying.at(i).id();
         const bool focusInside = focusedId.has_value();
         for (QPointer<QWidget>& card : _cards) {
             if (!card)
@@ -364,15 +364,15 @@ void HandoffScreen::_showRecords(const std::vector<ShopRecord>& qualifying)
         QWidget* toFocus = nullptr;
         for (std::size_t i = 0; i < qualifying.size(); ++i) {
             const ShopRecord& r = qualifying[i];
-            auto* card = new CardButton(toQString(r.title), _content);
+            auto* card = new CardButton(toQString(r.title()), _content);
             // The amounts labelled; the record's own subtitle when it has neither status nor amounts.
             const std::string facts = parties[i].factsLine();
-            card->setSubtitle(toQString(facts.empty() ? std::string(r.subtitle) : facts));
+            card->setSubtitle(toQString(facts.empty() ? std::string(r.subtitle()) : facts));
             card->setDetail(toQString(parties[i].whoAndWhat()));
             card->setPickable(true);
             card->setArrowsReported(true);
-            card->setObjectName(QStringLiteral("handoff_") + toQString(r.id));
-            const std::string id(r.id);
+            card->setObjectName(QStringLiteral("handoff_") + toQString(r.id()));
+            const std::string id(r.id());
             connect(card, &QAbstractButton::clicked, this, [this, id] { _pick(id); });
             const std::size_t index = _cards.size();
             connect(card, &CardButton::arrowPressed, this, [this, index](int step) { _moveFocus(index, step); });
@@ -382,7 +382,7 @@ void HandoffScreen::_showRecords(const std::vector<ShopRecord>& qualifying)
             if (previous)
                 setTabOrder(previous, card);
             previous = card;
-            if (focusedId && r.id == *focusedId)
+            if (focusedId && r.id() == *focusedId)
                 toFocus = card;
             _cards.emplace_back(card);
         }
@@ -408,7 +408,7 @@ void HandoffScreen::_showRecords(const std::vector<ShopRecord>& qualifying)
     }
     for (std::size_t i = 0; i < _cards.size(); ++i)
         if (auto* card = qobject_cast<QAbstractButton*>(_cards[i].data()))
-            card->setChecked(_selectedId && qualifying[i].id == *_selectedId);
+            card->setChecked(_selectedId && qualifying[i].id() == *_selectedId);
 }
 
 void HandoffScreen::_rentOutForm()
@@ -488,7 +488,7 @@ void HandoffScreen::_pick(const std::string& id)
 QWidget* HandoffScreen::_pickedCard(const std::vector<ShopRecord>& qualifying) const
 {
     for (std::size_t i = 0; i < _cards.size() && i < qualifying.size(); ++i)
-        if (_selectedId && qualifying[i].id == *_selectedId)
+        if (_selectedId && qualifying[i].id() == *_selectedId)
             return _cards[i];
     return _firstCard();
 }
@@ -612,8 +612,8 @@ QCoro::Task<void> HandoffScreen::_loadReceiptShop(ShopSession session)
 Json HandoffScreen::_pickedRental() const
 {
     for (const ShopRecord& r : _qualifying)
-        if (_selectedId && r.id == *_selectedId)
-            return r.raw.value();
+        if (_selectedId && r.id() == *_selectedId)
+            return r.raw().value();
     return Json::object();
 }
 
@@ -671,7 +671,7 @@ void HandoffScreen::_printReceipt()
 std::string HandoffScreen::_pickedLine() const
 {
     for (const ShopRecord& r : _qualifying)
-        if (_selectedId && r.id == *_selectedId)
+        if (_selectedId && r.id() == *_selectedId)
             return rentalParties(r).handoffLine();
     return {};
 }

@@ -54,7 +54,7 @@ const ShopRecord& _picked(const std::optional<std::string>& id, const std::vecto
 {
     if (id) {
         for (const ShopRecord& record : records)
-            if (record.id == *id)
+            if (record.id() == *id)
                 return record;
     }
     return records.front();

@@ -32,7 +32,7 @@ QWidget* labelled(const QString& label, QWidget* field, QWidget* parent)
 // The text of a record's item: its title, then (for a rental) who and what it is about.
 std::string itemText(const ShopRecord& record, bool showsParties)
 {
-    std::string item(record.title);
+    std::string item(record.title());
     if (!showsParties)
         return item;
     const std::string parties = rentalParties(record).whoAndWhat();
@@ -76,7 +76,7 @@ void RecordMenu::setRecords(const std::vector<ShopRecord>& records, std::string_
     std::vector<std::pair<std::string, std::string>> offered;
     offered.reserve(records.size());
     for (const ShopRecord& record : records)
-        offered.emplace_back(std::string(record.id), itemText(record, _showsParties));
+        offered.emplace_back(std::string(record.id()), itemText(record, _showsParties));
     if (offered != _offered) {
         _offered = std::move(offered);
         const QSignalBlocker quiet(_box);

@@ -43,7 +43,7 @@ void DraftPaymentScreen::addFields(DraftFields& fields)
 
 void DraftPaymentScreen::showChoices(const std::vector<ShopList>& lists)
 {
-    _rental->setRecords(lists[0].records, _picked(_rentalId, lists[0].records).id);
+    _rental->setRecords(lists[0].records, _picked(_rentalId, lists[0].records).id());
     _purposeMenu->setSelected(_purpose);
     _methodMenu->setSelected(_method);
 }
@@ -54,7 +54,7 @@ QCoro::Task<void> DraftPaymentScreen::save()
         co_return;
     const ShopRecord rental = _picked(_rentalId, lists()[0].records);
     Json fields = Json::object();
-    fields["rental_id"] = rental.id;
+    fields["rental_id"] = rental.id();
     fields["purpose"] = _purpose;
     fields["method"] = _method;
     auto storing = store("payment", std::move(fields), "Payment · " + _purpose);

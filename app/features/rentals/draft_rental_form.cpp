@@ -48,8 +48,8 @@ void DraftRentalScreen::addFields(DraftFields& fields)
 
 void DraftRentalScreen::showChoices(const std::vector<ShopList>& lists)
 {
-    _customer->setRecords(lists[0].records, _picked(_customerId, lists[0].records).id);
-    _equipment->setRecords(lists[1].records, _picked(_equipmentId, lists[1].records).id);
+    _customer->setRecords(lists[0].records, _picked(_customerId, lists[0].records).id());
+    _equipment->setRecords(lists[1].records, _picked(_equipmentId, lists[1].records).id());
 }
 
 QCoro::Task<void> DraftRentalScreen::save()
@@ -59,11 +59,12 @@ QCoro::Task<void> DraftRentalScreen::save()
     const ShopRecord customer = _picked(_customerId, lists()[0].records);
     const ShopRecord machine = _picked(_equipmentId, lists()[1].records);
     Json fields = Json::object();
-    fields["customer_id"] = customer.id;
-    fields["equipment_id"] = machine.id;
+    fields["customer_id"] = customer.id();
+    fields["equipment_id"] = machine.id();
     fields["starts_at"] = _startsText.toStdString();
     fields["ends_at"] = _endsText.toStdString();
-    auto storing = store("rental", std::move(fields), std::string(customer.title) + " · " + std::string(machine.title));
+    auto storing =
+        store("rental", std::move(fields), std::string(customer.title()) + " · " + std::string(machine.title()));
     co_await storing;
 }
 

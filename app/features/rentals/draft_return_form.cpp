@@ -38,7 +38,7 @@ void DraftReturnScreen::addFields(DraftFields& fields)
 
 void DraftReturnScreen::showChoices(const std::vector<ShopList>& lists)
 {
-    _rental->setRecords(lists[0].records, _picked(_rentalId, lists[0].records).id);
+    _rental->setRecords(lists[0].records, _picked(_rentalId, lists[0].records).id());
     _conditionMenu->setSelected(_condition);
 }
 
@@ -48,9 +48,9 @@ QCoro::Task<void> DraftReturnScreen::save()
         co_return;
     const ShopRecord rental = _picked(_rentalId, lists()[0].records);
     Json fields = Json::object();
-    fields["rental_id"] = rental.id;
+    fields["rental_id"] = rental.id();
     fields["condition"] = _condition;
-    auto storing = store("return", std::move(fields), "Return · " + std::string(rental.title));
+    auto storing = store("return", std::move(fields), "Return · " + std::string(rental.title()));
     co_await storing;
 }
 

@@ -23,8 +23,8 @@ std::vector<Json> rawOf(const std::vector<ShopRecord>& records)
     // As the service reader builds values: a whole number too large for 64 bits stays the text of
     // its digits instead of becoming a fraction that loses them.
     for (const ShopRecord& record : records) {
-        Json object = parseServiceJson(record.raw.text());
-        raw.push_back(object.is_discarded() ? record.raw.value() : std::move(object));
+        Json object = parseServiceJson(record.raw().text());
+        raw.push_back(object.is_discarded() ? record.raw().value() : std::move(object));
     }
     return raw;
 }

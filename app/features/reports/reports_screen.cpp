@@ -22,7 +22,7 @@ const std::string reportsPath = "/reports";
 
 bool isMoneyReport(const ShopRecord& report)
 {
-    const std::optional<Json> financial = report.raw.member("financial");
+    const std::optional<Json> financial = report.raw().member("financial");
     return financial && financial->is_boolean() && financial->get<bool>();
 }
 
@@ -50,7 +50,7 @@ ReportsScreen::ReportsScreen(ProviderContainer& container, QWidget* parent)
 
 std::optional<std::string> ReportsScreen::codeOf(const ShopRecord& report)
 {
-    const std::optional<Json> code = report.raw.member("code");
+    const std::optional<Json> code = report.raw().member("code");
     if (!code || code->is_null())
         return std::nullopt;
     return plainText(*code);
@@ -76,7 +76,7 @@ QWidget* ReportsScreen::_list(const ShopList& reports)
     layout->setSpacing(8);
     QWidget* previous = nullptr;
     for (const ShopRecord& report : reports.records) {
-        const QString title = QString::fromUtf8(report.title);
+        const QString title = QString::fromUtf8(report.title());
         // The title, "Money report" under it for a money report, and a chevron at the right.
         auto* card = new CardButton(title, list);
         card->setGeometry(12, 16);
@@ -86,7 +86,7 @@ QWidget* ReportsScreen::_list(const ShopList& reports)
             card->setSubtitle(tr("Money report"));
         const std::optional<std::string> code = codeOf(report);
         card->setObjectName(QStringLiteral("report_")
-                            + (code ? QString::fromStdString(*code) : QString::fromUtf8(report.id)));
+                            + (code ? QString::fromStdString(*code) : QString::fromUtf8(report.id())));
         connect(card, &QAbstractButton::clicked, this, [this, report] { _open(report); });
         layout->addWidget(card);
         if (previous)
@@ -105,7 +105,7 @@ void ReportsScreen::_open(const ShopRecord& report)
     PageNavigator* navigator = PageNavigator::of(this);
     if (!navigator)
         return;
-    const QString title = QString::fromUtf8(report.title);
+    const QString title = QString::fromUtf8(report.title());
     navigator->push(new ReportDetailScreen(_container, *code, title), title);
 }
 

@@ -12,7 +12,7 @@ namespace kelbrook {
 class AsyncPanelBase;
 class ProviderContainer;
 struct ShopList;
-struct ShopRecord;
+class ShopRecord;
 
 // The reports the shop offers ("Reports"), from the list at "/reports": one card per report in the
 // order received, keyed "report_" followed by its "code" (the record's id when it has no code), with

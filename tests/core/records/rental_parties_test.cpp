@@ -49,7 +49,7 @@ TEST(RentalParties, ReadsNestedAndFlatShapes)
         const RentalParties parties = rentalParties(Json::parse(shape.json));
         EXPECT_EQ(parties.whoAndWhat(), shape.whoAndWhat);
         // The list filter's reading of the record's text agrees.
-        EXPECT_EQ(rentalPartiesText(ShopRecord::fromJson(Json::parse(shape.json)).raw), shape.whoAndWhat);
+        EXPECT_EQ(rentalPartiesText(ShopRecord::fromJson(Json::parse(shape.json)).raw()), shape.whoAndWhat);
         EXPECT_EQ(parties.factsLine(), shape.factsLine);
         EXPECT_EQ(parties.handoffLine(), shape.handoffLine);
     }
@@ -105,8 +105,8 @@ TEST(RentalParties, TitleAndSubtitleRulesAreUnchanged)
     const ShopRecord record = ShopRecord::fromJson(Json::parse(
         R"({"id":3001,"number":"RN-PN-1001","customer":{"full_name":"Suresh Joshi"},"status":"READY_FOR_RENT",
             "rent_paise":75000,"deposit_paise":300000})"));
-    EXPECT_EQ(record.title, "RN-PN-1001");
-    EXPECT_EQ(record.subtitle, "READY_FOR_RENT · ₹750.00 · ₹3,000.00");
+    EXPECT_EQ(record.title(), "RN-PN-1001");
+    EXPECT_EQ(record.subtitle(), "READY_FOR_RENT · ₹750.00 · ₹3,000.00");
 }
 
 } // namespace

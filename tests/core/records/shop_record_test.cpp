@@ -98,10 +98,10 @@ TEST(ShopRecord, WorkedRecordsGiveTitleSubtitleAndDetails)
         EXPECT_EQ(recordSubtitle(object), c.subtitle);
         EXPECT_EQ(recordDetails(object), c.details);
         const ShopRecord record = ShopRecord::fromJson(object);
-        EXPECT_EQ(record.id, c.id);
-        EXPECT_EQ(record.title, c.title);
-        EXPECT_EQ(record.subtitle, c.subtitle);
-        EXPECT_EQ(record.raw, object);
+        EXPECT_EQ(record.id(), c.id);
+        EXPECT_EQ(record.title(), c.title);
+        EXPECT_EQ(record.subtitle(), c.subtitle);
+        EXPECT_EQ(record.raw(), object);
     }
 }
 
@@ -171,9 +171,9 @@ TEST(ShopRecord, AnyJsonShapeIsShownWithoutFailing)
     // Values that are not objects have no entries: a plain title and nothing else.
     for (const char* json : {"null", "42", "\"text\"", "true", "[1,2]", "[{\"name\":\"x\"}]", "-1.5"}) {
         const ShopRecord record = ShopRecord::fromJson(Json::parse(json));
-        EXPECT_EQ(record.id, "") << json;
-        EXPECT_EQ(record.title, "Record") << json;
-        EXPECT_EQ(record.subtitle, "") << json;
+        EXPECT_EQ(record.id(), "") << json;
+        EXPECT_EQ(record.title(), "Record") << json;
+        EXPECT_EQ(record.subtitle(), "") << json;
         EXPECT_TRUE(recordDetails(Json::parse(json)).empty()) << json;
     }
     // Ids of every kind; an empty text id cannot be a title.
@@ -187,8 +187,8 @@ TEST(ShopRecord, AnyJsonShapeIsShownWithoutFailing)
     };
     for (const auto& [json, id] : ids) {
         const ShopRecord record = ShopRecord::fromJson(Json::parse(json));
-        EXPECT_EQ(record.id, id) << json;
-        EXPECT_EQ(record.title, *id ? id : "Record") << json;
+        EXPECT_EQ(record.id(), id) << json;
+        EXPECT_EQ(record.title(), *id ? id : "Record") << json;
     }
 }
 
@@ -205,9 +205,9 @@ TEST(ShopRecord, InvalidUtf8AndOddTextPassThroughUnharmed)
     object["rate"] = std::numeric_limits<double>::infinity();
 
     const ShopRecord record = ShopRecord::fromJson(object);
-    EXPECT_EQ(record.id, "[\"\xEF\xBF\xBD\"]"); // replaced in the compact text, never an error
-    EXPECT_EQ(record.title, "\xC3\x28");
-    EXPECT_EQ(record.subtitle, "\xFE · ₹1.50 · ₹0.00");
+    EXPECT_EQ(record.id(), "[\"\xEF\xBF\xBD\"]"); // replaced in the compact text, never an error
+    EXPECT_EQ(record.title(), "\xC3\x28");
+    EXPECT_EQ(record.subtitle(), "\xFE · ₹1.50 · ₹0.00");
     const std::vector<DetailLine> expected = {
         {"Name", " \xC3\x28 "}, {"Status", "\xFE"}, {"Items", "\xC0\xAF"}, {"\xFF", "₹1.50"}, {"Rent", "₹0.00"}};
     EXPECT_EQ(recordDetails(object), expected);

@@ -345,9 +345,9 @@ TEST_F(GateTest, PlatformFamiliesNeedAPlatformSession)
     auto list = settled(container, platformListProvider("/platform/shops"));
     ASSERT_TRUE(list.hasValue());
     ASSERT_EQ(list.value().size(), 2u);
-    EXPECT_EQ(list.value()[0].id, "7");
-    EXPECT_EQ(list.value()[0].title, "Kumar Tools");
-    EXPECT_EQ(list.value()[1].id, "");
+    EXPECT_EQ(list.value()[0].id(), "7");
+    EXPECT_EQ(list.value()[0].title(), "Kumar Tools");
+    EXPECT_EQ(list.value()[1].id(), "");
     for (const auto& request : server.requests())
         EXPECT_EQ(request.header("Authorization"), "Bearer tok-p");
 

@@ -59,7 +59,7 @@ std::vector<std::string> ids(const ShopList& list)
 {
     std::vector<std::string> out;
     for (const auto& record : list.records)
-        out.emplace_back(record.id);
+        out.emplace_back(record.id());
     return out;
 }
 
@@ -142,7 +142,7 @@ TEST_F(StoreProvidersTest, ListsComeFromTheServiceAndOnlyTheThreeCachedPathsFall
         ASSERT_TRUE(loaded.hasValue());
         EXPECT_FALSE(loaded.value().fromCache);
         EXPECT_EQ(ids(loaded.value()), (std::vector<std::string>{"1", ""}));
-        EXPECT_EQ(loaded.value().records[0].title, "Asha Traders");
+        EXPECT_EQ(loaded.value().records[0].title(), "Asha Traders");
         ASSERT_EQ(server.requestCount(), 1u);
         EXPECT_EQ(server.lastRequest().header("Authorization"), "Bearer tok-c1");
         EXPECT_EQ(server.lastRequest().header("X-Company-Id"), "c1");
@@ -158,7 +158,7 @@ TEST_F(StoreProvidersTest, ListsComeFromTheServiceAndOnlyTheThreeCachedPathsFall
             ASSERT_TRUE(failed.hasValue());
             EXPECT_TRUE(failed.value().fromCache);
             EXPECT_EQ(ids(failed.value()), (std::vector<std::string>{"1", ""}));
-            EXPECT_EQ(failed.value().records[1].title, "No id");
+            EXPECT_EQ(failed.value().records[1].title(), "No id");
         } else {
             auto error = apiError(failed);
             ASSERT_TRUE(error);

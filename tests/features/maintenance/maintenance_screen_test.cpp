@@ -27,7 +27,7 @@ bool checked(QWidget& root, const char* key)
 std::string firstTitle(QWidget& root)
 {
     auto* list = root.findChild<RecordListView*>();
-    return list && list->isVisible() && !list->records().empty() ? std::string(list->records().front().title)
+    return list && list->isVisible() && !list->records().empty() ? std::string(list->records().front().title())
                                                                  : std::string();
 }
 

@@ -146,8 +146,8 @@ TEST_F(ReportDetailTest, FigureValuesAndLabels)
     auto* list = screen->findChild<RecordListView*>();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->records().size(), 2u);
-    EXPECT_EQ(list->records()[0].title, "Drill");
-    EXPECT_EQ(list->records()[1].title, "Saw, 2 m");
+    EXPECT_EQ(list->records()[0].title(), "Drill");
+    EXPECT_EQ(list->records()[1].title(), "Saw, 2 m");
     EXPECT_FALSE(control(navigator, "empty_state").exists());
 }
 

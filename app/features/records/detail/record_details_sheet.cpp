@@ -61,7 +61,7 @@ QWidget* detailContent(const ShopRecord& record, QWidget* parent)
     column->setContentsMargins(RecordDetailsSheet::margin, 0, RecordDetailsSheet::margin, RecordDetailsSheet::margin);
     column->setSpacing(16);
 
-    auto* title = plainLabel(text(record.title), content);
+    auto* title = plainLabel(text(record.title()), content);
     title->setObjectName(QStringLiteral("details_title"));
     QFont titleFont = title->font();
     titleFont.setPixelSize(22);
@@ -110,7 +110,7 @@ RecordDetailsSheet::RecordDetailsSheet(QWidget* window, const ShopRecord& record
     : QWidget(window), _sheet(new QFrame(this)), _scroll(new QScrollArea(_sheet))
 {
     setObjectName(QStringLiteral("record_details"));
-    setAccessibleName(text(record.title));
+    setAccessibleName(text(record.title()));
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_NoMousePropagation);
 

@@ -46,7 +46,7 @@ bool RecordListModel::extends(const std::vector<ShopRecord>& records) const
     if (shown.empty() || shown.size() > kLongestPrefixCompared || records.size() < shown.size())
         return false;
     for (std::size_t i = 0; i < shown.size(); ++i) {
-        if (shown[i].raw.text() != records[i].raw.text())
+        if (shown[i].raw().text() != records[i].raw().text())
             return false;
     }
     return true;
@@ -106,14 +106,14 @@ const ShopRecord& RecordListModel::recordAt(int row) const
     return (*_records)[static_cast<std::size_t>(recordIndex(row))];
 }
 
-bool RecordListModel::hasSubtitle(int row) const { return !recordAt(row).subtitle.empty(); }
+bool RecordListModel::hasSubtitle(int row) const { return !recordAt(row).subtitle().empty(); }
 
 QString RecordListModel::detailOf(int row) const
 {
     const auto index = static_cast<std::size_t>(recordIndex(row));
     auto found = _details.find(index);
     if (found == _details.end())
-        found = _details.emplace(index, text(rentalPartiesText((*_records)[index].raw))).first;
+        found = _details.emplace(index, text(rentalPartiesText((*_records)[index].raw()))).first;
     return found->second;
 }
 
@@ -121,12 +121,12 @@ QString RecordListModel::subtitleOf(int row) const
 {
     const ShopRecord& record = recordAt(row);
     if (!_showsDetail)
-        return text(record.subtitle);
+        return text(record.subtitle());
     const auto index = static_cast<std::size_t>(recordIndex(row));
     auto found = _subtitles.find(index);
     if (found == _subtitles.end()) {
         const RentalParties parties = rentalParties(record);
-        const QString line = parties.amounts.empty() ? text(record.subtitle) : text(parties.factsLine());
+        const QString line = parties.amounts.empty() ? text(record.subtitle()) : text(parties.factsLine());
         found = _subtitles.emplace(index, line).first;
     }
     return found->second;
@@ -152,7 +152,7 @@ void RecordListModel::setFilter(const QString& filterText)
 std::string_view RecordListModel::partiesOf(std::size_t index)
 {
     while (_partiesEnds.size() <= index) {
-        _partiesTexts += rentalPartiesText((*_records)[_partiesEnds.size()].raw);
+        _partiesTexts += rentalPartiesText((*_records)[_partiesEnds.size()].raw());
         _partiesEnds.push_back(static_cast<std::uint32_t>(_partiesTexts.size()));
     }
     const std::size_t begin = index == 0 ? 0 : _partiesEnds[index - 1];
@@ -166,7 +166,7 @@ void RecordListModel::runSlice()
     const std::vector<ShopRecord>& records = *_records;
     while (_next < records.size()) {
         const ShopRecord& record = records[_next];
-        if (contains(record.title, _needle) || contains(record.subtitle, _needle)
+        if (contains(record.title(), _needle) || contains(record.subtitle(), _needle)
             || contains(partiesOf(_next), _needle))
             _matching.push_back(static_cast<int>(_next));
         ++_next;
@@ -203,17 +203,17 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const
     const ShopRecord& record = recordAt(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return text(record.title);
+        return text(record.title());
     case RecordCardDelegate::SubtitleRole:
         return subtitleOf(index.row());
     case RecordCardDelegate::HasSubtitleRole:
-        return !record.subtitle.empty() || !subtitleOf(index.row()).isEmpty();
+        return !record.subtitle().empty() || !subtitleOf(index.row()).isEmpty();
     case ControlKeyRole:
-        return QStringLiteral("record_") + text(record.id);
+        return QStringLiteral("record_") + text(record.id());
     case RecordCardDelegate::DetailRole:
         return _showsDetail ? detailOf(index.row()) : QString();
     case Qt::AccessibleTextRole: {
-        QString spoken = text(record.title);
+        QString spoken = text(record.title());
         const QString subtitle = subtitleOf(index.row());
         if (!subtitle.isEmpty())
             spoken += QStringLiteral(", ") + subtitle;
