@@ -3,7 +3,7 @@
 //
 // Run: build/<dir>/bench/foundation_envelope_bench   (a Release build for meaningful figures)
 
-#include "core/api/json_codec.h"
+#include "core/api/service_envelope.h"
 
 #include "rental_envelope.h"
 

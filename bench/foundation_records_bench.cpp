@@ -4,8 +4,8 @@
 // with a nested customer and a list of items. Also what holding the records costs in memory.
 //
 // Run: build/<dir>/bench/foundation_records_bench   (a Release build for meaningful figures)
-#include "core/api/json_codec.h"
-#include "core/api/json_object_list.h"
+#include "core/api/service_envelope.h"
+#include "core/json/json_object_list.h"
 #include "core/records/shop_record.h"
 
 #include "rental_envelope.h"

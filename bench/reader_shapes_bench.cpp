@@ -9,8 +9,7 @@
 // Run it from a release build.
 
 #include "core/api/http_response_parser.h"
-#include "core/api/json_codec.h"
-#include "core/api/json_object_list.h"
+#include "core/api/service_envelope.h"
 #include "core/records/shop_record.h"
 
 #include <malloc.h>

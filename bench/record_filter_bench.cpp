@@ -1,7 +1,7 @@
 // How long the card list's filter takes to look at every record of a long rental list, with the
 // customer, mobile and machine texts searched besides the title and subtitle.
 
-#include "core/api/json_object_list.h"
+#include "core/api/service_envelope.h"
 #include "core/records/shop_record.h"
 #include "features/records/record_list_view.h"
 #include "rental_envelope.h"

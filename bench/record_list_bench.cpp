@@ -12,8 +12,8 @@
 // Run it from a release build; each run measures one list in a fresh process.
 
 #include "core/api/background_work.h"
-#include "core/api/json_codec.h"
-#include "core/api/json_object_list.h"
+#include "core/api/service_envelope.h"
+#include "core/json/json_object_list.h"
 #include "core/records/shop_list.h"
 #include "core/records/shop_record.h"
 #include "core/state/async_value.h"

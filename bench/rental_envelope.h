@@ -2,7 +2,7 @@
 
 // Test data shared by the benchmarks: list envelopes shaped like the shop service's.
 
-#include "core/api/json_codec.h"
+#include "core/json/json_value.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 # kelbrook_library(<target> [HEADERS <header>...] SOURCES <file>... [PUBLIC <lib>...] [PRIVATE <lib>...])
 #
 # One folder below app/ as one static library. HEADERS are the folder's public headers: a target
-# that links the library includes them as "<folder>/<header>" (for example "core/api/json_codec.h").
+# that links the library includes them as "<folder>/<header>" (for example "core/json/json_value.h").
 # Every library has an include root of its own in the build tree that holds a forwarding header for
 # each public header and nothing else, so a target sees exactly the headers of the libraries it links
 # (PUBLIC links pass on). An include that points the wrong way, or at a folder the target does not
@@ -51,7 +51,7 @@ endfunction()
 # kelbrook_add_test(<source> LINK_LIBRARIES <lib>...)
 #
 # A test program of one *_test.cpp file in the current folder below tests/, run by CTest. The test
-# is named after its path below tests/ ("core/api/json_codec_test.cpp" -> core_api_json_codec_test)
+# is named after its path below tests/ ("core/json/json_value_test.cpp" -> core_json_json_value_test)
 # and links the test support and the libraries named, nothing else.
 function(kelbrook_add_test source)
   cmake_parse_arguments(T "" "" "LINK_LIBRARIES" ${ARGN})

@@ -2,7 +2,7 @@
 // sessions made from it.
 
 #include "core/api/api_exception.h"
-#include "core/api/json_codec.h"
+#include "core/api/service_envelope.h"
 #include "core/api/shop_session.h"
 
 #include <cstdint>

@@ -3,8 +3,8 @@
 // that keeps objects as text must agree with the JSON value reader on every input.
 
 #include "core/api/api_exception.h"
-#include "core/api/json_codec.h"
-#include "core/api/json_object_list.h"
+#include "core/api/service_envelope.h"
+#include "core/json/json_object_list.h"
 #include "core/records/shop_record.h"
 
 #include <cstdint>

@@ -4,8 +4,8 @@
 
 #include "core/api/api_exception.h"
 #include "core/api/http_shop_api.h"
-#include "core/api/json_codec.h"
 #include "core/api/shop_session.h"
+#include "core/json/json_value.h"
 #include "support/run_task.h"
 #include "support/sandbox_shop.h"
 

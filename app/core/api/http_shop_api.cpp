@@ -3,6 +3,7 @@
 #include "core/api/api_exception.h"
 #include "core/api/background_work.h"
 #include "core/api/http_response_parser.h"
+#include "core/api/service_envelope.h"
 #include "core/text/utf8_decode.h"
 
 #include "detail/http_exchange.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/api/json_codec.h"
-#include "core/api/json_object_list.h"
 #include "core/api/shop_session.h"
+#include "core/json/json_object_list.h"
+#include "core/json/json_value.h"
 
 #include <QCoro/QCoroTask>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/api/json_codec.h"
+#include "core/json/json_value.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/api/json_codec.h"
-#include "core/api/json_object_list.h"
 #include "core/database/app_database.h"
+#include "core/json/json_object_list.h"
+#include "core/json/json_value.h"
 #include "core/records/shop_list.h"
 
 #include <QCoro/QCoroTask>

@@ -1,8 +1,8 @@
 #include "core/records/figure_value.h"
 
+#include "core/json/json_number.h"
 #include "core/money/inr.h"
 #include "core/records/shop_record.h"
-#include "core/text/number_text.h"
 
 namespace kelbrook {
 

@@ -1,7 +1,7 @@
 #include "core/records/record_csv.h"
 
+#include "core/json/json_number.h"
 #include "core/records/shop_record.h"
-#include "core/text/number_text.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,8 +1,8 @@
 #include "core/records/rental_parties.h"
 
-#include "core/api/json_text_value.h"
+#include "core/json/json_number.h"
+#include "core/json/json_text_value.h"
 #include "core/money/inr.h"
-#include "core/text/number_text.h"
 #include "core/text/utf8_text.h"
 
 #include <QString>

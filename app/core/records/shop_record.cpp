@@ -1,9 +1,9 @@
 #include "core/records/shop_record.h"
 
 #include "core/api/background_work.h"
-#include "core/api/json_text_value.h"
+#include "core/json/json_number.h"
+#include "core/json/json_text_value.h"
 #include "core/money/inr.h"
-#include "core/text/number_text.h"
 #include "core/text/utf8_decode.h"
 #include "core/text/utf8_text.h"
 

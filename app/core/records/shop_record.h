@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/api/json_codec.h"
-#include "core/api/json_object_list.h"
+#include "core/json/json_object_list.h"
+#include "core/json/json_value.h"
 
 #include <QCoro/QCoroTask>
 

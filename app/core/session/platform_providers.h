@@ -7,7 +7,7 @@
 //   platformObjectProvider(path)   the object that platformObject gives for the path
 //   platformListProvider(path)     the records of the list that platformList gives for the path
 
-#include "core/api/json_codec.h"
+#include "core/json/json_value.h"
 #include "core/records/shop_record.h"
 #include "core/state/provider_container.h"
 

@@ -11,7 +11,7 @@
 // Both read the session and the service client from the gate's providers
 // (core/session/gate_controller.h) and the shop's saved copies from core/sync/store_providers.h.
 
-#include "core/api/json_codec.h"
+#include "core/json/json_value.h"
 #include "core/records/shop_list.h"
 #include "core/state/provider_container.h"
 

@@ -15,9 +15,9 @@
 //     ProviderContainer container({serviceBaseUrlProvider.overrideWithValue(server.baseUrl()),
 //                                  databaseFoldersProvider.overrideWithValue(folders)});
 
-#include "core/api/json_codec.h"
 #include "core/database/app_database.h"
 #include "core/database/shop_store.h"
+#include "core/json/json_value.h"
 #include "core/state/provider_container.h"
 #include "core/sync/draft_sync.h"
 #include "core/sync/list_providers.h"

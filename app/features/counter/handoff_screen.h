@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/api/json_codec.h"
 #include "core/api/shop_session.h"
+#include "core/json/json_value.h"
 #include "core/records/shop_record.h"
 #include "core/state/watch_scope.h"
 #include "features/counter/handoff_receipt.h"

@@ -1,5 +1,6 @@
 #include "features/dashboard/dashboard_screen.h"
 
+#include "core/json/json_number.h"
 #include "core/panels/async_panel.h"
 #include "core/panels/control_key.h"
 #include "core/panels/flow_layout.h"
@@ -7,7 +8,6 @@
 #include "core/panels/page_navigator.h"
 #include "core/session/gate_controller.h"
 #include "core/sync/list_providers.h"
-#include "core/text/number_text.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/material_icons.h"
 #include "features/counter/handoff_screen.h"

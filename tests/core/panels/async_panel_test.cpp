@@ -1,5 +1,5 @@
 #include "core/api/api_exception.h"
-#include "core/api/json_codec.h"
+#include "core/json/json_value.h"
 #include "core/panels/async_panel.h"
 #include "core/panels/cached_list_note.h"
 #include "core/panels/page_frame.h"

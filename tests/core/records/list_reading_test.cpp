@@ -1,7 +1,8 @@
 // The list reader that keeps objects as compact text, against the JSON value reader it replaces on
 // the list path: the same records, titles, subtitles, details and refusals for awkward answers.
 #include "core/api/api_exception.h"
-#include "core/api/json_object_list.h"
+#include "core/api/service_envelope.h"
+#include "core/json/json_object_list.h"
 #include "core/records/shop_record.h"
 
 #include <gtest/gtest.h>
@@ -168,50 +169,6 @@ TEST(ListReading, WholeNumbersKeepEveryDigit)
     EXPECT_EQ(lines[0].value, "-18446744073709551616");
     EXPECT_EQ(lines[1].value, recordDetails(before)[1].value);
     EXPECT_EQ(lines[2].value, "1.2345678901234567");
-}
-
-TEST(ListReading, StoredListsAreReadAsTheValueReaderReadThem)
-{
-    const Answer stored[] = {
-        {"objects and others", R"([1,{"id":"x","a":{"b":[1,2.50]}},"t",null,[],{"id":"y"}])"},
-        {"empty", "[]"},
-        {"not a list", R"({"data":[]})"},
-        {"a number", "7"},
-        {"not JSON", R"([{"id":)"},
-        {"too deep", "[" + nested(512, "") + "]"},
-        {"number too large", R"([{"id":1e999}])"},
-        {"nothing", ""},
-    };
-    for (const Answer& c : stored) {
-        SCOPED_TRACE(c.name);
-        std::optional<std::vector<Json>> expected;
-        std::optional<int> refusal; // the reader's exception id
-        try {
-            const Json value = parseStoredJson(c.text);
-            if (value.is_array()) {
-                expected.emplace();
-                for (const Json& element : value)
-                    if (element.is_object())
-                        expected->push_back(element);
-            }
-        } catch (const Json::exception& e) {
-            refusal = e.id;
-        }
-        if (refusal) {
-            try {
-                readStoredObjectList(c.text);
-                ADD_FAILURE() << "read";
-            } catch (const Json::exception& e) {
-                EXPECT_EQ(e.id, *refusal);
-            }
-            continue;
-        }
-        const std::optional<JsonObjectList> actual = readStoredObjectList(c.text);
-        ASSERT_EQ(actual.has_value(), expected.has_value());
-        if (actual) {
-            EXPECT_EQ(actual->objects(), *expected);
-        }
-    }
 }
 
 TEST(ListReading, RecordsOutliveTheirListAndShowOneMemberAlone)

@@ -1,3 +1,4 @@
+#include "core/api/service_envelope.h"
 #include "core/panels/control_key.h"
 #include "features/records/record_card_delegate.h"
 #include "features/records/record_details.h"

@@ -1,3 +1,4 @@
+#include "core/api/service_envelope.h"
 #include "core/session/gate_controller.h"
 #include "core/sync/list_providers.h"
 #include "core/sync/store_providers.h"

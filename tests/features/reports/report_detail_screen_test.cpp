@@ -1,4 +1,5 @@
-#include "core/api/json_object_list.h"
+#include "core/api/service_envelope.h"
+#include "core/json/json_object_list.h"
 #include "core/panels/page_navigator.h"
 #include "core/records/record_csv.h"
 #include "core/session/gate_controller.h"

@@ -4,7 +4,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace kelbrook {
 
@@ -21,19 +20,6 @@ Json parseServiceJson(std::string_view text);
 // nesting limit: a file changed behind the program's back must not be able to exhaust the stack.
 // Json::parse_error when the text is not JSON or nests deeper than maxJsonNesting.
 Json parseStoredJson(std::string_view text);
-
-// The message to show for an error body (any text, any shape).
-std::string readApiMessage(std::string_view body);
-
-// The object inside the "data" member; ApiException 500 when there is none.
-Json readDataObject(const Json& value);
-
-// The objects inside the "data" array, other elements skipped; ApiException 500 when there is none.
-std::vector<Json> readDataList(const Json& value);
-
-// The same two readers for a value the caller gives up: the result is moved out instead of copied.
-Json readDataObject(Json&& value);
-std::vector<Json> readDataList(Json&& value);
 
 // A JSON value as text: a text unchanged, anything else (numbers, booleans, null, arrays, objects) in
 // its compact JSON form, integers of any size written plainly.

@@ -1,6 +1,5 @@
-#include "core/api/json_object_list.h"
+#include "core/json/json_object_list.h"
 
-#include "core/api/api_exception.h"
 #include "detail/json_nesting.h"
 
 #include <algorithm>
@@ -891,19 +890,19 @@ bool JsonObjectList::operator==(const JsonObjectList& other) const
     return true;
 }
 
-JsonObjectList readDataListText(std::string_view text)
+std::optional<JsonObjectList> readDataArrayObjects(std::string_view text)
 {
     ReadDocument read = readEnvelope(text, false);
     if (!read.found)
-        throw ApiException::unexpected();
+        return std::nullopt;
     return makeList(text, std::move(read.objects), nullptr);
 }
 
-JsonObjectList readDataListTextInPlace(std::string text, const FirstObjects& firstObjects)
+std::optional<JsonObjectList> readDataArrayObjectsInPlace(std::string text, const FirstObjects& firstObjects)
 {
     ReadDocument read = readEnvelope(text, true, firstObjects ? &firstObjects : nullptr);
     if (!read.found)
-        throw ApiException::unexpected();
+        return std::nullopt;
     return makeList(text, std::move(read.objects), &text);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/api/json_codec.h"
+#include "core/json/json_value.h"
 
 #include <cstdint>
 #include <functional>
@@ -57,13 +57,6 @@ private:
     std::vector<Span> _spans;
 };
 
-// The objects of the "data" array of a service answer's text, in order, other elements skipped: what
-// readDataList(parseServiceJson(text)) gives, with the same refusals, in compact text and without
-// building a JSON value for the whole answer. A whole number keeps all its digits. ApiException 500
-// ("The shop returned an unexpected response.") when the text is not JSON, nests arrays and objects
-// deeper than maxJsonNesting, or has no "data" array.
-JsonObjectList readDataListText(std::string_view text);
-
 // Told the first objects of a list while the rest is still being read: a list of its own (copied,
 // so that it stays valid whatever the reading does next). Called on the reading thread, at most once,
 // and never for a list of fewer objects; the text may still be refused after it.
@@ -72,11 +65,16 @@ using FirstObjects = std::function<void(JsonObjectList)>;
 // How many objects FirstObjects is given: a first screen of cards and more.
 constexpr std::size_t firstObjectsCount = 64;
 
-// The same, given the text to keep: when the text holds every object in its compact form already
-// (as a service writes them), the list views the objects where they are instead of copying them.
-// firstObjects, when set, is told the first objects of the first "data" array as soon as they are
-// read.
-JsonObjectList readDataListTextInPlace(std::string text, const FirstObjects& firstObjects = {});
+// The objects of the "data" array of a JSON object's text, in order, other elements skipped, in
+// compact text and without building a JSON value for the whole text. A whole number keeps all its
+// digits. Nothing when the text is not JSON, nests arrays and objects deeper than maxJsonNesting, or
+// is not an object whose (last) "data" member is an array.
+std::optional<JsonObjectList> readDataArrayObjects(std::string_view text);
+
+// The same, given the text to keep: when the text holds every object in its compact form already,
+// the list views the objects where they are instead of copying them. firstObjects, when set, is told
+// the first objects of the first "data" array as soon as they are read.
+std::optional<JsonObjectList> readDataArrayObjectsInPlace(std::string text, const FirstObjects& firstObjects = {});
 
 // The objects of a JSON array text that this program stored (a cached list), other elements
 // skipped; nothing when the text is JSON but not an array. Refused as parseStoredJson refuses it,

@@ -1,4 +1,4 @@
-#include "core/api/json_text_value.h"
+#include "core/json/json_text_value.h"
 
 #include <charconv>
 #include <cstdint>
