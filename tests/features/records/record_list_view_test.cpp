@@ -197,6 +197,11 @@ TEST(RecordListView, CtrlFNarrowsTheCardsIgnoringCaseAndEscBringsThemBack)
     test::pressKey(Qt::Key_F, Qt::ControlModifier);
     ASSERT_TRUE(control(w.window, "record_filter").exists());
     EXPECT_TRUE(control(w.window, "record_filter").hasFocus());
+    // The field has its clear button once shown, whichever way it was shown.
+    EXPECT_TRUE(w.list->findChild<QLineEdit*>()->isClearButtonEnabled());
+    RecordListView restored(sample());
+    restored.restoreFilter("saw", false);
+    EXPECT_TRUE(restored.findChild<QLineEdit*>()->isClearButtonEnabled());
 
     struct Case {
         QString typed;
