@@ -1,6 +1,6 @@
 // The service's answer as the program reads it: an error body's message, the list and object
-// envelopes, and every object through the record presentation that the lists show. The list reader
-// that keeps objects as text must agree with the JSON value reader on every input.
+// envelopes, and every object through the record presentation that the lists show. The readers that
+// keep objects as text (lists, error bodies) must agree with the JSON value reader on every input.
 
 #include "core/api/api_exception.h"
 #include "core/api/service_envelope.h"
@@ -101,6 +101,29 @@ void compareListReaders(std::string_view text, const Json& value)
     }
 }
 
+// An error body's message as read from the body's whole value, which readApiMessage must agree with:
+// the first error (the first element of a non-empty list, or a non-empty text) of an "errors"
+// object, else a non-empty "message" text, else the fallback.
+std::string messageOfValue(const Json& value)
+{
+    const auto nonEmptyText = [](const Json& v) { return v.is_string() && !v.get_ref<const std::string&>().empty(); };
+    if (!value.is_object())
+        return ApiException::unreachableText;
+    const auto errors = value.find("errors");
+    if (errors != value.end() && errors->is_object()) {
+        for (const auto& member : *errors) {
+            if (member.is_array() && !member.empty())
+                return jsonValueText(member.front());
+            if (nonEmptyText(member))
+                return member.get<std::string>();
+        }
+    }
+    const auto message = value.find("message");
+    if (message != value.end() && nonEmptyText(*message))
+        return message->get<std::string>();
+    return ApiException::unreachableText;
+}
+
 // The same agreement for a stored list: refused alike, an array's objects alike.
 void compareStoredReaders(std::string_view text)
 {
@@ -140,8 +163,10 @@ void compareStoredReaders(std::string_view text)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    (void)readApiMessage(text);
+    const std::string message = readApiMessage(text);
     const Json value = parseServiceJson(text);
+    if (!holdsWideNumber(text) && message != messageOfValue(value))
+        std::abort();
     compareListReaders(text, value);
     compareStoredReaders(text);
     if (value.is_discarded())

@@ -1,37 +1,73 @@
 #include "core/api/service_envelope.h"
 
 #include "core/api/api_exception.h"
-#include "core/text/utf8_text.h"
+#include "core/json/json_text_value.h"
 
 #include <optional>
 #include <utility>
 
 namespace kelbrook {
 
+namespace {
+
+// A value of an error body as the message shown: a text's characters, anything else its compact
+// JSON text.
+std::string messageText(const JsonTextValue& value)
+{
+    return value.isString() ? value.string() : std::string(value.text());
+}
+
+bool isNonEmptyText(const JsonTextValue& value) { return value.isString() && value.text() != "\"\""; }
+
+// The first usable entry of an "errors" object: the first element of a non-empty list, or a
+// non-empty text.
+std::optional<std::string> firstError(const JsonTextValue& errors)
+{
+    std::optional<std::string> found;
+    errors.forEachMember([&found](std::string_view, JsonTextValue member) {
+        if (member.isArray()) {
+            member.forEachElement([&found](JsonTextValue element) {
+                found = messageText(element);
+                return false;
+            });
+        } else if (isNonEmptyText(member)) {
+            found = member.string();
+        }
+        return !found;
+    });
+    return found;
+}
+
+} // namespace
+
 std::string readApiMessage(std::string_view body)
 {
     const std::string fallback = ApiException::unreachableText;
-    if (trimText(body).empty())
+    // Only two members are read, where they lie in their compact text: an error body can be large.
+    // A blank body is not JSON either.
+    static constexpr std::string_view kRead[] = {"errors", "message"};
+    const std::optional<std::string> compact = compactJsonMembers(body, kRead);
+    if (!compact)
         return fallback;
+    const JsonTextValue value(*compact);
+    if (!value.isObject())
+        return fallback;
+    std::optional<JsonTextValue> errors;
+    std::optional<JsonTextValue> message;
+    value.forEachMember([&](std::string_view key, JsonTextValue member) {
+        if (key == "errors")
+            errors = member;
+        else if (key == "message")
+            message = member;
+        return true;
+    });
 
-    const Json value = parseServiceJson(body);
-    if (!value.is_object())
-        return fallback; // also what a text that is not JSON parses to (discarded)
-
-    const auto errors = value.find("errors");
-    if (errors != value.end() && errors->is_object()) {
-        for (const auto& [key, member] : errors->items()) {
-            (void)key;
-            if (member.is_array() && !member.empty())
-                return jsonValueText(member.front());
-            if (member.is_string() && !member.get_ref<const Json::string_t&>().empty())
-                return member.get<std::string>();
-        }
+    if (errors && errors->isObject()) {
+        if (std::optional<std::string> error = firstError(*errors))
+            return std::move(*error);
     }
-
-    const auto message = value.find("message");
-    if (message != value.end() && message->is_string() && !message->get_ref<const Json::string_t&>().empty())
-        return message->get<std::string>();
+    if (message && isNonEmptyText(*message))
+        return message->string();
     return fallback;
 }
 

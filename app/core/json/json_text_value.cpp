@@ -1,5 +1,7 @@
 #include "core/json/json_text_value.h"
 
+#include "detail/json_compactor.h"
+
 #include <charconv>
 #include <cstdint>
 
@@ -129,6 +131,18 @@ Json JsonTextValue::number() const
     double value = 0;
     std::from_chars(begin, end, value); // a whole number beyond 64 bits reads as the nearest double
     return Json(value);
+}
+
+std::optional<std::string> compactJsonMembers(std::string_view text, std::span<const std::string_view> kept)
+{
+    std::string compact;
+    json_detail::Compactor reader(text, compact);
+    if (!reader.start())
+        return std::nullopt;
+    const bool read = reader.peek() == '{' ? reader.object(1, kept) : reader.value(0);
+    if (!read || !reader.finish(text))
+        return std::nullopt;
+    return compact;
 }
 
 } // namespace kelbrook

@@ -3,6 +3,8 @@
 #include "core/json/json_value.h"
 
 #include <cstddef>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -52,6 +54,13 @@ private:
 
     std::string_view _text;
 };
+
+// A JSON text in the compact form that JsonTextValue reads, for a look at a few members of its object
+// without building its value: of the object's members only those whose key is in `kept` (the others
+// are only checked), of two members of one object with the same key the first's place with the
+// last's value, whole numbers with every digit. A text that is not an object is given whole.
+// Nothing where parseServiceJson refuses the text (not JSON, or nested deeper than maxJsonNesting).
+std::optional<std::string> compactJsonMembers(std::string_view text, std::span<const std::string_view> kept);
 
 template <class Visit>
 void JsonTextValue::forEachMember(Visit&& visit) const

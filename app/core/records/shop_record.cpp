@@ -113,6 +113,15 @@ public:
 
     std::optional<TextView> member(std::string_view key) const
     {
+        if (!indexed()) {
+            std::optional<TextView> found;
+            _value.forEachMember([&](std::string_view name, JsonTextValue value) {
+                if (name == key)
+                    found.emplace(value);
+                return !found;
+            });
+            return found;
+        }
         for (const auto& [name, value] : members()) {
             if (name == key)
                 return TextView(value);
@@ -123,6 +132,13 @@ public:
     template <class Visit>
     void forEachMember(Visit&& visit) const
     {
+        if (!indexed()) {
+            _value.forEachMember([&visit](std::string_view name, JsonTextValue value) {
+                visit(name, TextView(value));
+                return true;
+            });
+            return;
+        }
         for (const auto& [name, value] : members())
             visit(name, TextView(value));
     }
@@ -137,27 +153,49 @@ public:
     }
 
 private:
+    // Objects of more members than this are read where they lie at each look instead of through an
+    // index: the rules look at a dozen keys, and an index of a very wide object would cost several
+    // times its text.
+    static constexpr std::size_t kMembersIndexed = 64;
+
+    enum class Index { unread, read, tooWide };
+
+    // Whether the members are looked up through the index (reading them into it the first time).
+    bool indexed() const
+    {
+        if (_state == Index::unread)
+            readMembers();
+        return _state == Index::read;
+    }
+
     // The members, read once: the rules look several keys up in the same object.
-    const std::vector<Member>& members() const
+    const std::vector<Member>& members() const { return _index ? *_index : _own; }
+
+    void readMembers() const
     {
         std::vector<Member>& members = _index ? *_index : _own;
-        if (_indexed)
-            return members;
-        _indexed = true;
         members.clear();
+        _state = Index::read;
         const std::string_view text = _value.text();
         _value.forEachMember([&](std::string_view key, JsonTextValue value) {
+            if (members.size() == kMembersIndexed) {
+                _state = Index::tooWide;
+                return false;
+            }
             const bool inText = key.data() >= text.data() && key.data() < text.data() + text.size();
             members.emplace_back(inText ? key : std::string_view(_unescapedKeys.emplace_front(key)), value);
             return true;
         });
-        return members;
+        if (_state == Index::tooWide) {
+            members.clear();
+            _unescapedKeys.clear();
+        }
     }
 
     JsonTextValue _value;
     std::vector<Member>* _index = nullptr;
     mutable std::vector<Member> _own;
-    mutable bool _indexed = false;
+    mutable Index _state = Index::unread;
     mutable std::forward_list<std::string> _unescapedKeys; // keys that held an escape, read
 };
 

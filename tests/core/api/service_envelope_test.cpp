@@ -54,9 +54,35 @@ TEST(ReadApiMessage, PicksTheMessageOfAnErrorBody)
          "\xE0\xA4\xB0\xE0\xA4\x95\xE0\xA4\xAE \xE0\xA4\x97\xE0\xA4\xB2\xE0\xA4\xA4 \xE0\xA4\xB9\xE0\xA5\x88"},
         {"number beyond double", R"({"message":1e400})", unreachable},
         {"surrounding blanks", "  \n{\"message\":\"Closed.\"}\n ", "Closed."},
+        {"the last message of two", R"({"message":"First.","message":"Last."})", "Last."},
+        {"the last errors of two", R"({"errors":{"a":["First."]},"errors":{"b":["Last."]}})", "Last."},
+        {"a repeated error keeps its first place and its last value",
+         R"({"errors":{"a":[],"b":"Second.","a":["First place."]}})", "First place."},
+        {"escaped keys", R"({"m\u0065ssage":"Escaped."})", "Escaped."},
+        {"escapes in the message", R"({"message":"a\"b\\c\nd\u0001"})", "a\"b\\c\nd\x01"},
+        {"a whole number beyond 64 bits", R"({"errors":{"id":[123456789012345678901234567890]}})",
+         "123456789012345678901234567890"},
+        {"a list in a list", R"({"errors":{"a":[["x",1.50]]}})", R"(["x",1.5])"},
+        {"other members must be JSON too", R"({"message":"Closed.","detail":{"x":01}})", unreachable},
+        {"a number too large elsewhere", R"({"message":"Closed.","detail":[1e400]})", unreachable},
+        {"other members too deep",
+         "{\"message\":\"Closed.\",\"detail\":" + std::string(600, '[') + std::string(600, ']') + "}", unreachable},
     };
     for (const auto& c : cases)
         EXPECT_EQ(readApiMessage(c.body), c.expected) << c.name;
+}
+
+TEST(ReadApiMessage, FindsTheFirstErrorOfManyAndReadsPastAWideBody)
+{
+    std::string errors = R"({"errors":{)";
+    for (int i = 0; i < 3000; ++i)
+        errors += "\"e" + std::to_string(i) + "\":[],";
+    errors += R"("late":["Late."],"e7":["Seventh."]},"detail":{)";
+    for (int i = 0; i < 3000; ++i)
+        errors += "\"d" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    errors += R"("d0":"again"},"message":"Invalid."})";
+    // "e7" came again after "late": in its first place it is the first usable error.
+    EXPECT_EQ(readApiMessage(errors), "Seventh.");
 }
 
 TEST(ReadApiMessage, FallsBackOnABodyNestedTooDeeply)

@@ -96,6 +96,20 @@ TEST(ListReading, AwkwardAnswersGiveWhatTheValueReaderGave)
         {"duplicate keys among a few members", R"({"data":[)" + wideObject(4) + "]}"},
         {"duplicate keys among a score of members", R"({"data":[)" + wideObject(20) + "]}"},
         {"duplicate keys among many members", R"({"data":[)" + wideObject(60) + "," + wideObject(300) + "]}"},
+        {"duplicate keys among thousands of members", R"({"data":[)" + wideObject(5000) + "]}"},
+        {"escaped keys that repeat plain ones",
+         R"({"data":[)" + wideObject(100).insert(1, R"("m\u0039\u0039":"x","\u0069d":0,)") + ","
+             + wideObject(100).insert(wideObject(100).size() - 1, R"(,"m\u0039\u0039":"x","\u0069d":9)") + "]}"},
+        {"wide objects with repeated keys inside one another", R"({"data":[{"a":)" + wideObject(50) + ","
+                                                                   + wideObject(40).substr(1, wideObject(40).size() - 2)
+                                                                   + R"(,"a":)" + wideObject(300) + "}]}"},
+        {"a wide object's title and money",
+         R"({"data":[)" + wideObject(100).insert(1, R"("rent\u005fpaise":150050,"name":" Wide ",)") + "]}"},
+        {"repeated keys in what is only checked", R"({"meta":)" + wideObject(100) + R"(,"data":[[)" + wideObject(40)
+                                                      + R"(],{"id":1}],"x":)" + wideObject(3) + "}"},
+        {"a bad number in what is only checked", R"({"meta":{"k":[1,01]},"data":[{"id":1}]})"},
+        {"a bad text in a skipped element", "{\"data\":[[\"a\tb\"],{\"id\":1}]}"},
+        {"a number too large in a skipped member", R"({"data":[{"id":1}],"meta":[2,1e400]})"},
         {"duplicate data", R"({"data":[{"id":1}],"meta":{},"data":[{"id":3,"id":4,"status":"S"}]})"},
         {"data replaced by a non-list", R"({"data":[{"id":1}],"data":{"id":2}})"},
         {"escaped data key", R"({"d\u0061ta":[{"id":1}]})"},
