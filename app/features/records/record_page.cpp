@@ -1,58 +1,12 @@
 #include "features/records/record_page.h"
 
-#include "core/panels/async_panel.h"
-#include "core/panels/cached_list_note.h"
 #include "core/panels/page_frame.h"
 #include "core/sync/list_providers.h"
-#include "features/records/record_list_view.h"
+#include "features/records/record_list_panel.h"
 
-#include <QApplication>
-#include <QDateTime>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kelbrook {
-
-QWidget* makeRecordListContent(std::shared_ptr<const ShopList> list, const QWidget* replaced)
-{
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    if (list->fromCache) {
-        auto* note = new CachedListNote(content);
-        if (list->savedAtSeconds)
-            note->setSavedAt(QDateTime::fromSecsSinceEpoch(*list->savedAtSeconds));
-        column->addWidget(note);
-    }
-    // The cards share the list's records with the state that holds them.
-    std::shared_ptr<const std::vector<ShopRecord>> records(list, &list->records);
-    auto* view = new RecordListView(std::move(records), content);
-    column->addWidget(view, 1);
-    content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    const RecordListView* earlier = replaced ? replaced->findChild<const RecordListView*>() : nullptr;
-    if (earlier && earlier->isFilterShown()) {
-        const QWidget* focus = QApplication::focusWidget();
-        view->restoreFilter(earlier->filterText(), focus && earlier->isAncestorOf(focus));
-    }
-    return content;
-}
-
-void focusListWhenShown(QWidget* page, QWidget* content)
-{
-    QPointer<QWidget> guardedPage(page);
-    QPointer<QWidget> guardedContent(content);
-    // After the panel has put the content in place and shown it.
-    QTimer::singleShot(0, page, [guardedPage, guardedContent] {
-        if (!guardedPage || !guardedContent || !guardedContent->isVisible())
-            return;
-        QWidget* focus = QApplication::focusWidget();
-        if (focus && guardedPage->isAncestorOf(focus))
-            return;
-        if (auto* list = guardedContent->findChild<RecordListView*>())
-            list->setFocus(Qt::OtherFocusReason);
-    });
-}
 
 RecordPage::RecordPage(ProviderContainer& container, QString title, std::string path, QWidget* parent)
     : QWidget(parent), _path(std::move(path)), _frame(new PageFrame(std::move(title), nullptr, this)),
@@ -61,80 +15,14 @@ RecordPage::RecordPage(ProviderContainer& container, QString title, std::string 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_frame);
+    _list = new RecordListPanel([this] { _scope.container().invalidate(listProvider(_path)); }, this);
+    _frame->setChild(_list);
     _scope.renderNow();
 }
 
 void RecordPage::render()
 {
-    AsyncValue<ShopList> value = _scope.watch(listProvider(_path));
-    std::shared_ptr<const ShopList> firstRows = _scope.watch(listFirstRowsProvider).of(_path);
-    if (!value.showsSpinner())
-        firstRows = nullptr; // a refresh keeps the earlier list or error instead
-    if (!_panel) {
-        _body = new QWidget;
-        auto* column = new QVBoxLayout(_body);
-        column->setContentsMargins(0, 0, 0, 0);
-        _panel = new AsyncPanel<ShopList>(
-            AsyncValue<ShopList>::loading(), [this] { _scope.container().invalidate(listProvider(_path)); },
-            [](const ShopList& list) { return list.records.empty(); },
-            [this](std::shared_ptr<const ShopList> list) { return makeContent(std::move(list)); });
-        column->addWidget(_panel);
-        _frame->setChild(_body);
-    }
-    if (firstRows)
-        showFirstRows(firstRows);
-    // The panel's content may take over the view of the first rows.
-    _panel->setValue(std::move(value));
-    if (!firstRows)
-        showFirstRows(nullptr);
-}
-
-void RecordPage::showFirstRows(std::shared_ptr<const ShopList> rows)
-{
-    if (rows == _firstRowsShown)
-        return;
-    auto* shownView = _firstRowsContent ? _firstRowsContent->findChild<RecordListView*>() : nullptr;
-    if (rows && shownView) {
-        // Other first rows (of a newer load) go into the view already shown.
-        _firstRowsShown = std::move(rows);
-        shownView->setRecords(
-            std::shared_ptr<const std::vector<ShopRecord>>(_firstRowsShown, &_firstRowsShown->records));
-        return;
-    }
-    delete _firstRowsContent.data();
-    _firstRowsShown = std::move(rows);
-    _panel->setVisible(!_firstRowsShown);
-    if (!_firstRowsShown)
-        return;
-    QWidget* content = makeRecordListContent(_firstRowsShown);
-    _firstRowsContent = content;
-    _body->layout()->addWidget(content);
-    focusListWhenShown(this, content);
-}
-
-QWidget* RecordPage::makeContent(std::shared_ptr<const ShopList> list)
-{
-    auto* view = _firstRowsContent ? _firstRowsContent->findChild<RecordListView*>() : nullptr;
-    if (view && !list->fromCache) {
-        // The view of the first rows takes the whole list: it keeps its place and its focus.
-        QWidget* content = _firstRowsContent.data();
-        _firstRowsContent = nullptr;
-        _firstRowsShown = nullptr;
-        _panel->setVisible(true);
-        view->setRecords(std::shared_ptr<const std::vector<ShopRecord>>(list, &list->records));
-        if (view->hasFocus()) {
-            // Moving into the panel takes the focus away for a moment; it comes back once shown.
-            QPointer<RecordListView> guarded(view);
-            QTimer::singleShot(0, view, [guarded] {
-                if (guarded && guarded->isVisible())
-                    guarded->setFocus(Qt::OtherFocusReason);
-            });
-        }
-        return content;
-    }
-    QWidget* content = makeRecordListContent(std::move(list), _panel->content());
-    focusListWhenShown(this, content);
-    return content;
+    _list->setList(_scope.watch(listProvider(_path)), _scope.watch(listFirstRowsProvider).of(_path));
 }
 
 } // namespace kelbrook

@@ -1,7 +1,6 @@
 #include "features/rentals/rentals_screen.h"
 
 #include "core/api/api_exception.h"
-#include "core/panels/async_panel.h"
 #include "core/panels/busy_spinner.h"
 #include "core/panels/control_key.h"
 #include "core/panels/flow_layout.h"
@@ -11,7 +10,7 @@
 #include "core/sync/store_providers.h"
 #include "core/theme/app_theme.h"
 #include "features/records/record_card_delegate.h"
-#include "features/records/record_page.h"
+#include "features/records/record_list_panel.h"
 #include "features/rentals/draft_payment_form.h"
 #include "features/rentals/draft_rental_form.h"
 #include "features/rentals/draft_return_form.h"
@@ -237,16 +236,7 @@ RentalsScreen::RentalsScreen(ProviderContainer& container, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new PageFrame(tr("Rentals"), body, this));
-    _rentals = new AsyncPanel<ShopList>(
-        AsyncValue<ShopList>::loading(), [this] { _scope.container().invalidate(listProvider(rentalsPath)); },
-        [](const ShopList& list) { return list.records.empty(); },
-        [this](std::shared_ptr<const ShopList> list) {
-            // A reload keeps the filter of the list it replaces.
-            QWidget* content = makeRecordListContent(std::move(list), _rentals->content());
-            focusListWhenShown(this, content);
-            return content;
-        },
-        body);
+    _rentals = new RecordListPanel([this] { _scope.container().invalidate(listProvider(rentalsPath)); }, this, body);
     column->addWidget(_rentals, 1);
     _scope.renderNow();
 }
@@ -254,11 +244,10 @@ RentalsScreen::RentalsScreen(ProviderContainer& container, QWidget* parent)
 void RentalsScreen::render()
 {
     showDrafts(_scope.watch(draftsProvider));
-    const AsyncValue<ShopList> rentals = _scope.watch(listProvider(rentalsPath));
-    _rentals->setValue(rentals);
+    _rentals->setList(_scope.watch(listProvider(rentalsPath)), _scope.watch(listFirstRowsProvider).of(rentalsPath));
     // The spinner, the error and the empty text stand right under the buttons; the cards fill the rest.
-    const bool cards = _rentals->mode() == AsyncPanelBase::Mode::content;
-    _rentals->parentWidget()->layout()->setAlignment(_rentals, cards ? Qt::Alignment() : Qt::AlignTop);
+    const Qt::Alignment alignment = _rentals->showsCards() ? Qt::Alignment() : Qt::AlignTop;
+    _rentals->parentWidget()->layout()->setAlignment(_rentals, alignment);
 }
 
 void RentalsScreen::showDrafts(const AsyncValue<std::vector<ShopDraft>>& drafts)

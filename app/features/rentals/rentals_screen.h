@@ -20,9 +20,8 @@ class QStandardItemModel;
 
 namespace kelbrook {
 
-template <class T>
-class AsyncPanel;
 class BusySpinner;
+class RecordListPanel;
 struct DraftRun;
 
 // The status line of a draft: "Conflict · " and the last error for a refused draft with one,
@@ -42,8 +41,8 @@ QString draftRunSummary(const DraftRun& run);
 // draft forms as pushed pages; "sync_drafts" sends the drafts waiting on this machine), the line of
 // the sending run ("drafts_summary", with "drafts_sending" turning while it runs), the drafts
 // ("draft_" + id, newest first, at most 220 high; absent while loading, failing or empty), the
-// discarding of refused drafts ("draft_discard" and its confirmation), and the shop's rentals
-// through AsyncPanel with the cached-list note and the record cards.
+// discarding of refused drafts ("draft_discard" and its confirmation), and the shop's rentals in a
+// RecordListPanel (the cached-list note and the record cards; the first rows while a long list is read).
 class RentalsScreen : public QWidget {
     Q_OBJECT
 
@@ -78,7 +77,7 @@ private:
     QWidget* _confirm = nullptr;
     QLabel* _confirmText = nullptr;
     QPushButton* _confirmButton = nullptr;
-    AsyncPanel<ShopList>* _rentals = nullptr;
+    RecordListPanel* _rentals = nullptr;
     std::vector<ShopDraft> _shownDrafts;
     std::string _discarding; // the draft the confirmation names
     bool _running = false;

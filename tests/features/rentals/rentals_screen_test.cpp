@@ -1,5 +1,8 @@
+#include "core/api/service_envelope.h"
 #include "core/panels/page_navigator.h"
+#include "core/records/shop_record.h"
 #include "core/session/gate_controller.h"
+#include "core/sync/list_providers.h"
 #include "core/sync/store_providers.h"
 #include "features/records/record_card_delegate.h"
 #include "features/records/record_list_view.h"
@@ -521,6 +524,50 @@ TEST(RentalsList, TheFilterTypedStaysThroughAReloadOfTheRentals)
     ASSERT_TRUE(test::waitUntil([&] { return control(w.navigator, "record_3001").exists(); }));
     EXPECT_EQ(w.navigator.findChild<RecordListView*>()->filterText(), "suresh");
     EXPECT_FALSE(control(w.navigator, "record_3002").exists());
+}
+
+TEST(RentalsList, TheFirstRowsOfALongListShowUntilTheWholeListTakesTheirView)
+{
+    std::string answer = R"({"data":[)";
+    for (int i = 0; i < 400; ++i)
+        answer +=
+            (i > 0 ? "," : "") + Json{{"id", "r" + std::to_string(i)}, {"number", "RN-" + std::to_string(i)}}.dump();
+    answer += "]}";
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    test::LoopbackServer server;
+    server.setHandler([released, answer](const test::RecordedRequest& r) {
+        if (r.path != "/api/v1/rentals")
+            return test::ScriptedResponse{200, R"({"data":[]})"};
+        released.wait_for(std::chrono::seconds(10));
+        return test::ScriptedResponse{200, answer};
+    });
+    auto container = test::makeTestContainer(server.baseUrl());
+    container->notifier(gateProvider).open(ShopLogin{"token", "refresh", "Priya", {{"1", "Sharma Tools"}}, {}});
+    const std::vector<ShopRecord> all = shopRecords(readDataListText(answer));
+    const auto firstRows = std::make_shared<const ShopList>(
+        ShopList{std::vector<ShopRecord>(all.begin(), all.begin() + firstObjectsCount), false, std::nullopt});
+
+    RentalsWindow w(*container);
+    ASSERT_TRUE(test::waitUntil([&] { return control(w.navigator, "loading").exists(); }));
+    QWidget* draftRental = control(w.navigator, "draft_rental").widget();
+    draftRental->setFocus();
+    // What the reading hands over once it has read the first rows.
+    container->notifier(listFirstRowsProvider).show("/rentals", firstRows);
+    ASSERT_TRUE(test::waitUntil([&] { return control(w.navigator, "record_r0").exists(); }));
+    EXPECT_FALSE(control(w.navigator, "loading").exists());
+    QPointer<RecordListView> view = w.navigator.findChild<RecordListView*>();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->model()->rowCount(), static_cast<int>(firstObjectsCount));
+    // The cards fill the page under the buttons, and the button the clerk is on keeps the focus.
+    QCoreApplication::processEvents();
+    EXPECT_GT(view->height(), 300);
+    EXPECT_TRUE(draftRental->hasFocus());
+
+    release.set_value();
+    ASSERT_TRUE(test::waitUntil([&] { return view && view->model()->rowCount() == 400; }));
+    EXPECT_EQ(w.navigator.findChildren<RecordListView*>().size(), 1);
+    EXPECT_TRUE(draftRental->hasFocus());
 }
 
 } // namespace

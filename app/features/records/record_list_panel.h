@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/records/shop_list.h"
+#include "core/state/async_value.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace kelbrook {
+
+template <class T>
+class AsyncPanel;
+
+// A service list on a page: through AsyncPanel (spinner, error with "Retry", "Nothing here yet."),
+// shown as a RecordListView under the cached-list note when the list came from the saved copy.
+// During a refresh the earlier list or error stays. The list takes the focus when it first
+// appears, unless the focus is already somewhere on the page.
+//
+// While a long list is read, its first rows are shown in place of the spinner; the same view then
+// takes the whole list and keeps its place. A list that fails after its first rows were shown ends
+// as its error, with no rows left.
+class RecordListPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    // retry: what "Retry" does (invalidate the list). page: the page whose controls keep the focus.
+    RecordListPanel(std::function<void()> retry, QWidget* page, QWidget* parent = nullptr);
+
+    // The list as its provider gives it, and the first rows of it that have been read (or null);
+    // the first rows are shown only while the list shows its spinner.
+    void setList(AsyncValue<ShopList> value, std::shared_ptr<const ShopList> firstRows);
+
+    // Whether cards are shown: the whole list or its first rows.
+    bool showsCards() const;
+
+private:
+    // Shows the first rows in place of the panel's spinner, or (null) the panel again.
+    void showFirstRows(std::shared_ptr<const ShopList> rows);
+    QWidget* makeContent(std::shared_ptr<const ShopList> list);
+
+    QWidget* _page;
+    AsyncPanel<ShopList>* _panel;
+    QPointer<QWidget> _firstRowsContent;
+    std::shared_ptr<const ShopList> _firstRowsShown;
+};
+
+// The content of a shown list: the cached-list note when the list came from the saved copy, then the
+// cards filling the rest. Given the content it replaces (the same list loaded again), the filter
+// typed there is typed here too.
+QWidget* makeRecordListContent(std::shared_ptr<const ShopList> list, const QWidget* replaced = nullptr);
+
+// Puts the focus on the list inside content (when there is one) unless the focus is already somewhere
+// inside page: a page's list takes the focus when it appears, never from a control the user is on.
+void focusListWhenShown(QWidget* page, QWidget* content);
+
+} // namespace kelbrook
