@@ -3,7 +3,6 @@
 #include "core/json/json_text_value.h"
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 
 namespace kelbrook::json_detail {

@@ -21,7 +21,7 @@ struct MemberKey {
 // again once, as it closes, with each key in its first place and its last value.
 //
 // An object's first members are found by the hashes kept beside them in `keys`, storage that the
-// objects being written share. A wider object keeps an index of its keys' places, about five bytes
+// objects being written share. A wider object keeps an index of its keys' places, five to ten bytes
 // a member; everything else is read from the text itself.
 class ObjectMembers {
 public:
