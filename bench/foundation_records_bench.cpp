@@ -162,6 +162,30 @@ void BM_EnvelopeParseOnly(benchmark::State& state)
 }
 BENCHMARK(BM_EnvelopeParseOnly)->ArgName("nested")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The program's own path: the answer's text given up to the reader, which keeps the objects where
+// they lie in it, then the records.
+void BM_EnvelopeInPlaceToShopRecords(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(1));
+    const std::string& text = envelope(static_cast<int>(state.range(0)), count);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string answer = text;
+        state.ResumeTiming();
+        const std::vector<kelbrook::ShopRecord> records =
+            kelbrook::shopRecords(kelbrook::readDataListTextInPlace(std::move(answer)));
+        if (records.size() != static_cast<std::size_t>(count))
+            state.SkipWithError("wrong record count");
+        benchmark::DoNotOptimize(records.data());
+        benchmark::ClobberMemory();
+    }
+    setBytes(state, text);
+}
+BENCHMARK(BM_EnvelopeInPlaceToShopRecords)
+    ->ArgNames({"nested", "records"})
+    ->ArgsProduct({{0, 1}, {10000, 100000}})
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();
