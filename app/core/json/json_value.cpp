@@ -1,8 +1,9 @@
 #include "core/json/json_value.h"
 
+#include "detail/json_key_places.h"
 #include "detail/json_nesting.h"
 
-#include <unordered_set>
+#include <optional>
 
 namespace kelbrook {
 
@@ -93,20 +94,25 @@ public:
                 }
             }
         } else if (open.index.empty()) {
-            for (std::size_t i = 0; i < members.size(); ++i)
-                open.index.insert(i);
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                open.index.makeRoom(open.hashOf());
+                open.index.add(static_cast<std::uint32_t>(i), json_detail::keyHash(members[i].first));
+            }
         }
         // Added at the end of the members' vector directly: the object's own insert would look at
         // every member first.
+        if (members.size() >= kMembersScanned) {
+            open.index.makeRoom(open.hashOf());
+            const auto place = static_cast<std::uint32_t>(members.size());
+            const auto isKey = [&members, &name](std::uint32_t at) { return members[at].first == name; };
+            if (const std::optional<std::uint32_t> earlier =
+                    open.index.findOrAdd(json_detail::keyHash(name), place, isKey)) {
+                _member = &members[*earlier].second;
+                return true;
+            }
+        }
         members.emplace_back(std::move(name), Json());
         _member = &members.back().second;
-        if (members.size() <= kMembersScanned)
-            return true;
-        const auto [earlier, added] = open.index.insert(members.size() - 1);
-        if (!added) {
-            members.pop_back();
-            _member = &members[*earlier].second;
-        }
         return true;
     }
 
@@ -134,24 +140,18 @@ private:
     using MemberList = std::vector<std::pair<const std::string, Json>>;
     static constexpr std::size_t kMembersScanned = 8;
 
-    // Members of one object by their place, hashed and compared by key.
-    struct KeyHash {
-        const MemberList* members;
-        std::size_t operator()(std::size_t i) const { return std::hash<std::string_view>{}((*members)[i].first); }
-    };
-    struct SameKey {
-        const MemberList* members;
-        bool operator()(std::size_t a, std::size_t b) const { return (*members)[a].first == (*members)[b].first; }
-    };
-
     // An array or object being read; an object with many members finds a key through `index`.
     struct Open {
-        Open(Json* value, MemberList* members)
-            : value(value), members(members), index(0, KeyHash{members}, SameKey{members})
-        {}
+        Open(Json* value, MemberList* members) : value(value), members(members) {}
+        // The hash of a member's key by its place, for the index to grow.
+        struct HashOf {
+            const MemberList* members;
+            std::uint32_t operator()(std::uint32_t at) const { return json_detail::keyHash((*members)[at].first); }
+        };
+        HashOf hashOf() const { return HashOf{members}; }
         Json* value;
         MemberList* members; // null for an array
-        std::unordered_set<std::size_t, KeyHash, SameKey> index;
+        json_detail::KeyPlaces index;
     };
 
     bool add(Json&& value)

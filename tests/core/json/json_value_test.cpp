@@ -33,3 +33,24 @@ TEST(ParseServiceJson, RefusesNestingDeeperThanTheLimit)
     ASSERT_TRUE(value.is_object());
     EXPECT_EQ(value["message"].get<std::string>().size(), 2'000u);
 }
+
+TEST(ParseServiceJson, RepeatedKeysKeepTheFirstPlaceAndTheLastValueAmongAnyNumberOfMembers)
+{
+    // "k0" and a late key come again, at the end and inside an object of as many members.
+    const auto object = [](int count, const std::string& inner) {
+        std::string text = "{";
+        for (int i = 0; i < count; ++i)
+            text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+        return text + "\"inner\":" + inner + ",\"k0\":\"again\",\"k" + std::to_string(count - 1)
+               + "\":\"late\",\"k0\":-1}";
+    };
+    for (const int count : {3, 40, 5000}) {
+        SCOPED_TRACE(count);
+        const std::string text = object(count, object(count, "null"));
+        const Json value = parseServiceJson(text);
+        EXPECT_EQ(value, Json::parse(text)); // the library's own reader, member by member
+        EXPECT_EQ(value.size(), static_cast<std::size_t>(count) + 1);
+        EXPECT_EQ(value.begin().key(), "k0");
+        EXPECT_EQ(value["k0"], -1);
+    }
+}

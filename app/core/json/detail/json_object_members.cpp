@@ -3,25 +3,8 @@
 #include "core/json/json_text_value.h"
 
 #include <algorithm>
-#include <functional>
 
 namespace kelbrook::json_detail {
-
-namespace {
-
-// 32 bits are enough: an object in text of at most 4 GiB has fewer than 2^30 members.
-std::uint32_t hashOf(std::string_view key) { return static_cast<std::uint32_t>(std::hash<std::string_view>{}(key)); }
-
-// The smallest power of two that holds `members` at most four fifths full.
-std::size_t slotsFor(std::size_t members)
-{
-    std::size_t slots = 64;
-    while (members * 5 > slots * 4)
-        slots *= 2;
-    return slots;
-}
-
-} // namespace
 
 ObjectMembers::ObjectMembers(std::string& out, std::size_t objectStart, std::vector<MemberKey>& keys)
     : _out(out), _objectStart(objectStart), _keys(keys), _firstKey(keys.size())
@@ -48,76 +31,45 @@ std::uint32_t ObjectMembers::earlierOfScanned(std::string_view key, std::uint32_
     return 0;
 }
 
-std::uint32_t ObjectMembers::earlierOfIndexed(std::string_view key, std::uint32_t hash)
+// The hash of the key that starts at `start`, read again.
+std::uint32_t ObjectMembers::hashAt(std::uint32_t start) const
 {
-    const std::size_t mask = _slots.size() - 1;
-    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-        const std::uint32_t slot = _slots[at];
-        if (slot == 0) {
-            // Not there: the key is new, and takes this free slot.
-            _slots[at] = static_cast<std::uint32_t>(key.data() - _out.data()) + 1;
-            ++_indexed;
-            return 0;
-        }
-        if (keyAt(slot - 1, key.size()) == key)
-            return slot - 1;
-    }
-}
-
-void ObjectMembers::insert(std::uint32_t start, std::uint32_t hash)
-{
-    const std::size_t mask = _slots.size() - 1;
-    std::size_t at = hash & mask;
-    while (_slots[at] != 0)
-        at = (at + 1) & mask;
-    _slots[at] = start + 1;
-    ++_indexed;
+    const std::size_t end = JsonTextValue::valueEnd(_out, start);
+    return keyHash(keyAt(start, end - start));
 }
 
 // The index of the keys of the first members (only the first member of a key is kept in _keys).
 void ObjectMembers::buildIndex()
 {
-    _slots.assign(slotsFor(membersScanned + 1), 0);
-    for (std::size_t i = _firstKey; i < _keys.size(); ++i)
-        insert(_keys[i].start, _keys[i].hash);
-    _keys.resize(_firstKey);
-}
-
-void ObjectMembers::growIndex()
-{
-    std::vector<std::uint32_t> old(slotsFor(_indexed + 1), 0);
-    old.swap(_slots);
-    _indexed = 0;
-    for (const std::uint32_t slot : old) {
-        if (slot == 0)
-            continue;
-        const std::uint32_t start = slot - 1;
-        const std::size_t end = JsonTextValue::valueEnd(_out, start);
-        insert(start, hashOf(keyAt(start, end - start)));
+    for (std::size_t i = _firstKey; i < _keys.size(); ++i) {
+        _index.makeRoom([this](std::uint32_t start) { return hashAt(start); });
+        _index.add(_keys[i].start, _keys[i].hash);
     }
+    _keys.resize(_firstKey);
 }
 
 void ObjectMembers::add(std::size_t keyStart, std::size_t keyEnd)
 {
     const std::string_view key = std::string_view(_out).substr(keyStart, keyEnd - keyStart);
-    const std::uint32_t hash = hashOf(key);
+    const std::uint32_t hash = keyHash(key);
+    const auto start = static_cast<std::uint32_t>(keyStart);
     std::uint32_t earlier = 0;
     if (_count < membersScanned) {
         earlier = earlierOfScanned(key, hash);
         if (earlier == 0)
-            _keys.push_back({static_cast<std::uint32_t>(keyStart), hash});
+            _keys.push_back({start, hash});
     } else {
-        if (_slots.empty())
+        if (_index.empty())
             buildIndex();
-        else if ((_indexed + 1) * 5 > _slots.size() * 4)
-            growIndex();
-        earlier = earlierOfIndexed(key, hash);
+        _index.makeRoom([this](std::uint32_t at) { return hashAt(at); });
+        const auto isKey = [this, key](std::uint32_t at) { return keyAt(at, key.size()) == key; };
+        earlier = _index.findOrAdd(hash, start, isKey).value_or(0);
     }
     ++_count;
     if (earlier == 0)
         return;
-    _superseded.push_back(static_cast<std::uint32_t>(keyStart));
-    _latest.emplace_back(earlier, static_cast<std::uint32_t>(keyStart));
+    _superseded.push_back(start);
+    _latest.emplace_back(earlier, start);
 }
 
 void ObjectMembers::close()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "detail/json_key_places.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,8 +23,8 @@ struct MemberKey {
 // again once, as it closes, with each key in its first place and its last value.
 //
 // An object's first members are found by the hashes kept beside them in `keys`, storage that the
-// objects being written share. A wider object keeps an index of its keys' places, five to ten bytes
-// a member; everything else is read from the text itself.
+// objects being written share. A wider object keeps an index of its keys' places (KeyPlaces);
+// everything else is read from the text itself.
 class ObjectMembers {
 public:
     // out: the text being written, whose offsets fit 32 bits, with the object's '{' at objectStart.
@@ -43,22 +45,19 @@ public:
 
 private:
     std::string_view keyAt(std::uint32_t start, std::size_t size) const;
-    // Where the key of an earlier member equal to `key` (a view of the text) starts, or 0 when there
-    // is none (no key starts at 0: the object's '{' comes first). The index takes a new key in.
+    std::uint32_t hashAt(std::uint32_t start) const;
+    // Where the key of an earlier member equal to `key` (a view of the text) starts among the first
+    // members, or 0 when there is none (no key starts at 0: the object's '{' comes first).
     std::uint32_t earlierOfScanned(std::string_view key, std::uint32_t hash) const;
-    std::uint32_t earlierOfIndexed(std::string_view key, std::uint32_t hash);
     void buildIndex();
-    void growIndex();
-    void insert(std::uint32_t start, std::uint32_t hash);
     void rewrite();
 
     std::string& _out;
     std::size_t _objectStart;
     std::vector<MemberKey>& _keys;
-    std::size_t _firstKey;             // this object's first entry in _keys
-    std::size_t _count = 0;            // members, those superseded included
-    std::vector<std::uint32_t> _slots; // key starts + 1 by hash, 0 where free; empty until needed
-    std::size_t _indexed = 0;          // keys in _slots
+    std::size_t _firstKey;  // this object's first entry in _keys
+    std::size_t _count = 0; // members, those superseded included
+    KeyPlaces _index;       // by where their keys start, once the object has more than membersScanned
     // Of a key that came again: its members after the first, and each first member's last one.
     std::vector<std::uint32_t> _superseded;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> _latest;
