@@ -73,18 +73,22 @@ std::vector<kelbrook::ShopRecord> decodeList(const std::string& text)
     return kelbrook::shopRecords(kelbrook::readDataListText(text));
 }
 
+// Fails the run when the records are not one per object, and keeps them from being optimised away.
+void useRecords(benchmark::State& state, const std::vector<kelbrook::ShopRecord>& records, int count)
+{
+    if (records.size() != static_cast<std::size_t>(count))
+        state.SkipWithError("wrong record count");
+    benchmark::DoNotOptimize(records.data());
+    benchmark::ClobberMemory();
+}
+
 // Text to records: parse, unwrap the "data" objects, build one ShopRecord per object.
 void BM_EnvelopeToShopRecords(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(1));
     const std::string& text = envelope(static_cast<int>(state.range(0)), count);
-    for (auto _ : state) {
-        const std::vector<kelbrook::ShopRecord> records = decodeList(text);
-        if (records.size() != static_cast<std::size_t>(count))
-            state.SkipWithError("wrong record count");
-        benchmark::DoNotOptimize(records.data());
-        benchmark::ClobberMemory();
-    }
+    for (auto _ : state)
+        useRecords(state, decodeList(text), count);
     setBytes(state, text);
 }
 BENCHMARK(BM_EnvelopeToShopRecords)
@@ -172,12 +176,7 @@ void BM_EnvelopeInPlaceToShopRecords(benchmark::State& state)
         state.PauseTiming();
         std::string answer = text;
         state.ResumeTiming();
-        const std::vector<kelbrook::ShopRecord> records =
-            kelbrook::shopRecords(kelbrook::readDataListTextInPlace(std::move(answer)));
-        if (records.size() != static_cast<std::size_t>(count))
-            state.SkipWithError("wrong record count");
-        benchmark::DoNotOptimize(records.data());
-        benchmark::ClobberMemory();
+        useRecords(state, kelbrook::shopRecords(kelbrook::readDataListTextInPlace(std::move(answer))), count);
     }
     setBytes(state, text);
 }

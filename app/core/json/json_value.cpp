@@ -86,31 +86,12 @@ public:
     {
         Open& open = _open.back();
         MemberList& members = *open.members;
-        if (members.size() < kMembersScanned) {
-            for (auto& member : members) {
-                if (member.first == name) {
-                    _member = &member.second;
-                    return true;
-                }
-            }
-        } else if (open.index.empty()) {
-            for (std::size_t i = 0; i < members.size(); ++i) {
-                open.index.makeRoom(open.hashOf());
-                open.index.add(static_cast<std::uint32_t>(i), json_detail::keyHash(members[i].first));
-            }
+        if (Json* earlier = earlierOfKey(open, name)) {
+            _member = earlier;
+            return true;
         }
         // Added at the end of the members' vector directly: the object's own insert would look at
         // every member first.
-        if (members.size() >= kMembersScanned) {
-            open.index.makeRoom(open.hashOf());
-            const auto place = static_cast<std::uint32_t>(members.size());
-            const auto isKey = [&members, &name](std::uint32_t at) { return members[at].first == name; };
-            if (const std::optional<std::uint32_t> earlier =
-                    open.index.findOrAdd(json_detail::keyHash(name), place, isKey)) {
-                _member = &members[*earlier].second;
-                return true;
-            }
-        }
         members.emplace_back(std::move(name), Json());
         _member = &members.back().second;
         return true;
@@ -153,6 +134,31 @@ private:
         MemberList* members; // null for an array
         json_detail::KeyPlaces index;
     };
+
+    // The value of an earlier member of the open object with this key, or null. The first members
+    // are looked at one by one; past them the index finds the key, and takes a new one in.
+    static Json* earlierOfKey(Open& open, const string_t& name)
+    {
+        MemberList& members = *open.members;
+        if (members.size() < kMembersScanned) {
+            for (auto& member : members) {
+                if (member.first == name)
+                    return &member.second;
+            }
+            return nullptr;
+        }
+        if (open.index.empty()) {
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                open.index.makeRoom(open.hashOf());
+                open.index.add(static_cast<std::uint32_t>(i), json_detail::keyHash(members[i].first));
+            }
+        }
+        open.index.makeRoom(open.hashOf());
+        const auto place = static_cast<std::uint32_t>(members.size());
+        const auto isKey = [&members, &name](std::uint32_t at) { return members[at].first == name; };
+        const std::optional<std::uint32_t> earlier = open.index.findOrAdd(json_detail::keyHash(name), place, isKey);
+        return earlier ? &members[*earlier].second : nullptr;
+    }
 
     bool add(Json&& value)
     {

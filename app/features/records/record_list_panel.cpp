@@ -11,7 +11,12 @@
 
 namespace kelbrook {
 
-QWidget* makeRecordListContent(std::shared_ptr<const ShopList> list, const QWidget* replaced)
+namespace {
+
+// The content of a shown list: the cached-list note when the list came from the saved copy, then the
+// cards filling the rest. Given the content it replaces (the same list loaded again), the filter
+// typed there is typed here too.
+QWidget* makeRecordListContent(std::shared_ptr<const ShopList> list, const QWidget* replaced = nullptr)
 {
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -36,6 +41,8 @@ QWidget* makeRecordListContent(std::shared_ptr<const ShopList> list, const QWidg
     return content;
 }
 
+// Puts the focus on the list inside content (when there is one) unless the focus is already somewhere
+// inside page: a page's list takes the focus when it appears, never from a control the user is on.
 void focusListWhenShown(QWidget* page, QWidget* content)
 {
     QPointer<QWidget> guardedPage(page);
@@ -51,6 +58,8 @@ void focusListWhenShown(QWidget* page, QWidget* content)
             list->setFocus(Qt::OtherFocusReason);
     });
 }
+
+} // namespace
 
 RecordListPanel::RecordListPanel(std::function<void()> retry, QWidget* page, QWidget* parent)
     : QWidget(parent), _page(page),

@@ -47,13 +47,4 @@ private:
     std::shared_ptr<const ShopList> _firstRowsShown;
 };
 
-// The content of a shown list: the cached-list note when the list came from the saved copy, then the
-// cards filling the rest. Given the content it replaces (the same list loaded again), the filter
-// typed there is typed here too.
-QWidget* makeRecordListContent(std::shared_ptr<const ShopList> list, const QWidget* replaced = nullptr);
-
-// Puts the focus on the list inside content (when there is one) unless the focus is already somewhere
-// inside page: a page's list takes the focus when it appears, never from a control the user is on.
-void focusListWhenShown(QWidget* page, QWidget* content);
-
 } // namespace kelbrook

@@ -66,22 +66,24 @@ void ObjectMembers::add(std::size_t keyStart, std::size_t keyEnd)
         earlier = _index.findOrAdd(hash, start, isKey).value_or(0);
     }
     ++_count;
-    if (earlier == 0)
-        return;
-    _superseded.push_back(start);
-    _latest.emplace_back(earlier, start);
+    if (earlier != 0)
+        _latest.emplace_back(earlier, start);
 }
 
 void ObjectMembers::close()
 {
-    if (!_superseded.empty())
+    if (!_latest.empty())
         rewrite();
 }
 
 // The object's text from its '{' again, each key once in its first place with its last value.
 void ObjectMembers::rewrite()
 {
-    // By first member, each first member's last entry last.
+    // The members dropped, in the order they came; then, by first member, each one's last entry last.
+    std::vector<std::uint32_t> superseded;
+    superseded.reserve(_latest.size());
+    for (const auto& [first, later] : _latest)
+        superseded.push_back(later);
     std::stable_sort(_latest.begin(), _latest.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     const std::string_view text(_out);
     const auto valueOf = [text](std::size_t keyStart) {
@@ -89,15 +91,15 @@ void ObjectMembers::rewrite()
         return text.substr(valueStart, JsonTextValue::valueEnd(text, valueStart) - valueStart);
     };
     std::string rewritten = "{";
-    auto superseded = _superseded.begin();
+    auto dropped = superseded.begin();
     auto latest = _latest.begin();
     std::size_t at = _objectStart + 1;
     while (at < text.size()) {
         const std::size_t keyEnd = JsonTextValue::valueEnd(text, at);
         const std::string_view value = valueOf(at);
         const std::size_t next = static_cast<std::size_t>(value.data() + value.size() - text.data()) + 1; // past ','
-        if (superseded != _superseded.end() && *superseded == at) {
-            ++superseded;
+        if (dropped != superseded.end() && *dropped == at) {
+            ++dropped;
             at = next;
             continue;
         }

@@ -58,8 +58,7 @@ private:
     std::size_t _firstKey;  // this object's first entry in _keys
     std::size_t _count = 0; // members, those superseded included
     KeyPlaces _index;       // by where their keys start, once the object has more than membersScanned
-    // Of a key that came again: its members after the first, and each first member's last one.
-    std::vector<std::uint32_t> _superseded;
+    // Of each member whose key came before: where the first member of its key and it start.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> _latest;
 };
 
