@@ -1,6 +1,7 @@
 #include "engine_view.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
@@ -39,6 +40,14 @@ void EngineView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.fillRect(event->rect(), palette().window());
+}
+
+void EngineView::closeEvent(QCloseEvent* event)
+{
+    if (closeAllowed())
+        event->accept();
+    else
+        event->ignore();
 }
 
 bool EngineView::eventFilter(QObject* watched, QEvent* event)

@@ -18,9 +18,14 @@ public:
     // Replaces the shown root (the old one is destroyed).
     void setRoot(std::unique_ptr<QWidget> root);
     QWidget* root() const { return _root; }
+    // Whether the window that shows the view may close now: the app's close handler decides, unless
+    // the app itself asked for the close (defined with the engine).
+    bool closeAllowed();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A top-level view (the Linux launcher's) asks the engine's close handler first.
+    void closeEvent(QCloseEvent* event) override;
     // Watches every widget's paint events: a frame has been drawn when any widget of the view
     // painted (an opaque root hides the view itself from painting).
     bool eventFilter(QObject* watched, QEvent* event) override;
