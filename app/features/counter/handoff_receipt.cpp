@@ -8,10 +8,14 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QSaveFile>
 #include <QTextDocument>
 #include <QTimeZone>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -183,6 +187,28 @@ void printReceipt(const HandoffReceipt& receipt, QPagedPaintDevice& device)
     document.setTextWidth(device.width());
     document.drawContents(&painter);
     painter.end();
+}
+
+std::optional<QString> receiptPrinterMissing()
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        return std::nullopt;
+    return tr("No printer is installed. Save as PDF instead.");
+}
+
+std::optional<QString> printReceiptWithDialog(const HandoffReceipt& receipt, QWidget* parent)
+{
+    if (std::optional<QString> missing = receiptPrinterMissing())
+        return missing;
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    printer->setDocName(receiptFileName(receipt));
+    auto* dialog = new QPrintDialog(printer.get(), parent);
+    dialog->setObjectName(QStringLiteral("receipt_print_dialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QDialog::accepted, dialog, [printer, receipt] { printReceipt(receipt, *printer); });
+    dialog->open();
+    return std::nullopt;
 }
 
 std::optional<QString> saveReceiptPdf(const HandoffReceipt& receipt, const QString& path)

@@ -10,6 +10,7 @@
 #include <string>
 
 class QPagedPaintDevice;
+class QWidget;
 
 namespace kelbrook {
 
@@ -47,6 +48,13 @@ QString unusedReceiptName(const QDir& folder, const QString& name);
 
 // Lays the receipt out on one page of the device (a PDF writer or a printer).
 void printReceipt(const HandoffReceipt& receipt, QPagedPaintDevice& device);
+
+// "No printer is installed. Save as PDF instead." when the computer has no printer, else nothing.
+std::optional<QString> receiptPrinterMissing();
+
+// Opens the print dialog over parent and prints the receipt (as it is now) on the printer the user
+// picks. Gives the line to show instead when there is no printer to pick, else nothing.
+std::optional<QString> printReceiptWithDialog(const HandoffReceipt& receipt, QWidget* parent);
 
 // Writes the receipt as a one-page A4 PDF to path, replacing the file only once it is complete.
 // Gives the line to show when it could not be written, else nothing.

@@ -24,8 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
@@ -657,15 +655,11 @@ void HandoffScreen::_printReceipt()
 {
     if (!_receipt)
         return;
-    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-    printer->setPageSize(QPageSize(QPageSize::A4));
-    printer->setDocName(receiptFileName(*_receipt));
-    auto* dialog = new QPrintDialog(printer.get(), this);
-    dialog->setObjectName(QStringLiteral("receipt_print_dialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    const HandoffReceipt receipt = *_receipt;
-    connect(dialog, &QDialog::accepted, this, [printer, receipt] { printReceipt(receipt, *printer); });
-    dialog->open();
+    std::optional<QString> cannot = printReceiptWithDialog(*_receipt, this);
+    if (!cannot)
+        return;
+    _receiptNote = std::move(cannot);
+    _render();
 }
 
 std::string HandoffScreen::_pickedLine() const
