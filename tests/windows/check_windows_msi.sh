@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # The Windows program checked the way a shop's counter PC runs it, under Wine:
 #   1. the windows preset's tree and packages are brought up to date (scripts/windows_deps.sh and
-#      the preset build; both do nothing when they are current);
-#   2. every DLL the program's files import is in the tree or is a system DLL;
+#      the preset build; both do nothing when they are current), signed with a throw-away
+#      certificate made here (openssl), as a vendor's own certificate would sign them;
+#   2. every DLL the program's files import is in the tree or is a system DLL; every PE file has a
+#      version block; every PE file and the MSI carry a signature that osslsigncode verifies;
 #   3. in a fresh Wine prefix and a private X server (xvfb-run -a), msiexec /i ... /qn installs it:
-#      the files in Program Files, the Start-menu shortcut, the uninstall entry with publisher and
-#      version;
+#      the files in Program Files, the Start-menu shortcut, the uninstall entry with publisher,
+#      version and install location;
 #   4. the installed program is started against the sandbox service on 127.0.0.1:8000 (with a
 #      front that records the calls), shows its window (the time from start to first frame is
 #      printed), and is signed in with keys alone: the identifier field has the focus when the
 #      window first shows. The dashboard's daily report must be asked for with the bearer token;
 #      a screenshot is saved and the database must be in the Wine user's Documents;
-#   5. msiexec /x ... /qn leaves no program file, shortcut or uninstall entry; the database stays.
+#   5. the next build of the same version (build number one higher) installs over it: one uninstall
+#      entry, with the new version, and the database stays;
+#   6. msiexec /x ... /qn leaves no program file, shortcut or uninstall entry; the database stays.
 #
 #   check_windows_msi.sh <source folder> <work folder> <recording sandbox program>
 #        or: --inside-x ...   (the part run inside the X server)
@@ -54,9 +58,11 @@ uninstall_entry() {
   timeout 120 wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null | tr -d '\r'
 }
 
+entries_named() { uninstall_entry | grep -c "DisplayName.*REG_SZ.*$title"; }
+
 inside_x() {
   set -uo pipefail
-  work=$1 msi=$2 sandbox_program=$3 version=$4
+  work=$1 msi=$2 sandbox_program=$3 version=$4 next_msi=$5 next_version=$6 certificate=$7
   calls_log=$work/calls.log
   local shots=$work/screenshots
   mkdir -p "$shots"
@@ -95,8 +101,14 @@ inside_x() {
   echo "installed size: $(du -sb "$installed" | cut -f1) bytes in $(find "$installed" -type f | wc -l) files"
   local entry; entry=$(uninstall_entry)
   grep -q "DisplayName.*REG_SZ.*$title" <<<"$entry" || fail "no uninstall entry named $title"
-  grep -q "Publisher.*REG_SZ.*in.kelbrook" <<<"$entry" || fail "the uninstall entry names no publisher in.kelbrook"
-  grep -q "DisplayVersion.*REG_SZ.*$version" <<<"$entry" || fail "the uninstall entry's version is not $version"
+  grep -q "Publisher.*REG_SZ.*Kelbrook$" <<<"$entry" || fail "the uninstall entry names no publisher Kelbrook"
+  grep -q "DisplayVersion.*REG_SZ.*$version$" <<<"$entry" || fail "the uninstall entry's version is not $version"
+  grep -qi "InstallLocation.*REG_SZ.*Program Files.$install_dir_name" <<<"$entry" ||
+    fail "the uninstall entry has no InstallLocation in Program Files"
+  echo "uninstall entry: $(grep -E 'DisplayName|Publisher|DisplayVersion|InstallLocation' <<<"$entry" | sed 's/^ *//' | tr -s ' ' | paste -sd ';')"
+  # The files installed are the signed ones.
+  osslsigncode verify -CAfile "$certificate" -in "$installed/kelbrook_rental.exe" >"$work/verify_installed.log" 2>&1 ||
+    { cat "$work/verify_installed.log"; fail "the installed kelbrook_rental.exe carries no valid signature"; }
 
   echo "== Starting the installed program against the sandbox service"
   "$sandbox_program" --port 8000 --log "$calls_log" >"$work/sandbox.log" 2>&1 &
@@ -135,8 +147,20 @@ inside_x() {
   wait "$program" 2>/dev/null
   kill "$sandbox" 2>/dev/null; wait "$sandbox" 2>/dev/null; sandbox=
 
-  echo "== msiexec /x $(basename "$msi") /qn"
-  timeout 600 wine msiexec /x "$(winepath -w "$msi")" /qn >"$work/uninstall.log" 2>&1 ||
+  echo "== The next build over it: msiexec /i $(basename "$next_msi") /qn"
+  timeout 600 wine msiexec /i "$(winepath -w "$next_msi")" /qn >"$work/upgrade.log" 2>&1 ||
+    { cat "$work/upgrade.log"; fail "msiexec /i of the next build failed"; }
+  timeout 300 wineserver -w
+  local entries; entries=$(entries_named)
+  [ "$entries" = 1 ] || fail "$entries uninstall entries named $title after the next build was installed"
+  uninstall_entry | grep -q "DisplayVersion.*REG_SZ.*$next_version$" ||
+    fail "the one uninstall entry's version is not $next_version"
+  [ -f "$installed/kelbrook_rental.exe" ] || fail "no kelbrook_rental.exe in Program Files after the upgrade"
+  [ -f "$database" ] || fail "the upgrade removed the user's database"
+  echo "upgrade $version -> $next_version: $entries uninstall entry, version $next_version"
+
+  echo "== msiexec /x $(basename "$next_msi") /qn"
+  timeout 600 wine msiexec /x "$(winepath -w "$next_msi")" /qn >"$work/uninstall.log" 2>&1 ||
     { cat "$work/uninstall.log"; fail "msiexec /x failed"; }
   timeout 300 wineserver -w
   local left; left=$(find "$installed" -type f 2>/dev/null)
@@ -164,11 +188,29 @@ mkdir -p "$2"
 work=$(cd "$2" && pwd)
 sandbox_program=$3
 
-for tool in wine wineserver winepath xvfb-run xwininfo xdotool import wixl x86_64-w64-mingw32-objdump; do
+for tool in wine wineserver winepath xvfb-run xwininfo xdotool import wixl x86_64-w64-mingw32-objdump osslsigncode \
+  openssl python3; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (./dev.sh test installs what the checks need)"
 done
 
-echo "== The Windows build (build/windows)"
+# A throw-away certificate for code signing, valid for two days; its password is made here too.
+signing=$work/signing
+rm -rf "$signing"
+mkdir -p "$signing"
+chmod 700 "$signing"
+certificate=$signing/certificate.pem
+openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -nodes -subj "/CN=Kelbrook Rental test signing/O=Kelbrook" \
+  -addext "extendedKeyUsage=codeSigning" -addext "keyUsage=digitalSignature" \
+  -keyout "$signing/key.pem" -out "$certificate" >"$signing/openssl.log" 2>&1 ||
+  { cat "$signing/openssl.log"; fail "making the throw-away certificate"; }
+KELBROOK_SIGN_PASSWORD=$(openssl rand -hex 16)
+openssl pkcs12 -export -out "$signing/throwaway.pfx" -inkey "$signing/key.pem" -in "$certificate" \
+  -passout fd:3 3<<<"$KELBROOK_SIGN_PASSWORD" >>"$signing/openssl.log" 2>&1 ||
+  { cat "$signing/openssl.log"; fail "making the throw-away PFX file"; }
+rm -f "$signing/key.pem"
+export KELBROOK_SIGN_PFX=$signing/throwaway.pfx KELBROOK_SIGN_PASSWORD
+
+echo "== The Windows build (build/windows), signed with a throw-away certificate"
 deps=$(cd "$source_dir" && nice -n 19 scripts/windows_deps.sh) || fail "building the Windows third-party cache"
 (cd "$source_dir" && cmake --preset windows "-DKELBROOK_WINDOWS_DEPS=$deps" >"$work/configure.log" 2>&1) ||
   { cat "$work/configure.log"; fail "configuring the windows preset"; }
@@ -176,11 +218,12 @@ deps=$(cd "$source_dir" && nice -n 19 scripts/windows_deps.sh) || fail "building
   { tail -n 60 "$work/build.log"; fail "building the windows preset"; }
 
 version=$(sed -n 's/^set(KELBROOK_VERSION \([0-9.]*\)).*/\1/p' "$source_dir/cmake/version.cmake")
-build_number=$(sed -n 's/^set(KELBROOK_BUILD_NUMBER \([0-9]*\)).*/\1/p' "$source_dir/cmake/version.cmake")
-msi=$source_dir/build/windows/packages/kelbrook-rental-$version-x64.msi
-tree=$source_dir/build/windows/runtime
+build_number=$(sed -n 's/^set(KELBROOK_DEFAULT_BUILD_NUMBER \([0-9]*\)).*/\1/p' "$source_dir/cmake/version.cmake")
+msi_version=$(cmake -DKELBROOK_BUILD_NUMBER="$build_number" -P "$source_dir/cmake/version.cmake" 2>&1)
+msi=$source_dir/build/windows/packages/kelbrook-rental-$version+$build_number-x64.msi
+tree=$source_dir/build/windows/signed
 [ -f "$msi" ] || fail "no $msi"
-echo "MSI: $(basename "$msi"), $(stat -c %s "$msi") bytes"
+echo "MSI: $(basename "$msi"), ProductVersion $msi_version, $(stat -c %s "$msi") bytes"
 
 # Every import of the program's files is in the tree or a DLL that Windows has.
 system_dlls='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comdlg32|comctl32|shcore|dwmapi|uxtheme|imm32|winmm|ws2_32|iphlpapi|dnsapi|netapi32|userenv|version|winspool\.drv|shlwapi|crypt32|secur32|bcrypt|ncrypt|d3d9|d3d11|d3d12|dxgi|dwrite|d2d1|dcomp|setupapi|authz|mpr|msvcrt|wtsapi32|uiautomationcore|winhttp|api-ms-win-.*)(\.dll)?$'
@@ -193,10 +236,40 @@ while IFS= read -r module; do
   done < <(x86_64-w64-mingw32-objdump -p "$module" | sed -n 's/^\s*DLL Name: //p')
 done < <(find "$tree" -type f \( -iname '*.dll' -o -iname '*.exe' -o -name '*.so' \))
 
+# Every PE file names its version; every PE file and the MSI are signed.
+mapfile -t pe_files < <(find "$tree" -type f \( -iname '*.dll' -o -iname '*.exe' -o -name '*.so' \) | sort)
+echo "== Version blocks of ${#pe_files[@]} PE files"
+python3 "$source_dir/tests/windows/pe_version.py" "${pe_files[@]}" | sed "s|$tree/||" >"$work/versions.log"
+versions_status=${PIPESTATUS[0]}
+cat "$work/versions.log"
+[ "$versions_status" -eq 0 ] || fail "a PE file has no version block"
+echo "== Signatures (osslsigncode verify against the throw-away certificate)"
+signed=0
+for file in "${pe_files[@]}" "$msi"; do
+  osslsigncode verify -CAfile "$certificate" -in "$file" >"$work/verify.log" 2>&1 ||
+    { cat "$work/verify.log"; fail "no valid signature on ${file#"$tree"/}"; }
+  grep -q "Signature verification: ok" "$work/verify.log" || { cat "$work/verify.log"; fail "${file#"$tree"/} is not verified"; }
+  echo "${file#"$tree"/}: $(grep -m1 -E '^(Message digest algorithm|Hash algorithm)' "$work/verify.log" | tr -s ' '), signer $(grep -m1 'Subject:' "$work/verify.log" | sed 's/^.*Subject: *//'), ok"
+  signed=$((signed + 1))
+done
+echo "signatures verified: $signed files"
+
+# The next build of this version for the upgrade: the same installer with the build number one
+# higher (its ProductVersion from kelbrook_msi_version, as the build would give it), signed alike.
+next_build=$((build_number + 1))
+next_version=$(cmake -DKELBROOK_BUILD_NUMBER="$next_build" -P "$source_dir/cmake/version.cmake" 2>&1)
+next_msi=$work/kelbrook-rental-$version+$next_build-x64.msi
+wxs=$source_dir/build/windows/packaging/windows/kelbrook-rental.wxs
+grep -q "Version=\"$msi_version\"" "$wxs" || fail "the installer source has no Version=\"$msi_version\""
+sed "s/Version=\"$msi_version\"/Version=\"$next_version\"/" "$wxs" >"$work/next.wxs"
+(cd "$source_dir/build/windows" && wixl --arch x64 -o "$work/next-unsigned.msi" "$work/next.wxs") ||
+  fail "writing the next build's installer"
+"$source_dir/packaging/windows/sign.sh" --file "$work/next-unsigned.msi" "$next_msi" || fail "signing the next build's installer"
+
 port_open && fail "127.0.0.1:8000 is in use: the check needs it for the sandbox service"
 
 xvfb-run -a -s "-screen 0 1440x900x24" "$0" --inside-x "$work" "$msi" "$sandbox_program" \
-  "$version.$build_number"
+  "$msi_version" "$next_msi" "$next_version" "$certificate"
 status=$?
 [ $status -eq $SKIP ] && skip "Wine cannot start on this machine (wineboot failed or took longer than 10 minutes)"
 exit $status
