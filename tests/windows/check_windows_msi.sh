@@ -62,7 +62,7 @@ entries_named() { uninstall_entry | grep -c "DisplayName.*REG_SZ.*$title"; }
 
 inside_x() {
   set -uo pipefail
-  work=$1 msi=$2 sandbox_program=$3 version=$4 next_msi=$5 next_version=$6 certificate=$7
+  work=$1 msi=$2 sandbox_program=$3 version=$4 next_msi=$5 next_version=$6 certificate=$7 build=$8
   calls_log=$work/calls.log
   local shots=$work/screenshots
   mkdir -p "$shots"
@@ -83,6 +83,13 @@ inside_x() {
   fi
   timeout 300 wineserver -w
   echo "wineboot: $(( $(now_ms) - started )) ms"
+
+  echo "== The shop's time zone under Wine (the PC's clock in UTC)"
+  TZ=UTC WINEPATH="$(winepath -w "$build/runtime")" timeout 120 wine "$build/checks/kelbrook_receipt_time_check.exe" \
+    >"$work/receipt_time.log" 2>&1
+  local zone_status=$?
+  tr -d '\r' <"$work/receipt_time.log" | grep -v '^[0-9a-f]*:' 
+  [ $zone_status -eq 0 ] || fail "a receipt of 22:46 UTC does not read 04:16 the next day in Asia/Kolkata"
 
   local drive_c=$WINEPREFIX/drive_c
   local installed="$drive_c/Program Files/$install_dir_name"
@@ -214,7 +221,8 @@ echo "== The Windows build (build/windows), signed with a throw-away certificate
 deps=$(cd "$source_dir" && nice -n 19 scripts/windows_deps.sh) || fail "building the Windows third-party cache"
 (cd "$source_dir" && cmake --preset windows "-DKELBROOK_WINDOWS_DEPS=$deps" >"$work/configure.log" 2>&1) ||
   { cat "$work/configure.log"; fail "configuring the windows preset"; }
-(cd "$source_dir" && nice -n 10 cmake --build --preset windows --target kelbrook_windows_packages >"$work/build.log" 2>&1) ||
+(cd "$source_dir" && nice -n 10 cmake --build --preset windows --target kelbrook_windows_packages \
+  kelbrook_receipt_time_check >"$work/build.log" 2>&1) ||
   { tail -n 60 "$work/build.log"; fail "building the windows preset"; }
 
 version=$(sed -n 's/^set(KELBROOK_VERSION \([0-9.]*\)).*/\1/p' "$source_dir/cmake/version.cmake")
@@ -269,7 +277,7 @@ sed "s/Version=\"$msi_version\"/Version=\"$next_version\"/" "$wxs" >"$work/next.
 port_open && fail "127.0.0.1:8000 is in use: the check needs it for the sandbox service"
 
 xvfb-run -a -s "-screen 0 1440x900x24" "$0" --inside-x "$work" "$msi" "$sandbox_program" \
-  "$msi_version" "$next_msi" "$next_version" "$certificate"
+  "$msi_version" "$next_msi" "$next_version" "$certificate" "$source_dir/build/windows"
 status=$?
 [ $status -eq $SKIP ] && skip "Wine cannot start on this machine (wineboot failed or took longer than 10 minutes)"
 exit $status

@@ -38,11 +38,21 @@ std::string textOf(const Json& object, const char* key)
 // The moment in the shop's own time zone when "/shop" names a valid one, else in local time.
 QDateTime shopTime(const HandoffReceipt& receipt)
 {
-    const QByteArray zone = QByteArray::fromStdString(textOf(receipt.shop, "timezone"));
-    if (!zone.isEmpty() && QTimeZone::isTimeZoneIdAvailable(zone))
-        return receipt.at.toTimeZone(QTimeZone(zone));
+    if (const std::optional<QTimeZone> zone = shopTimeZone(textOf(receipt.shop, "timezone")))
+        return receipt.at.toTimeZone(*zone);
     return receipt.at.toLocalTime();
 }
+
+// Zones renamed in the IANA database that Qt's own table of Windows zones (used where Qt has no
+// ICU) lists only under their earlier names.
+const std::pair<const char*, const char*> earlierZoneNames[] = {
+    {"Asia/Kolkata", "Asia/Calcutta"},       {"Asia/Kathmandu", "Asia/Katmandu"},
+    {"Asia/Yangon", "Asia/Rangoon"},         {"Asia/Ho_Chi_Minh", "Asia/Saigon"},
+    {"Europe/Kyiv", "Europe/Kiev"},          {"Atlantic/Faroe", "Atlantic/Faeroe"},
+    {"America/Nuuk", "America/Godthab"},     {"America/Indiana/Indianapolis", "America/Indianapolis"},
+    {"Pacific/Chuuk", "Pacific/Truk"},       {"Pacific/Pohnpei", "Pacific/Ponape"},
+    {"Pacific/Kanton", "Pacific/Enderbury"},
+};
 
 QString conditionText(const std::string& code)
 {
@@ -83,6 +93,19 @@ std::vector<std::pair<QString, QString>> amountRows(const Json& rental)
 }
 
 } // namespace
+
+std::optional<QTimeZone> shopTimeZone(const std::string& ianaId)
+{
+    const QByteArray id = QByteArray::fromStdString(ianaId);
+    if (id.isEmpty())
+        return std::nullopt;
+    if (QTimeZone::isTimeZoneIdAvailable(id))
+        return QTimeZone(id);
+    for (const auto& [current, earlier] : earlierZoneNames)
+        if (id == current && QTimeZone::isTimeZoneIdAvailable(earlier))
+            return QTimeZone(earlier);
+    return std::nullopt;
+}
 
 QString handoffEventText(HandoffEvent event)
 {

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QString>
+#include <QTimeZone>
 
 #include <optional>
 #include <string>
@@ -29,6 +30,11 @@ struct HandoffReceipt {
     bool depositReceived = false;         // shown for a rent-out only
     std::string staffName;                // the signed-in user
 };
+
+// The time zone of an IANA id as the service names it ("Asia/Kolkata"), or none when the system
+// knows no such zone. Where the system's table of zones knows a renamed zone only by its earlier
+// name (Windows without ICU: "Asia/Calcutta"), that name stands in.
+std::optional<QTimeZone> shopTimeZone(const std::string& ianaId);
 
 // "Rented out", "Return started" or "Accepted back".
 QString handoffEventText(HandoffEvent event);
