@@ -159,6 +159,25 @@ void EngineView::frameDrawn()
     callback(context);
 }
 
+void EngineView::focusBack()
+{
+#ifdef _WIN32
+    // Only when the dialogs are all closed and the program's window is the one in front; a window
+    // activated later gets the focus from the host's WM_ACTIVATE.
+    if (QGuiApplication::modalWindow() || !isVisible())
+        return;
+    const HWND own = reinterpret_cast<HWND>(winId());
+    const HWND top = GetAncestor(own, GA_ROOT);
+    if (!top || top == own || GetForegroundWindow() != top)
+        return;
+    // Windows may hold the focus on the view already, given while Qt still turned it away: taken
+    // and given again, Qt hears of it now.
+    if (GetFocus() == own)
+        SetFocus(top);
+    SetFocus(own);
+#endif
+}
+
 bool EngineView::closeAllowed()
 {
     KelbrookEngineObject* engine = _engine;

@@ -52,6 +52,9 @@ void EngineView::closeEvent(QCloseEvent* event)
 
 bool EngineView::eventFilter(QObject* watched, QEvent* event)
 {
+    // A window no longer blocked: a modal dialog has just closed.
+    if (event->type() == QEvent::WindowUnblocked && watched->isWindowType())
+        queueFocusBack();
     if (event->type() == QEvent::Paint && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         if (widget == this || isAncestorOf(widget))
@@ -70,6 +73,17 @@ void EngineView::queueFrameDrawn()
     QTimer::singleShot(0, this, [this] {
         _frameQueued = false;
         frameDrawn();
+    });
+}
+
+void EngineView::queueFocusBack()
+{
+    if (_focusQueued)
+        return;
+    _focusQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        _focusQueued = false;
+        focusBack();
     });
 }
 

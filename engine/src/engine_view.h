@@ -32,12 +32,18 @@ protected:
 
 private:
     void queueFrameDrawn();
+    // After a modal dialog has closed (Qt's, or the system's own file and print dialogs), the
+    // keyboard focus goes back to the view; on Windows the view is a child of the host's window and
+    // Windows gave the focus back while Qt still counted the dialog as open (defined with the engine).
+    void queueFocusBack();
+    void focusBack();
     // Runs the engine's next-frame callback once, if one is set (defined with the engine).
     void frameDrawn();
 
     KelbrookEngineObject* _engine;
     QWidget* _root = nullptr;
     bool _frameQueued = false;
+    bool _focusQueued = false;
 };
 
 } // namespace kelbrook::engine

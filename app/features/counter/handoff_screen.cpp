@@ -632,7 +632,10 @@ void HandoffScreen::_saveReceipt()
     auto* dialog = new QFileDialog(this, tr("Save the receipt"));
     dialog->setObjectName(QStringLiteral("receipt_save_dialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+#ifndef _WIN32
+    // Qt's own dialog, as Export CSV gets it here; on Windows both get the system's own.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
+#endif
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(tr("PDF files (*.pdf)"));
