@@ -36,6 +36,7 @@ now_ms() { date +%s%3N; }
 # ---- Inside the X server -------------------------------------------------------------------------
 
 window_viewable() { xwininfo -name "$title" 2>/dev/null | grep -q "Map State: IsViewable"; }
+window_gone() { ! window_viewable; }
 
 # wait_for <seconds> <command...>: true once the command succeeds within the time.
 wait_for() {
@@ -150,8 +151,16 @@ inside_x() {
   [ -n "$database" ] || fail "no kelbrook_rental.sqlite in the Wine user's Documents"
   echo "database: $database ($(stat -L -c %s "$database") bytes)"
 
+  # Closed from the keyboard (Alt+F4) with no draft waiting: the window goes at once and the program
+  # ends with status 0.
+  xdotool key Alt+F4
+  wait_for 60 window_gone || { import -window root "$shots/windows_not_closed.png"; fail "Alt+F4 did not close the window"; }
+  local exit_status=0
+  timeout 60 tail --pid="$program" -f /dev/null || fail "the program did not end after its window closed"
+  wait "$program" || exit_status=$?
+  [ "$exit_status" -eq 0 ] || fail "the program ended with status $exit_status after Alt+F4"
+  echo "closed with Alt+F4: status $exit_status"
   timeout 60 wineserver -k
-  wait "$program" 2>/dev/null
   kill "$sandbox" 2>/dev/null; wait "$sandbox" 2>/dev/null; sandbox=
 
   echo "== The next build over it: msiexec /i $(basename "$next_msi") /qn"
