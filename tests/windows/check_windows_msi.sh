@@ -12,7 +12,9 @@
 #      front that records the calls), shows its window (the time from start to first frame is
 #      printed), and is signed in with keys alone: the identifier field has the focus when the
 #      window first shows. The dashboard's daily report must be asked for with the bearer token;
-#      a screenshot is saved and the database must be in the Wine user's Documents;
+#      a screenshot is saved and the database must be in the Wine user's Documents. Alt+F4 closes
+#      it (status 0); with three drafts waiting, the close asks first: Esc keeps the window, Close
+#      ends the program and the drafts stay;
 #   5. the next build of the same version (build number one higher) installs over it: one uninstall
 #      entry, with the new version, and the database stays;
 #   6. msiexec /x ... /qn leaves no program file, shortcut or uninstall entry; the database stays.
@@ -53,7 +55,8 @@ start_menu_entry() {
   find "$WINEPREFIX/drive_c" -path "*/Start Menu/Programs/$title.lnk" 2>/dev/null | head -n 1
 }
 
-daily_report_asked() { grep -qE '^GET /api/v1/reports/daily bearer 200$' "$calls_log"; }
+daily_reports() { grep -cE '^GET /api/v1/reports/daily bearer 200$' "$calls_log"; }
+daily_report_asked() { [ "$(daily_reports)" -gt "${reports_before:-0}" ]; }
 
 uninstall_entry() {
   timeout 120 wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null | tr -d '\r'
@@ -61,11 +64,43 @@ uninstall_entry() {
 
 entries_named() { uninstall_entry | grep -c "DisplayName.*REG_SZ.*$title"; }
 
+# The program's windows named "Kelbrook Rental": the main window, and the question on closing too.
+windows_named() { xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | wc -l; }
+close_question_shown() { [ "$(windows_named)" -ge 2 ]; }
+close_question_gone() { [ "$(windows_named)" -le 1 ]; }
+
+# Starts the installed program and waits for its window (sets program).
+start_program() {
+  (cd "$installed" && exec wine "C:\\Program Files\\$install_dir_name\\kelbrook_rental.exe") >"$work/program.log" 2>&1 &
+  program=$!
+  wait_for 180 window_viewable || { cat "$work/program.log"; fail "no window \"$title\" within 180 s"; }
+}
+
+# Keys alone: the identifier field has the focus when the window first shows.
+sign_in() {
+  reports_before=$(daily_reports)
+  local password; password=$("$sandbox_program" --password-of "$account") || fail "no demo password"
+  xdotool type --delay 40 "$account"
+  xdotool key --delay 100 Tab
+  xdotool type --delay 40 "$password"
+  xdotool key Return
+  wait_for 60 daily_report_asked ||
+    { cat "$calls_log"; import -window root "$shots/windows_failed.png"; fail "the dashboard's daily report was not asked for with the bearer token"; }
+}
+
+# Waits for the program to end; true when its status is 0 (sets exit_status).
+program_ended() {
+  exit_status=0
+  timeout 60 tail --pid="$program" -f /dev/null || { exit_status=timeout; return 1; }
+  wait "$program" || exit_status=$?
+  [ "$exit_status" = 0 ]
+}
+
 inside_x() {
   set -uo pipefail
   work=$1 msi=$2 sandbox_program=$3 version=$4 next_msi=$5 next_version=$6 certificate=$7 build=$8
   calls_log=$work/calls.log
-  local shots=$work/screenshots
+  shots=$work/screenshots
   mkdir -p "$shots"
 
   export WINEPREFIX=$work/wineprefix WINEARCH=win64 WINEDEBUG=-all
@@ -92,8 +127,8 @@ inside_x() {
   tr -d '\r' <"$work/receipt_time.log" | grep -v '^[0-9a-f]*:' 
   [ $zone_status -eq 0 ] || fail "a receipt of 22:46 UTC does not read 04:16 the next day in Asia/Kolkata"
 
-  local drive_c=$WINEPREFIX/drive_c
-  local installed="$drive_c/Program Files/$install_dir_name"
+  drive_c=$WINEPREFIX/drive_c
+  installed="$drive_c/Program Files/$install_dir_name"
 
   echo "== msiexec /i $(basename "$msi") /qn"
   started=$(now_ms)
@@ -125,22 +160,12 @@ inside_x() {
     { cat "$work/sandbox.log"; fail "the recording sandbox did not listen on 127.0.0.1:8000"; }
 
   started=$(now_ms)
-  (cd "$installed" && exec wine "C:\\Program Files\\$install_dir_name\\kelbrook_rental.exe") >"$work/program.log" 2>&1 &
-  program=$!
-  wait_for 180 window_viewable || { cat "$work/program.log"; fail "no window \"$title\" within 180 s"; }
+  start_program
   echo "first frame: $(( $(now_ms) - started )) ms from start (window shown on the first frame)"
   sleep 2
   import -window root "$shots/windows_sign_in.png"
 
-  # Keys alone: the identifier field has the focus when the window first shows.
-  local password; password=$("$sandbox_program" --password-of "$account") || fail "no demo password"
-  local window; window=$(xdotool search --name "^$title\$" | head -n 1)
-  xdotool type --delay 40 "$account"
-  xdotool key --delay 100 Tab
-  xdotool type --delay 40 "$password"
-  xdotool key Return
-  wait_for 60 daily_report_asked ||
-    { cat "$calls_log"; import -window root "$shots/windows_failed.png"; fail "the dashboard's daily report was not asked for with the bearer token (window $window)"; }
+  sign_in
   sleep 3
   import -window root "$shots/windows_dashboard.png"
   echo "screenshot: $shots/windows_dashboard.png"
@@ -155,11 +180,36 @@ inside_x() {
   # ends with status 0.
   xdotool key Alt+F4
   wait_for 60 window_gone || { import -window root "$shots/windows_not_closed.png"; fail "Alt+F4 did not close the window"; }
-  local exit_status=0
-  timeout 60 tail --pid="$program" -f /dev/null || fail "the program did not end after its window closed"
-  wait "$program" || exit_status=$?
-  [ "$exit_status" -eq 0 ] || fail "the program ended with status $exit_status after Alt+F4"
+  program_ended || fail "the program ended with status $exit_status after Alt+F4"
   echo "closed with Alt+F4: status $exit_status"
+
+  # Three drafts waiting, as work at the counter while the shop was out of reach leaves them: the
+  # close asks first, Esc (Cancel) keeps the window, and Close ends the program with the drafts kept.
+  local now; now=$(date +%s)
+  for n in 1 2 3; do
+    sqlite3 "$database" "INSERT INTO local_drafts (id, company_id, kind, title, payload, status, created_at) VALUES
+      ('0190f1c2-0000-7000-8000-00000000000$n', '1', 'return', 'Return $n', '{\"rental_id\":\"300$n\",\"condition\":\"GOOD\"}',
+       'unsynced', $now)" || fail "storing a waiting draft"
+  done
+  start_program
+  sign_in
+  xdotool key Alt+F4
+  wait_for 30 close_question_shown ||
+    { import -window root "$shots/windows_no_question.png"; fail "closing with 3 drafts waiting asked nothing"; }
+  sleep 1
+  import -window root "$shots/windows_close_with_drafts.png"
+  xdotool key Escape
+  wait_for 30 close_question_gone || fail "Esc did not cancel the question"
+  sleep 2
+  window_viewable || fail "the window closed although the question was cancelled"
+  xdotool key Alt+F4
+  wait_for 30 close_question_shown || fail "a second close asked nothing"
+  xdotool key Return
+  wait_for 60 window_gone || fail "Close did not close the window"
+  program_ended || fail "the program ended with status $exit_status after Close"
+  local kept; kept=$(sqlite3 "$database" "SELECT COUNT(*) FROM local_drafts WHERE status = 'unsynced'")
+  [ "$kept" = 3 ] || fail "$kept drafts kept after closing, not 3"
+  echo "closed with 3 drafts waiting: asked (screenshot windows_close_with_drafts.png), Esc kept the window, Close ended it with status $exit_status; $kept drafts kept"
   timeout 60 wineserver -k
   kill "$sandbox" 2>/dev/null; wait "$sandbox" 2>/dev/null; sandbox=
 
@@ -205,7 +255,7 @@ work=$(cd "$2" && pwd)
 sandbox_program=$3
 
 for tool in wine wineserver winepath xvfb-run xwininfo xdotool import wixl x86_64-w64-mingw32-objdump osslsigncode \
-  openssl python3; do
+  openssl python3 sqlite3; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (./dev.sh test installs what the checks need)"
 done
 
