@@ -106,8 +106,10 @@ inside_x() {
   export WINEPREFIX=$work/wineprefix WINEARCH=win64 WINEDEBUG=-all
   # No Mono or Gecko installers in the fresh prefix.
   export WINEDLLOVERRIDES="mscoree=;mshtml="
-  # Wine links the user's Documents to the home folder's: a home of the test's own.
+  # Wine links the user's Documents to the home folder's: a home of the test's own, fresh each
+  # run (an earlier run's database would hold its drafts).
   export HOME=$work/home
+  rm -rf "$HOME"
   mkdir -p "$HOME"
 
   echo "== A fresh Wine prefix in $WINEPREFIX (display $DISPLAY)"
