@@ -56,6 +56,8 @@ start_menu_entry() {
 }
 
 daily_reports() { grep -cE '^GET /api/v1/reports/daily bearer 200$' "$calls_log"; }
+rentals_asked() { grep -cE '^GET /api/v1/rentals bearer 200$' "$calls_log"; }
+rentals_asked_again() { [ "$(rentals_asked)" -gt "$rentals_before" ]; }
 daily_report_asked() { [ "$(daily_reports)" -gt "${reports_before:-0}" ]; }
 
 uninstall_entry() {
@@ -212,6 +214,29 @@ inside_x() {
   local kept; kept=$(sqlite3 "$database" "SELECT COUNT(*) FROM local_drafts WHERE status = 'unsynced'")
   [ "$kept" = 3 ] || fail "$kept drafts kept after closing, not 3"
   echo "closed with 3 drafts waiting: asked (screenshot windows_close_with_drafts.png), Esc kept the window, Close ended it with status $exit_status; $kept drafts kept"
+
+  # The keyboard after the question: once it is cancelled, keys reach the window again (Tab from the
+  # sign-in's last field goes to the dashboard's first quick action, Enter opens Rent out, which asks
+  # for the rentals); Close then ends the program.
+  start_program
+  sign_in
+  xdotool key Alt+F4
+  wait_for 30 close_question_shown || fail "closing with 3 drafts waiting asked nothing"
+  xdotool key Escape
+  wait_for 30 close_question_gone || fail "Esc did not cancel the question"
+  sleep 1
+  rentals_before=$(rentals_asked)
+  xdotool key --delay 300 Tab Return
+  wait_for 30 rentals_asked_again ||
+    { import -window root "$shots/windows_keys_lost.png"; fail "after the question the keyboard did not reach the window"; }
+  sleep 2
+  import -window root "$shots/windows_keys_after_question.png"
+  xdotool key Alt+F4
+  wait_for 30 close_question_shown || fail "a close from the Rent out page asked nothing"
+  xdotool key Return
+  wait_for 60 window_gone || fail "Close did not close the window"
+  program_ended || fail "the program ended with status $exit_status"
+  echo "keys after the question: Tab, Enter opened Rent out (its rentals asked for); Close ended the program (status $exit_status)"
   timeout 60 wineserver -k
   kill "$sandbox" 2>/dev/null; wait "$sandbox" 2>/dev/null; sandbox=
 
