@@ -2,6 +2,7 @@
 
 #include "core/panels/control_key.h"
 #include "core/panels/form_page.h"
+#include "core/panels/text_label.h"
 #include "core/records/rental_parties.h"
 
 #include <QComboBox>
@@ -69,7 +70,10 @@ RecordMenu::RecordMenu(const QString& key, const QString& label, std::function<v
     connect(_box, &QComboBox::currentIndexChanged, this, [this] { _showCurrentToolTip(); });
 }
 
-void RecordMenu::_showCurrentToolTip() { _box->setToolTip(_showsParties ? _box->currentText() : QString()); }
+void RecordMenu::_showCurrentToolTip()
+{
+    _box->setToolTip(_showsParties ? plainToolTip(_box->currentText()) : QString());
+}
 
 void RecordMenu::setRecords(const std::vector<ShopRecord>& records, std::string_view selectedId)
 {
@@ -84,7 +88,7 @@ void RecordMenu::setRecords(const std::vector<ShopRecord>& records, std::string_
         for (const auto& [id, item] : _offered) {
             _box->addItem(text(item), text(id));
             if (_showsParties)
-                _box->setItemData(_box->count() - 1, text(item), Qt::ToolTipRole);
+                _box->setItemData(_box->count() - 1, plainToolTip(text(item)), Qt::ToolTipRole);
         }
     }
     for (std::size_t i = 0; i < _offered.size(); ++i) {
