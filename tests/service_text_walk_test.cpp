@@ -98,7 +98,7 @@ QString describe(const QWidget* widget, const QString& what, const QString& text
 // One window of the program, signed in (or not) against a service, walked screen by screen.
 class Walk {
 public:
-    Walk(const std::string& baseUrl, QSize size) : _container(test::makeTestContainer(baseUrl, _scheduler))
+    Walk(const std::string& baseUrl, QSize size) : _container(test::makeTestContainer(baseUrl, _scheduler)), _size(size)
     {
         _root = std::make_unique<KelbrookApp>(*_container);
         test::showWindow(*_root, size);
@@ -123,13 +123,13 @@ public:
         QElapsedTimer total;
         total.start();
         while (total.elapsed() < 15000) {
-            QTest::qWait(10);
+            QTest::qWait(5);
             if (_scheduler->pendingCount() > 0) {
                 _scheduler->runNext();
                 quiet.restart();
             } else if (control(*_root, "loading").exists() || control(*_root, "drafts_sending").exists()) {
                 quiet.restart();
-            } else if (quiet.elapsed() >= 150) {
+            } else if (quiet.elapsed() >= 100) {
                 return;
             }
         }
@@ -175,11 +175,13 @@ public:
         test::waitUntil([&] { return !control(*_root, QStringLiteral("details_title")).exists(); });
     }
 
-    // Closes every pushed page.
+    // Closes every pushed page, and gives the window its size again (a long text in a page that
+    // cannot wrap may have widened it).
     void popAll()
     {
         while (navigator().depth() > 0)
             navigator().pop();
+        test::resizeWindow(*_root, _size);
         settle();
     }
 
@@ -213,6 +215,7 @@ private:
 
     std::shared_ptr<ManualScheduler> _scheduler = std::make_shared<ManualScheduler>();
     std::unique_ptr<ProviderContainer> _container;
+    QSize _size;
     std::unique_ptr<KelbrookApp> _root;
     QStringList _findings;
     int _steps = 0;
