@@ -358,7 +358,7 @@ TEST(HttpShopApiHostile, AnswersOfAwkwardShapesAreReadInLinearTime)
         {"an object answer with 100,000 members",
          {200, R"({"data":)" + wideObject(100000) + "}"},
          {},
-         [](HttpShopApi& api) { return runTask(api.getObject(session, "/shop"), 30s).size(); },
+         [](HttpShopApi& api) { return runTask(api.getObject(session, "/shop"), 30s).value().size(); },
          100000},
         {"a sign-in refused with a body of 100,000 members",
          {401, R"({"message":"Sign in again.","detail":)" + wideObject(100000) + "}"},
