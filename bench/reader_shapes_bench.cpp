@@ -99,6 +99,10 @@ std::vector<Shape> shapes()
         {"wide_object",
          {50000, 100000},
          [](int n) { return "{\"data\":" + wideObjectText(n) + "}"; },
+         [](const std::string& text) { return readDataObjectText(text).text().size(); }},
+        {"wide_object_value", // the same answer built as a JSON value, as object answers once were
+         {50000, 100000},
+         [](int n) { return "{\"data\":" + wideObjectText(n) + "}"; },
          [](const std::string& text) { return readDataObject(parseServiceJson(text)).size(); }},
         {"error_body",
          {25000, 50000},

@@ -101,7 +101,8 @@ DataObjectText readDataMemberObject(std::string_view text)
         return result;
     }
     reader.consume('{');
-    std::optional<std::size_t> dataEnd; // the data object read so far lies in out[0, dataEnd)
+    constexpr std::size_t kNoData = std::string::npos;
+    std::size_t dataEnd = kNoData; // the data object read so far lies in out[0, dataEnd)
     if (reader.peek() != '}') {
         do {
             const std::size_t mark = out.size();
@@ -117,7 +118,7 @@ DataObjectText readDataMemberObject(std::string_view text)
             } else {
                 // A later "data" member replaces an earlier one.
                 out.clear();
-                dataEnd.reset();
+                dataEnd = kNoData;
                 const bool isObject = reader.peek() == '{';
                 if (!(isObject ? reader.value(1) : reader.skipValue(1)))
                     return result;
@@ -130,8 +131,8 @@ DataObjectText readDataMemberObject(std::string_view text)
     if (!reader.consume('}'))
         return result;
     result.isJson = reader.finish(text);
-    if (result.isJson && dataEnd && *dataEnd <= kMaxBuffer)
-        result.data = dataObjectOf(std::move(out), *dataEnd);
+    if (result.isJson && dataEnd != kNoData && dataEnd <= kMaxBuffer)
+        result.data = dataObjectOf(std::move(out), dataEnd);
     return result;
 }
 
