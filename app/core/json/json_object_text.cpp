@@ -13,12 +13,6 @@ namespace {
 using json_detail::Compactor;
 using json_detail::kMaxBuffer;
 
-std::shared_ptr<const std::string> emptyObject()
-{
-    static const auto empty = std::make_shared<const std::string>("{}");
-    return empty;
-}
-
 // The compact text of the data object read into out[0, end), as the object's own buffer: copied
 // smaller only when much of the room reserved for it is unused.
 JsonObjectText dataObjectOf(std::string&& out, std::size_t end)
@@ -32,7 +26,7 @@ JsonObjectText dataObjectOf(std::string&& out, std::size_t end)
 
 } // namespace
 
-JsonObjectText::JsonObjectText() : _buffer(emptyObject()), _size(2) {}
+JsonObjectText::JsonObjectText() : _buffer(std::make_shared<const std::string>("{}")), _size(2) {}
 
 JsonObjectText::JsonObjectText(std::shared_ptr<const std::string> buffer, std::uint32_t offset, std::uint32_t size)
     : _buffer(std::move(buffer)), _offset(offset), _size(size)
