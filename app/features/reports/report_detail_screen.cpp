@@ -3,6 +3,7 @@
 #include "core/panels/async_panel.h"
 #include "core/panels/control_key.h"
 #include "core/panels/page_frame.h"
+#include "core/panels/text_label.h"
 #include "core/records/shop_record.h"
 #include "core/sync/list_providers.h"
 #include "core/theme/app_theme.h"
@@ -97,7 +98,7 @@ QWidget* ReportDetailScreen::_content(const JsonObjectText& report)
     std::vector<ShopRecord> records = shopRecords(report.objectsOf("rows"));
 
     if (!records.empty() || figures) {
-        auto* export_ = new ExportCsvBar(rawOf(records), _title + QStringLiteral(".csv"), content);
+        auto* export_ = new ExportCsvBar(rawOf(records), _title, content);
         if (figures)
             export_->setFigures(figuresForCsv(*figures));
         layout->addWidget(export_);
@@ -107,7 +108,7 @@ QWidget* ReportDetailScreen::_content(const JsonObjectText& report)
         layout->addWidget(new FigureGroup(figuresOf(*figures), content));
     layout->addSpacing(24);
     if (records.empty()) {
-        auto* none = new QLabel(tr("No rows in this report."), content);
+        auto* none = new TextLabel(tr("No rows in this report."), content);
         setControlKey(none, QStringLiteral("empty_state"), none->text());
         none->setWordWrap(true);
         layout->addWidget(none);
