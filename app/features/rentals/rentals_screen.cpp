@@ -6,6 +6,7 @@
 #include "core/panels/flow_layout.h"
 #include "core/panels/page_frame.h"
 #include "core/panels/page_navigator.h"
+#include "core/panels/text_label.h"
 #include "core/session/gate_controller.h"
 #include "core/sync/store_providers.h"
 #include "core/theme/app_theme.h"
@@ -49,7 +50,7 @@ QPushButton* draftButton(const QString& key, const QString& label, QWidget* pare
 // A line of the drafts' area, in the muted style, wrapping.
 QLabel* draftsLine(const QString& key, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new TextLabel(parent);
     label->setObjectName(key);
     label->setProperty(AppTheme::kKind, QStringLiteral("subtitle"));
     label->setWordWrap(true);
