@@ -77,8 +77,9 @@ TEST(ScreenGallery, RecordPagesTheDetailsSheetTheRentalsAndTheDraftForms)
     });
 }
 
-// The drafts on the rentals page: a run under way, its one line, a refused draft with the way to
-// discard it and the confirmation naming it, and the rentals from the saved copy with its time.
+// The drafts on the rentals page: a run under way, its one line, a waiting draft with its reason on a
+// line of its own, a refused draft and the count of refused ones, and the rentals from the saved copy
+// with its time.
 TEST(ScreenGallery, DraftsSendingRefusedAndTheSavedCopy)
 {
     test::Gallery gallery(760);
@@ -113,12 +114,8 @@ TEST(ScreenGallery, DraftsSendingRefusedAndTheSavedCopy)
         control(root, "sync_drafts").click();
         ASSERT_TRUE(
             test::waitUntil([&] { return !control(root, "drafts_sending").exists(); }, std::chrono::seconds(30)));
-        ASSERT_TRUE(test::waitForControl(root, "draft_discard"));
+        ASSERT_TRUE(test::waitForControl(root, "drafts_conflicts"));
         scene.save("drafts_refused");
-        control(root, "draft_discard").click();
-        ASSERT_TRUE(test::waitForControl(root, "draft_discard_prompt"));
-        scene.save("drafts_discard_confirm");
-        control(root, "draft_discard_cancel").click();
 
         // The shop out of reach: the rentals come from the saved copy, which says when it was saved.
         shop.service().setFaults({.refuse = true});

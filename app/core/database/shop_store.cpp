@@ -258,22 +258,6 @@ QCoro::Task<void> ShopStore::removeDraft(std::string id)
     co_await removed;
 }
 
-QCoro::Task<void> ShopStore::discardDraft(std::string id)
-{
-    const std::shared_ptr<AppDatabase> database = _database;
-    // The status is read and the row deleted in one job, so a run of sending cannot come between.
-    std::function<void(DatabaseSession&)> job = [id = std::move(id)](DatabaseSession& session) {
-        const std::vector<LocalDraft> rows = session.localDrafts.selectById(id);
-        if (rows.empty())
-            return;
-        if (_draft(rows.front()).status != conflict)
-            throw std::runtime_error("Only a draft the shop refused can be discarded.");
-        session.localDrafts.remove(id);
-    };
-    QCoro::Task<void> removed = database->run<void>(std::move(job));
-    co_await removed;
-}
-
 QCoro::Task<void> ShopStore::noteResult(std::string id, std::optional<std::string> error, std::string status)
 {
     const auto now = _clock();

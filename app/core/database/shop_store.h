@@ -93,10 +93,6 @@ public:
     // Records a failed attempt: the status, one more retry, the message and the time. Fails when
     // the draft is not stored (exactly once).
     QCoro::Task<void> noteResult(std::string id, std::optional<std::string> error, std::string status);
-    // Deletes a draft the clerk gave up on: one the service refused ("conflict") or one whose stored
-    // payload cannot be read. A draft that may still be sent is left alone and the call fails with
-    // std::runtime_error; a draft that is no longer there is no error.
-    QCoro::Task<void> discardDraft(std::string id);
 
     const std::shared_ptr<AppDatabase>& database() const { return _database; }
 

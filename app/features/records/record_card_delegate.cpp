@@ -25,8 +25,9 @@ bool hasSubtitle(const QModelIndex& index)
 // Whether the rows are drawn three lines high, with the detail line.
 bool showsDetail(const QModelIndex& index)
 {
-    auto* model = qobject_cast<const RecordListModel*>(index.model());
-    return model && model->showsDetail();
+    if (auto* model = qobject_cast<const RecordListModel*>(index.model()))
+        return model->showsDetail();
+    return index.data(RecordCardDelegate::ShowsDetailRole).toBool();
 }
 
 bool keyboardFocusShown(const QStyleOptionViewItem& option)

@@ -11,12 +11,16 @@ namespace kelbrook {
 // names and the labelled amounts (DetailRole) on the last line; a card whose text is cut, or that has the
 // third line, shows it whole as its tooltip. The current card shows the
 // focus ring while the window's focus moved by keyboard. RecordListView's rows, and any other model
-// that gives the two roles (the drafts on the rentals screen), are drawn with it.
+// that gives the two roles (the drafts on the rentals screen, with ShowsDetailRole for a third line), are
+// drawn with it.
 class RecordCardDelegate : public QStyledItemDelegate {
 public:
     static constexpr int SubtitleRole = Qt::UserRole + 0x4B2;    // QString
     static constexpr int HasSubtitleRole = Qt::UserRole + 0x4B1; // bool, asked for every row's size
     static constexpr int DetailRole = Qt::UserRole + 0x4B3;      // QString, a third line (RecordListView)
+    // bool: the card is three lines high, DetailRole on the last (for models other than
+    // RecordListView's; the same for every row of a list, so that its cards have one height).
+    static constexpr int ShowsDetailRole = Qt::UserRole + 0x4B4;
 
     static constexpr int oneLineHeight = 56;
     static constexpr int twoLineHeight = 72;

@@ -12,18 +12,17 @@
 #include "core/theme/app_theme.h"
 #include "features/records/record_card_delegate.h"
 #include "features/records/record_list_panel.h"
+#include "features/rentals/draft_list_model.h"
 #include "features/rentals/draft_payment_form.h"
 #include "features/rentals/draft_rental_form.h"
 #include "features/rentals/draft_return_form.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
-#include <QShortcut>
-#include <QStandardItemModel>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -76,17 +75,7 @@ QString asClause(QString message)
     return message;
 }
 
-const int idRole = Qt::UserRole + 0x5D1; // the draft's id on its row
-
 } // namespace
-
-QString draftCardLine(const ShopDraft& draft)
-{
-    const QString label = _draftLabel(draft);
-    if (draft.status == "conflict" || !draft.lastError || draft.lastError->empty())
-        return label;
-    return label + QStringLiteral(" · ") + text(*draft.lastError);
-}
 
 QString draftRunSummary(const DraftRun& run)
 {
@@ -125,7 +114,7 @@ QString _draftLabel(const ShopDraft& draft)
 }
 
 RentalsScreen::RentalsScreen(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), _drafts(new QListView), _draftRows(new QStandardItemModel(this)),
+    : QWidget(parent), _drafts(new QListView), _draftRows(new DraftListModel(this)),
       _scope(container, [this] { render(); })
 {
     auto* body = new QWidget;
@@ -174,6 +163,7 @@ RentalsScreen::RentalsScreen(ProviderContainer& container, QWidget* parent)
     runRow->addWidget(_summary, 1);
     column->addWidget(run);
 
+    // The drafts' cards only show the drafts: a tap does nothing.
     setControlKey(_drafts, QStringLiteral("drafts"), tr("Drafts"));
     _drafts->setModel(_draftRows);
     _drafts->setItemDelegate(new RecordCardDelegate(_drafts));
@@ -183,56 +173,17 @@ RentalsScreen::RentalsScreen(ProviderContainer& container, QWidget* parent)
     _drafts->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _drafts->setFrameShape(QFrame::NoFrame);
     _drafts->setUniformItemSizes(true);
+    // Rows are laid out in batches: a long list takes no long turn of the window's thread.
+    _drafts->setLayoutMode(QListView::Batched);
+    _drafts->setBatchSize(256);
     _drafts->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     _drafts->hide();
-    // A refused draft's card offers to discard it; the others do nothing.
-    const auto askAbout = [this](const QModelIndex& index) { askDiscard(index.data(idRole).toString().toStdString()); };
-    connect(_drafts, &QListView::clicked, this, askAbout);
-    connect(_drafts, &QListView::activated, this, askAbout);
     column->addWidget(_drafts);
 
-    // Shown while there are refused drafts: how many, and the way to discard one.
-    _conflicts = new QWidget(body);
-    auto* conflictRow = new FlowLayout(8, _conflicts);
-    _conflictCount = draftsLine(QStringLiteral("drafts_conflicts"), _conflicts);
-    _conflictCount->setWordWrap(false);
-    conflictRow->addWidget(_conflictCount);
-    auto* discardButton = draftButton(QStringLiteral("draft_discard"), tr("Discard refused draft…"), _conflicts);
-    // The line stands level with the button beside it.
-    _conflictCount->setMinimumHeight(discardButton->sizeHint().height());
-    _conflictCount->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    connect(discardButton, &QPushButton::clicked, this, [this] { askDiscardChosen(); });
-    conflictRow->addWidget(discardButton);
-    _conflicts->hide();
-    column->addWidget(_conflicts);
-
-    // The confirmation, naming the draft.
-    _confirm = new QFrame(body);
-    _confirm->setProperty(AppTheme::kKind, QStringLiteral("card"));
-    auto* confirmColumn = new QVBoxLayout(_confirm);
-    confirmColumn->setContentsMargins(12, 12, 12, 12);
-    confirmColumn->setSpacing(8);
-    _confirmText = new TextLabel(_confirm);
-    _confirmText->setObjectName(QStringLiteral("draft_discard_prompt"));
-    _confirmText->setWordWrap(true);
-    confirmColumn->addWidget(_confirmText);
-    auto* answers = new QWidget(_confirm);
-    auto* answerRow = new FlowLayout(8, answers);
-    _confirmButton = new QPushButton(tr("Discard"), answers);
-    setControlKey(_confirmButton, QStringLiteral("draft_discard_confirm"), tr("Discard"));
-    _confirmButton->setAutoDefault(false);
-    connect(_confirmButton, &QPushButton::clicked, this, [this] { discard(); });
-    answerRow->addWidget(_confirmButton);
-    QPushButton* cancel = draftButton(QStringLiteral("draft_discard_cancel"), tr("Cancel"), answers);
-    connect(cancel, &QPushButton::clicked, this, [this] { cancelDiscard(); });
-    answerRow->addWidget(cancel);
-    confirmColumn->addWidget(answers);
-    // Esc within the confirmation answers it as "Cancel" does.
-    auto* escape =
-        new QShortcut(QKeySequence(Qt::Key_Escape), _confirm, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, [this] { cancelDiscard(); });
-    _confirm->hide();
-    column->addWidget(_confirm);
+    // Shown while there are refused drafts: how many.
+    _conflictCount = draftsLine(QStringLiteral("drafts_conflicts"), body);
+    _conflictCount->hide();
+    column->addWidget(_conflictCount);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -244,6 +195,7 @@ RentalsScreen::RentalsScreen(ProviderContainer& container, QWidget* parent)
 
 void RentalsScreen::render()
 {
+    followSender(_scope.watch(draftSyncProvider));
     showDrafts(_scope.watch(draftsProvider));
     _rentals->setList(_scope.watch(listProvider(rentalsPath)), _scope.watch(listFirstRowsProvider).of(rentalsPath));
     // The spinner, the error and the empty text stand right under the buttons; the cards fill the rest.
@@ -255,107 +207,49 @@ void RentalsScreen::showDrafts(const AsyncValue<std::vector<ShopDraft>>& drafts)
 {
     if (drafts.showsSpinner() || drafts.hasError() || !drafts.hasValue() || drafts.value().empty()) {
         _drafts->hide();
-        _draftRows->clear();
-        _shownDrafts.clear();
-        _conflicts->hide();
-        cancelDiscard();
+        _draftRows->setDrafts(nullptr);
+        _conflictCount->hide();
         return;
     }
-    _shownDrafts = drafts.value();
-    _draftRows->clear();
-    int refused = 0;
-    for (const ShopDraft& draft : _shownDrafts) {
-        auto* row = new QStandardItem(text(draft.title));
-        const QString line = draftCardLine(draft);
-        row->setData(line, RecordCardDelegate::SubtitleRole);
-        row->setData(true, RecordCardDelegate::HasSubtitleRole);
-        row->setData(QStringLiteral("draft_") + text(draft.id), ControlKeyRole);
-        row->setData(text(draft.id), idRole);
-        row->setData(text(draft.title) + QStringLiteral(", ") + line, Qt::AccessibleTextRole);
-        row->setData(plainToolTip(text(draft.title) + QLatin1Char('\n') + line), Qt::ToolTipRole);
-        row->setFlags(Qt::ItemIsEnabled);
-        _draftRows->appendRow(row);
-        refused += draft.status == ShopStore::conflict ? 1 : 0;
-    }
-    const int rowHeight = RecordCardDelegate::twoLineHeight + RecordCardDelegate::gap;
-    _drafts->setFixedHeight(qMin(draftsMaxHeight, rowHeight * _draftRows->rowCount()));
+    // The model shares the list the state holds: nothing is copied, nothing made per draft.
+    _draftRows->setDrafts(drafts.sharedValue());
+    const int cardHeight =
+        _draftRows->showsReason() ? RecordCardDelegate::threeLineHeight : RecordCardDelegate::twoLineHeight;
+    const int rowHeight = cardHeight + RecordCardDelegate::gap;
+    const qint64 allRows = qint64(rowHeight) * _draftRows->rowCount();
+    _drafts->setFixedHeight(static_cast<int>(std::min<qint64>(draftsMaxHeight, allRows)));
     _drafts->show();
 
+    const int refused = _draftRows->refusedCount();
     setLine(_conflictCount, refused == 1 ? tr("1 refused draft will not be sent.")
                                          : tr("%1 refused drafts will not be sent.").arg(refused));
-    _conflicts->setVisible(refused > 0);
-    if (!_discarding.empty() && !draftById(_discarding))
-        cancelDiscard(); // gone meanwhile
+    _conflictCount->setVisible(refused > 0);
 }
 
-const ShopDraft* RentalsScreen::draftById(const std::string& id) const
+void RentalsScreen::followSender(std::shared_ptr<DraftSync> sync)
 {
-    for (const ShopDraft& draft : _shownDrafts)
-        if (draft.id == id)
-            return &draft;
-    return nullptr;
-}
-
-void RentalsScreen::askDiscard(const std::string& id)
-{
-    const ShopDraft* draft = draftById(id);
-    if (!draft || draft->status != ShopStore::conflict)
+    if (sync == _sync)
         return;
-    _discarding = id;
-    const QString prompt = tr("Discard the refused draft “%1”? It will not be sent, and it cannot be brought back.")
-                               .arg(text(draft->title));
-    setLine(_confirmText, prompt);
-    _confirm->show();
-    if (QWidget* cancel = _confirm->findChild<QWidget*>(QStringLiteral("draft_discard_cancel")))
-        cancel->setFocus(Qt::OtherFocusReason);
-}
-
-void RentalsScreen::askDiscardChosen()
-{
-    // The refused draft whose card is current, else the newest refused one.
-    const std::string current = _drafts->currentIndex().data(idRole).toString().toStdString();
-    if (const ShopDraft* draft = draftById(current); draft && draft->status == ShopStore::conflict) {
-        askDiscard(current);
+    if (_sync)
+        disconnect(_sync.get(), nullptr, this, nullptr);
+    _sync = std::move(sync);
+    if (!_sync)
         return;
-    }
-    for (const ShopDraft& draft : _shownDrafts) {
-        if (draft.status == ShopStore::conflict) {
-            askDiscard(draft.id);
-            return;
-        }
+    connect(_sync.get(), &DraftSync::runStarted, this, &RentalsScreen::showRunStarted);
+    connect(_sync.get(), &DraftSync::runProgressed, this, &RentalsScreen::showSending);
+    connect(_sync.get(), &DraftSync::runEnded, this, &RentalsScreen::showRunEnded);
+    // A run that an earlier page started goes on: this page shows it too.
+    if (_sync->isRunning()) {
+        showRunStarted();
+        showSending(_sync->tried(), _sync->total());
     }
 }
 
-void RentalsScreen::cancelDiscard()
+void RentalsScreen::showRunStarted()
 {
-    const bool hadFocus = _confirm->isAncestorOf(QApplication::focusWidget());
-    _discarding.clear();
-    _confirm->hide();
-    if (hadFocus && _conflicts->isVisible())
-        _conflicts->findChild<QWidget*>(QStringLiteral("draft_discard"))->setFocus(Qt::OtherFocusReason);
-}
-
-QCoro::Task<void> RentalsScreen::discard()
-{
-    const std::string id = _discarding;
-    const std::optional<ShopSession> session = _scope.container().read(sessionProvider);
-    if (id.empty() || !session)
-        co_return;
-    ProviderContainer& container = _scope.container();
-    std::shared_ptr<ShopStore> store = container.read(shopStoreProvider);
-    QPointer<RentalsScreen> self(this);
-    _confirmButton->setEnabled(false);
-    try {
-        auto discarding = store->discardDraft(id);
-        co_await discarding;
-    } catch (const std::exception& e) {
-        qWarning("Discarding a draft failed: %s", e.what());
-    }
-    container.invalidate(draftsProvider); // the badge shows the same list, screen or not
-    if (!self)
-        co_return;
-    _confirmButton->setEnabled(true);
-    cancelDiscard();
+    _sending->show();
+    setLine(_summary, tr("Sending drafts…"));
+    _summary->show();
 }
 
 void RentalsScreen::showSending(int tried, int total)
@@ -366,10 +260,10 @@ void RentalsScreen::showSending(int tried, int total)
     _summary->show();
 }
 
-void RentalsScreen::endSending(const QString& summary)
+void RentalsScreen::showRunEnded()
 {
-    _running = false;
     _sending->hide();
+    const QString summary = _sync && !_sync->lastRunFailed() ? draftRunSummary(_sync->lastRun()) : QString();
     setLine(_summary, summary);
     _summary->setVisible(!summary.isEmpty());
 }
@@ -378,39 +272,24 @@ QCoro::Task<void> RentalsScreen::sendDrafts()
 {
     ProviderContainer& container = _scope.container();
     const std::optional<ShopSession> session = container.read(sessionProvider);
-    if (!session || _running)
-        co_return;
-    // The button stays as it is; a press while a run goes is ignored, so that runs never overlap.
-    _running = true;
-    _sending->show();
-    setLine(_summary, tr("Sending drafts…"));
-    _summary->show();
-
-    QPointer<RentalsScreen> self(this);
     std::shared_ptr<DraftSync> sync = container.read(draftSyncProvider);
-    DraftRun run;
+    // The button stays as it is; a press while a run goes (from this page or an earlier one) is
+    // ignored, and the sender itself never starts a second run. The line follows the sender.
+    if (!session || sync->isRunning())
+        co_return;
     try {
-        auto sending = sync->send(*session, [self](int tried, int total) {
-            if (self)
-                self->showSending(tried, total);
-        });
-        run = co_await sending;
+        auto sending = sync->send(*session);
+        co_await sending;
     } catch (const std::exception& e) {
         qWarning("Sending drafts failed: %s", e.what());
-        if (self)
-            self->endSending(QString());
         co_return;
     } catch (...) {
         qWarning("Sending drafts failed for an unknown reason");
-        if (self)
-            self->endSending(QString());
         co_return;
     }
-    // Also when the screen has gone meanwhile: the drafts' badge in the frame shows the same list.
+    // Also when the page has gone meanwhile: the drafts' badge in the frame shows the same list.
     container.invalidate(draftsProvider);
     container.invalidate(listProvider(rentalsPath));
-    if (self)
-        endSending(draftRunSummary(run));
 }
 
 } // namespace kelbrook

@@ -74,8 +74,12 @@ void ShopShell::_render()
     // Drafts that can still be sent, and apart from them the ones the shop refused.
     int waiting = 0;
     int refused = 0;
-    for (const ShopDraft& draft : drafts.hasValue() ? drafts.value() : std::vector<ShopDraft>{})
-        ++(draft.status == ShopStore::conflict ? refused : waiting);
+    // Counted over the list the state holds (a copy of 50,000 drafts would hold up the window).
+    if (drafts.hasValue()) {
+        const std::string_view conflict = ShopStore::conflict;
+        for (const ShopDraft& draft : drafts.value())
+            ++(draft.status == conflict ? refused : waiting);
+    }
     const QString rentals = text(ShopDestination(ShopDestination::rentals).name());
     setBadge(rentals, waiting, waiting == 1 ? tr("1 draft waiting") : tr("%1 drafts waiting").arg(waiting));
     setAlertBadge(rentals, refused, refused == 1 ? tr("1 draft refused") : tr("%1 drafts refused").arg(refused));

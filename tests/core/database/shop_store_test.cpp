@@ -264,28 +264,6 @@ TEST_F(StoreFixture, NoteResultForAMissingDraftFailsAndWritesNothing)
     EXPECT_EQ(t.rows("SELECT count(*) FROM local_drafts"), std::vector<SqlRow>{{"0"}});
 }
 
-// Only a draft the service refused, or one that cannot be read, can be discarded; the others stay.
-TEST_F(StoreFixture, DiscardTakesOnlyTheRefusedOrDamagedDraft)
-{
-    const auto waiting = rental("c1", "waiting");
-    const auto refused = rental("c1", "refused");
-    const auto damaged = rental("c1", "damaged");
-    const auto other = rental("c2", "other shop");
-    runTask(store.noteResult(waiting.id, "The shop could not be reached.", "unsynced"));
-    runTask(store.noteResult(refused.id, "Machine is not available.", "conflict"));
-    runTask(store.noteResult(other.id, "Machine is not available.", "conflict"));
-    LocalDraftsCompanion change;
-    change.payload = "drill";
-    runTask(t.db->run<int>([id = damaged.id, change](DatabaseSession& s) { return s.localDrafts.update(id, change); }));
-
-    EXPECT_THROW(runTask(store.discardDraft(waiting.id)), std::runtime_error);
-    runTask(store.discardDraft(refused.id));
-    runTask(store.discardDraft(damaged.id));
-    runTask(store.discardDraft(refused.id)); // gone already: no error
-    EXPECT_EQ(t.rows("SELECT title, status FROM local_drafts ORDER BY title"),
-              (std::vector<SqlRow>{{"other shop", "conflict"}, {"waiting", "unsynced"}}));
-}
-
 // Texts that are not JSON or that nest deeper than any answer of the service may; reading them must
 // neither crash nor fail the shop's other rows.
 std::string nested(char open, const std::string& inner, char close, std::size_t depth)

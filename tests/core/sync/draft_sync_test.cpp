@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <map>
 
 using namespace kelbrook;
 using namespace kelbrook::test;
@@ -213,6 +214,76 @@ TEST_F(SyncFixture, DraftRemovedDuringItsRequestStopsTheRun)
     EXPECT_THROW(runTask(sync.send(session)), std::runtime_error);
     EXPECT_EQ(server.requestCount(), 1u);
     EXPECT_EQ(rows("c1"), (std::vector<SqlRow>{{second.id, "unsynced", "0", std::nullopt, std::nullopt}}));
+}
+
+// Two sends started together (as from two pages, or a press while a run goes): the second starts no
+// run of its own, it waits for the one that goes and gives its outcome; every draft is posted once.
+// Once the run is over, the next send is a run of its own.
+TEST_F(SyncFixture, ASendWhileARunGoesJoinsItAndNoDraftIsPostedTwice)
+{
+    for (const char* customer : {"cu1", "cu2", "cu3"})
+        rental("c1", customer);
+    server.respond({500, R"({"message":"Try later."})"});
+    std::vector<std::pair<int, int>> joinedProgress;
+    const auto both = [&]() -> QCoro::Task<std::pair<DraftRun, DraftRun>> {
+        QCoro::Task<DraftRun> first = sync.send(session); // starts at once
+        EXPECT_TRUE(sync.isRunning());
+        QCoro::Task<DraftRun> second =
+            sync.send(session, [&](int tried, int total) { joinedProgress.emplace_back(tried, total); });
+        const DraftRun a = co_await first;
+        const DraftRun b = co_await second;
+        co_return std::make_pair(a, b);
+    };
+    const auto [first, second] = runTask(both());
+    const DraftRun expected{0, 0, 3, {"Try later.", "Try later.", "Try later."}};
+    EXPECT_EQ(first, expected);
+    EXPECT_EQ(second, expected);
+    EXPECT_FALSE(sync.isRunning());
+    EXPECT_EQ(joinedProgress.back(), std::make_pair(3, 3)); // a joined caller is told the run's progress
+    std::map<std::string, int> posts;
+    for (const RecordedRequest& r : server.requests())
+        ++posts[r.header("Idempotency-Key")];
+    EXPECT_EQ(posts.size(), 3u);
+    for (const auto& [key, count] : posts)
+        EXPECT_EQ(count, 1) << key;
+
+    // The run is over: the next send tries the waiting drafts again.
+    runTask(sync.send(session));
+    EXPECT_EQ(server.requestCount(), 6u);
+}
+
+// A run that ends in a failure ends for every caller waiting on it, and leaves the way open for the
+// next run.
+TEST_F(SyncFixture, ARunThatFailsFailsForItsJoinedCallerAndFreesTheNextRun)
+{
+    const ShopDraft first = rental("c1", "cu1");
+    const std::string file = t.file();
+    server.setHandler([file, id = first.id](const RecordedRequest&) {
+        execOnFile(file, "DELETE FROM local_drafts WHERE id = '" + id + "'");
+        return ScriptedResponse{500, R"({"message":"Try later."})"};
+    });
+    const auto both = [&]() -> QCoro::Task<int> {
+        QCoro::Task<DraftRun> running = sync.send(session);
+        QCoro::Task<DraftRun> joined = sync.send(session);
+        int failed = 0;
+        try {
+            co_await running;
+        } catch (const std::runtime_error&) {
+            ++failed;
+        }
+        try {
+            co_await joined;
+        } catch (const std::runtime_error&) {
+            ++failed;
+        }
+        co_return failed;
+    };
+    EXPECT_EQ(runTask(both()), 2);
+    EXPECT_EQ(server.requestCount(), 1u);
+    EXPECT_FALSE(sync.isRunning());
+    rental("c1", "cu2");
+    server.respond({201, "{}"});
+    EXPECT_EQ(runTask(sync.send(session)), (DraftRun{1, 0, 0, {}}));
 }
 
 TEST_F(SyncFixture, UnreachableShopRecordsAnAttemptOnEveryDraft)

@@ -1,4 +1,6 @@
 #include "core/api/service_envelope.h"
+#include "core/navigation/shop_destination.h"
+#include "core/panels/control_key.h"
 #include "core/panels/page_navigator.h"
 #include "core/records/shop_record.h"
 #include "core/session/gate_controller.h"
@@ -6,25 +8,30 @@
 #include "core/sync/store_providers.h"
 #include "features/records/record_card_delegate.h"
 #include "features/records/record_list_view.h"
+#include "features/rentals/draft_list_model.h"
 #include "features/rentals/draft_menus.h"
 #include "features/rentals/draft_payment_form.h"
 #include "features/rentals/draft_rental_form.h"
 #include "features/rentals/draft_return_form.h"
 #include "features/rentals/rentals_screen.h"
+#include "features/shell/shop_shell.h"
 #include "support/loopback_server.h"
 #include "support/run_task.h"
 #include "support/ui/sandbox_container.h"
 #include "support/ui/ui_driver.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
 #include <future>
+#include <map>
 
 namespace kelbrook {
 namespace {
@@ -41,7 +48,15 @@ std::size_t countOf(const test::LoopbackServer& server, const std::string& metho
     return count;
 }
 
-QStringList draftCards(QWidget& root) { return test::keysWithPrefix(root, "draft_"); }
+// The keys of the drafts' cards shown (items of a view; the buttons' keys begin alike).
+QStringList draftCards(QWidget& root)
+{
+    QStringList keys;
+    for (const QString& key : test::keysWithPrefix(root, "draft_"))
+        if (test::control(root, key).isItem())
+            keys << key;
+    return keys;
+}
 
 // The rentals screen as the shop frame shows it: the home of a navigator, in a window.
 struct RentalsWindow {
@@ -51,14 +66,7 @@ struct RentalsWindow {
         test::showWindow(navigator, {1000, 760});
     }
     RentalsScreen& screen() { return *static_cast<RentalsScreen*>(navigator.home()); }
-    QStringList drafts()
-    {
-        QStringList keys;
-        for (const QString& key : draftCards(navigator))
-            if (test::control(navigator, key).isItem())
-                keys << key;
-        return keys;
-    }
+    QStringList drafts() { return draftCards(navigator); }
     PageNavigator navigator;
 };
 
@@ -321,26 +329,57 @@ TEST(RentalsDraftLabel, StatusLines)
     }
 }
 
-TEST(RentalsDraftLabel, AWaitingDraftsCardSaysWhyItWaits)
+// The card of each draft: the status line exactly under the title, a waiting draft's reason on a
+// line of its own, and one card height for the whole list (three lines once any draft gives a
+// reason).
+TEST(RentalsDraftCards, EachCardShowsItsStatusLineAndAWaitingDraftsReasonApart)
 {
     struct Case {
         std::string status;
         std::optional<std::string> lastError;
-        QString line;
+        QString subtitle, reason;
     };
     const Case cases[] = {
-        {"unsynced", std::nullopt, "Unsynced"},
-        {"unsynced", "", "Unsynced"},
-        {"unsynced", "The shop could not be reached.", "Unsynced · The shop could not be reached."},
-        {"conflict", "Machine is not available.", "Conflict · Machine is not available."},
-        {"conflict", std::nullopt, "Conflict"},
+        {"unsynced", std::nullopt, "Unsynced", ""},
+        {"unsynced", "", "Unsynced", ""},
+        {"unsynced", "The shop could not be reached.", "Unsynced", "The shop could not be reached."},
+        {"conflict", "Machine is not available.", "Conflict · Machine is not available.", ""},
+        {"conflict", std::nullopt, "Conflict", ""},
     };
+    auto all = std::make_shared<std::vector<ShopDraft>>();
     for (const Case& c : cases) {
         ShopDraft draft;
+        draft.id = "d" + std::to_string(all->size());
+        draft.title = "Return · RN-" + std::to_string(all->size());
         draft.status = c.status;
         draft.lastError = c.lastError;
-        EXPECT_EQ(draftCardLine(draft), c.line);
+        all->push_back(draft);
+
+        DraftListModel alone;
+        alone.setDrafts(std::make_shared<const std::vector<ShopDraft>>(1, draft));
+        const QModelIndex card = alone.index(0, 0);
+        SCOPED_TRACE(c.subtitle.toStdString());
+        EXPECT_EQ(card.data(Qt::DisplayRole).toString(), QString::fromStdString(draft.title));
+        EXPECT_EQ(card.data(RecordCardDelegate::SubtitleRole).toString(), c.subtitle);
+        EXPECT_EQ(card.data(RecordCardDelegate::DetailRole).toString(), c.reason);
+        EXPECT_EQ(card.data(RecordCardDelegate::ShowsDetailRole).toBool(), !c.reason.isEmpty());
+        EXPECT_EQ(card.data(ControlKeyRole).toString(), "draft_" + QString::fromStdString(draft.id));
     }
+    DraftListModel model;
+    std::shared_ptr<const std::vector<ShopDraft>> shared = all;
+    model.setDrafts(shared);
+    ASSERT_EQ(model.rowCount(), 5);
+    EXPECT_EQ(model.refusedCount(), 2);
+    for (int row = 0; row < model.rowCount(); ++row)
+        EXPECT_TRUE(model.index(row, 0).data(RecordCardDelegate::ShowsDetailRole).toBool()) << row;
+    // The same list again (a render for another reason) leaves the rows as they are.
+    int resets = 0;
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    model.setDrafts(shared);
+    EXPECT_EQ(resets, 0);
+    model.setDrafts(nullptr);
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(model.rowCount(), 0);
 }
 
 TEST(RentalsSendDrafts, SummaryLines)
@@ -408,8 +447,8 @@ TEST(RentalsSendDrafts, EachAnswerLeavesTheDraftsAsTheServiceSaid)
 
 // Three drafts against a service that accepts the first, refuses the second for good and answers
 // the third only later, with a failure: the run shows that it works, then one line, and each draft
-// that stays says why. The refused one can then be discarded, after a confirmation naming it.
-TEST(RentalsSendDrafts, AMixedRunEndsInOneLineAndARefusedDraftCanBeDiscarded)
+// that stays shows its status line under its title and, apart from it, why it still waits.
+TEST(RentalsSendDrafts, AMixedRunEndsInOneLineAndEachCardShowsItsStatusLine)
 {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
@@ -434,7 +473,7 @@ TEST(RentalsSendDrafts, AMixedRunEndsInOneLineAndARefusedDraftCanBeDiscarded)
     RentalsWindow w(*container);
     ASSERT_TRUE(test::waitUntil([&] { return w.drafts().size() == 3; }));
     EXPECT_FALSE(control(w.navigator, "drafts_summary").exists());
-    EXPECT_FALSE(control(w.navigator, "draft_discard").exists()); // nothing refused yet
+    EXPECT_FALSE(control(w.navigator, "drafts_conflicts").exists()); // nothing refused yet
 
     control(w.navigator, "sync_drafts").click();
     ASSERT_TRUE(
@@ -451,45 +490,139 @@ TEST(RentalsSendDrafts, AMixedRunEndsInOneLineAndARefusedDraftCanBeDiscarded)
     EXPECT_EQ(control(w.navigator, "sync_drafts").text(), "Send drafts");
     EXPECT_FALSE(control(w.navigator, "drafts_sending").exists());
     EXPECT_EQ(countOf(server, "POST"), 3u);
-    const auto line = [&](const ShopDraft& d) {
-        return control(w.navigator, "draft_" + QString::fromStdString(d.id))
-            .index()
-            .data(RecordCardDelegate::SubtitleRole)
-            .toString();
-    };
     ASSERT_TRUE(test::waitUntil([&] { return w.drafts().size() == 2; }));
-    EXPECT_EQ(line(saved[1]), "Conflict · Rental closed.");
-    EXPECT_EQ(line(saved[2]), "Unsynced · The shop could not be reached.");
     EXPECT_EQ(control(w.navigator, "drafts_conflicts").text(), "1 refused draft will not be sent.");
 
-    // Cancel leaves everything; the confirmation names the draft.
-    const QString refused = "draft_" + QString::fromStdString(saved[1].id);
-    control(w.navigator, refused).click();
-    ASSERT_TRUE(control(w.navigator, "draft_discard_prompt").exists());
-    EXPECT_TRUE(control(w.navigator, "draft_discard_prompt").text().contains("“Return · 3002”"));
-    control(w.navigator, "draft_discard_cancel").click();
-    EXPECT_FALSE(control(w.navigator, "draft_discard_prompt").exists());
-    // Esc answers as "Cancel" does, and the focus goes back to the discard button.
-    control(w.navigator, "draft_discard").click();
-    ASSERT_TRUE(control(w.navigator, "draft_discard_cancel").hasFocus());
-    test::pressKey(Qt::Key_Escape);
-    EXPECT_FALSE(control(w.navigator, "draft_discard_prompt").exists());
-    EXPECT_TRUE(control(w.navigator, "draft_discard").hasFocus());
-    // A waiting draft's card offers nothing.
-    control(w.navigator, "draft_" + QString::fromStdString(saved[2].id)).click();
-    EXPECT_FALSE(control(w.navigator, "draft_discard_prompt").exists());
-    EXPECT_EQ(runTask(store->drafts("1")).size(), 2u);
+    // Under each title the status line, exactly; a waiting draft's reason on a line of its own.
+    struct Line {
+        const ShopDraft& draft;
+        QString subtitle, reason;
+    };
+    const Line lines[] = {
+        {saved[2], "Unsynced", "The shop could not be reached."},
+        {saved[1], "Conflict · Rental closed.", ""},
+    };
+    const std::vector<ShopDraft> stored = runTask(store->drafts("1"));
+    ASSERT_EQ(stored.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const Line& l = lines[i];
+        SCOPED_TRACE(l.draft.title);
+        const QString key = "draft_" + QString::fromStdString(l.draft.id);
+        EXPECT_EQ(w.drafts().at(static_cast<int>(i)), key); // newest first
+        const QModelIndex card = control(w.navigator, key).index();
+        EXPECT_EQ(card.data(Qt::DisplayRole).toString(), QString::fromStdString(l.draft.title));
+        EXPECT_EQ(card.data(RecordCardDelegate::SubtitleRole).toString(), l.subtitle);
+        EXPECT_EQ(card.data(RecordCardDelegate::SubtitleRole).toString(), _draftLabel(stored[i]));
+        EXPECT_EQ(card.data(RecordCardDelegate::DetailRole).toString(), l.reason);
+        const QString spoken = QString::fromStdString(l.draft.title) + ", " + l.subtitle
+                               + (l.reason.isEmpty() ? QString() : ", " + l.reason);
+        EXPECT_EQ(control(w.navigator, key).accessibleName(), spoken);
+    }
+}
 
-    // The button asks about the refused draft; confirming removes that one alone.
-    control(w.navigator, "draft_discard").click();
-    ASSERT_TRUE(control(w.navigator, "draft_discard_prompt").text().contains("“Return · 3002”"));
-    control(w.navigator, "draft_discard_confirm").click();
-    ASSERT_TRUE(test::waitUntil([&] { return w.drafts().size() == 1; }));
-    EXPECT_FALSE(control(w.navigator, "draft_discard_prompt").exists());
-    EXPECT_FALSE(control(w.navigator, "draft_discard").exists());
-    const std::vector<ShopDraft> left = runTask(store->drafts("1"));
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left[0].id, saved[2].id);
+// A draft's card only shows the draft: a tap, Enter or Space on it, refused or waiting, changes
+// nothing on the screen and nothing stored.
+TEST(RentalsDrafts, ACardDoesNothingWhenTappedOrEntered)
+{
+    test::LoopbackServer server;
+    server.respond({200, R"({"data":[{"id":3001,"number":"RN-1"}]})"});
+    auto container = test::makeTestContainer(server.baseUrl());
+    container->notifier(gateProvider).open(ShopLogin{"token", "refresh", "Priya", {{"1", "Sharma Tools"}}, {}});
+    auto store = container->read(shopStoreProvider);
+    const ShopDraft waiting =
+        runTask(store->saveDraft("1", "return", Json{{"rental_id", "3001"}, {"condition", "GOOD"}}, "Return · RN-1"));
+    const ShopDraft refused =
+        runTask(store->saveDraft("1", "return", Json{{"rental_id", "3002"}, {"condition", "GOOD"}}, "Return · RN-2"));
+    runTask(store->noteResult(refused.id, "Rental closed.", "conflict"));
+    const std::vector<ShopDraft> before = runTask(store->drafts("1"));
+    ASSERT_EQ(before.size(), 2u);
+
+    RentalsWindow w(*container);
+    ASSERT_TRUE(test::waitUntil([&] { return w.drafts().size() == 2; }));
+    ASSERT_TRUE(test::waitUntil([&] { return control(w.navigator, "record_3001").exists(); }));
+    const auto keys = [&w] { return test::keysWithPrefix(w.navigator, "").join(' ').toStdString(); };
+    const std::string shown = keys();
+    for (const ShopDraft* draft : {&refused, &waiting}) {
+        SCOPED_TRACE(draft->status);
+        const QString key = "draft_" + QString::fromStdString(draft->id);
+        control(w.navigator, key).click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(keys(), shown);
+        // The keyboard on the card: Enter, then Space.
+        const test::Control card = control(w.navigator, key);
+        auto* view = qobject_cast<QAbstractItemView*>(card.widget());
+        ASSERT_NE(view, nullptr);
+        view->setFocus(Qt::TabFocusReason);
+        view->setCurrentIndex(card.index());
+        for (const int key : {Qt::Key_Return, Qt::Key_Space}) {
+            test::pressKey(key);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(keys(), shown);
+        }
+        EXPECT_EQ(w.navigator.depth(), 0);
+    }
+    EXPECT_EQ(runTask(store->drafts("1")), before); // both rows still in the database, unchanged
+    EXPECT_EQ(countOf(server, "POST"), 0u);
+}
+
+// One run of sending at a time for the whole program: the Rentals page made again after leaving it
+// during a run shows that run's line, a press there starts no second run, and every draft is posted
+// once.
+TEST(RentalsSendDrafts, APressOnTheRentalsPageMadeAgainDuringARunStartsNoSecondRun)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    test::LoopbackServer server;
+    server.setHandler([released](const test::RecordedRequest& r) {
+        if (r.method != "POST")
+            return test::ScriptedResponse{200, R"({"data":[]})"};
+        released.wait_for(std::chrono::seconds(10));
+        return test::ScriptedResponse{201, R"({"data":{"id":9}})"};
+    });
+    auto container = test::makeTestContainer(server.baseUrl());
+    container->notifier(gateProvider).open(ShopLogin{"token", "refresh", "Priya", {{"1", "Sharma Tools"}}, {}});
+    auto store = container->read(shopStoreProvider);
+    for (const char* rental : {"3001", "3002", "3003"})
+        runTask(store->saveDraft("1", "return", Json{{"rental_id", rental}, {"condition", "GOOD"}}, "Return"));
+    const auto postsPerKey = [&server] {
+        std::map<std::string, int> posts;
+        for (const test::RecordedRequest& r : server.requests())
+            if (r.method == "POST")
+                ++posts[r.header("Idempotency-Key")];
+        return posts;
+    };
+    const auto go = [&container](ShopDestination d) {
+        container->notifier(destinationProvider).setState(d);
+        QCoreApplication::processEvents();
+    };
+
+    PageNavigator navigator; // the shop frame as the root shows it, under the pages it pushes
+    navigator.setHome(new ShopShell(*container));
+    QWidget& shell = navigator;
+    test::showWindow(navigator, {1200, 760});
+    go(ShopDestination::rentals);
+    ASSERT_TRUE(test::waitUntil([&] { return draftCards(shell).size() == 3; }));
+    control(shell, "sync_drafts").click();
+    ASSERT_TRUE(test::waitUntil([&] { return postsPerKey().size() == 1; })); // the first is held
+    QPointer<RentalsScreen> pressed = shell.findChild<RentalsScreen*>();
+    ASSERT_TRUE(pressed);
+
+    go(ShopDestination::dashboard);
+    ASSERT_TRUE(test::waitUntil([&] { return !pressed; })); // the page that was pressed is gone
+    go(ShopDestination::rentals);
+    ASSERT_TRUE(test::waitForControl(shell, "sync_drafts"));
+    EXPECT_EQ(control(shell, "drafts_summary").text(), "Sending draft 1 of 3…");
+    EXPECT_TRUE(control(shell, "drafts_sending").exists());
+    control(shell, "sync_drafts").click(); // ignored: a run goes
+    QTest::qWait(200);
+    release.set_value();
+
+    ASSERT_TRUE(test::waitUntil([&] { return control(shell, "drafts_summary").text() == "3 sent."; }));
+    ASSERT_TRUE(test::waitUntil([&] { return draftCards(shell).isEmpty(); }));
+    const std::map<std::string, int> posts = postsPerKey();
+    EXPECT_EQ(posts.size(), 3u);
+    for (const auto& [key, count] : posts)
+        EXPECT_EQ(count, 1) << key;
 }
 
 TEST(RentalsSendDrafts, NothingWaitingSendsNothingAndReloadsBoth)
