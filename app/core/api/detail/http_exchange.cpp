@@ -1,5 +1,7 @@
 #include "detail/http_exchange.h"
 
+#include "detail/body_inflater.h"
+
 #include <QDebug>
 #include <QPointer>
 #include <QTcpSocket>
@@ -55,10 +57,13 @@ HttpExchange::HttpExchange(HttpRequest request, HttpLimits limits, QObject* pare
         timer->setTimerType(Qt::PreciseTimer);
         connect(timer, &QTimer::timeout, this, [this] { _end(Outcome::unreachable); });
     }
+    connect(&_inflated, &QFutureWatcher<void>::finished, this, &HttpExchange::_bodyInflated);
 }
 
 HttpExchange::~HttpExchange()
 {
+    if (_inflater)
+        _inflater->cancel();
     if (!_socket)
         return;
     _socket->disconnect(this);
@@ -147,7 +152,7 @@ void HttpExchange::_read()
 {
     // An outcome resumes the awaiting call at once, and that may delete this exchange.
     QPointer<HttpExchange> self(this);
-    while (self && _outcome == Outcome::pending && _socket && _socket->bytesAvailable() > 0) {
+    while (self && _outcome == Outcome::pending && !_bodyIn && _socket && _socket->bytesAvailable() > 0) {
         const QByteArray chunk = _socket->read(socketBufferBytes);
         if (chunk.isEmpty())
             break;
@@ -157,6 +162,7 @@ void HttpExchange::_read()
             // The head is in: from now on only silence ends the exchange, however long the body.
             _headTimer.stop();
             _stallTimer.start(_limits.stall);
+            _passBodyOn();
         }
         _progress(progress);
     }
@@ -166,8 +172,11 @@ void HttpExchange::_closedByPeer()
 {
     QPointer<HttpExchange> self(this);
     _read();
-    if (self && _outcome == Outcome::pending)
-        _progress(_parser.close());
+    if (self && _outcome == Outcome::pending && !_bodyIn) {
+        const HttpResponseParser::Progress progress = _parser.close();
+        _passBodyOn();
+        _progress(progress);
+    }
 }
 
 void HttpExchange::_progress(HttpResponseParser::Progress progress)
@@ -187,6 +196,15 @@ void HttpExchange::_progress(HttpResponseParser::Progress progress)
     }
     _answer.status = _parser.status();
     _answer.headers = _parser.headers();
+    _bodyIn = true;
+    if (_inflater) {
+        // Nothing is awaited from the connection any more, only the inflating.
+        _headTimer.stop();
+        _stallTimer.stop();
+        _inflater->end();
+        _inflated.setFuture(_inflater->done());
+        return;
+    }
     bool tooLarge = false;
     std::optional<std::string> body =
         decodeContent(_parser.header("Content-Encoding"), _parser.takeBody(), _limits.body, tooLarge);
@@ -198,6 +216,38 @@ void HttpExchange::_progress(HttpResponseParser::Progress progress)
     _end(Outcome::answered);
 }
 
+// Once the head is in, the bytes of a compressed body go to the inflater as they arrive.
+void HttpExchange::_passBodyOn()
+{
+    if (!_parser.headRead() || _bodyIn)
+        return;
+    if (!_inflater) {
+        const std::optional<std::string> encoding = _parser.header("Content-Encoding");
+        if (!ContentDecoder::undoes(encoding))
+            return;
+        BodyInflater::Peek peek;
+        if (_request.peekBody && _parser.status() >= 200 && _parser.status() <= 299) {
+            peek = [tell = _request.peekBody, contentType = _parser.header("Content-Type")](std::string_view body) {
+                return tell(contentType, body);
+            };
+        }
+        _inflater = BodyInflater::create(encoding, _limits.body, std::move(peek));
+    }
+    _inflater->push(_parser.takeBodyBytes());
+}
+
+void HttpExchange::_bodyInflated()
+{
+    if (_outcome != Outcome::pending || !_inflater)
+        return;
+    if (_inflater->result() != ContentDecoder::Result::ok) {
+        _end(Outcome::unexpected);
+        return;
+    }
+    _answer.body = _inflater->takeBody();
+    _end(Outcome::answered);
+}
+
 void HttpExchange::_end(Outcome outcome)
 {
     if (_outcome != Outcome::pending)
@@ -205,6 +255,8 @@ void HttpExchange::_end(Outcome outcome)
     _outcome = outcome;
     _headTimer.stop();
     _stallTimer.stop();
+    if (_inflater && outcome != Outcome::answered)
+        _inflater->cancel();
     if (_socket) {
         _socket->disconnect(this);
         _socket->abort();
