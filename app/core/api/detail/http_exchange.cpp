@@ -6,6 +6,9 @@
 #include <QPointer>
 #include <QTcpSocket>
 #if QT_CONFIG(ssl)
+#  include <QRegularExpression>
+#  include <QSslCertificate>
+#  include <QSslKey>
 #  include <QSslSocket>
 #endif
 
@@ -44,6 +47,55 @@ bool isTlsError(QAbstractSocket::SocketError error)
     return error == QAbstractSocket::SslHandshakeFailedError || error == QAbstractSocket::SslInternalError
            || error == QAbstractSocket::SslInvalidUserDataError;
 }
+
+#if QT_CONFIG(ssl)
+// The smallest RSA, DSA or DH key taken as strong enough.
+constexpr int kWeakestKeyBits = 2048;
+
+// Why a certificate is too weak to trust, in words: a key too short or a signature made with a hash
+// that can be forged (SHA-1, MD5). Empty when it is neither.
+QString weaknessOf(const QSslCertificate& certificate)
+{
+    const QSslKey key = certificate.publicKey();
+    const bool finiteFieldKey =
+        key.algorithm() == QSsl::Rsa || key.algorithm() == QSsl::Dsa || key.algorithm() == QSsl::Dh;
+    if (finiteFieldKey && key.length() > 0 && key.length() < kWeakestKeyBits)
+        return QStringLiteral("the certificate's key has only %1 bits, fewer than the %2 required")
+            .arg(key.length())
+            .arg(kWeakestKeyBits);
+    // The signature's algorithm is named only in the certificate's printed form.
+    const QRegularExpression signature(QStringLiteral("Signature Algorithm:\\s*(\\S+)"));
+    const QRegularExpressionMatch match = signature.match(certificate.toText());
+    if (!match.hasMatch())
+        return {};
+    const QString algorithm = match.captured(1);
+    for (const char* hash : {"sha1", "md5", "md4", "md2"}) {
+        if (algorithm.contains(QLatin1String(hash), Qt::CaseInsensitive))
+            return QStringLiteral("the certificate is signed with %1 (%2), too weak a signature")
+                .arg(QString::fromLatin1(hash).toUpper().replace(QLatin1String("SHA1"), QLatin1String("SHA-1")),
+                     algorithm);
+    }
+    return {};
+}
+
+// A TLS error as the console tells it. The TLS library reports some refusals (a weak key, a weak
+// signature) only as an unspecified error: the reason is then read from the certificates.
+QString describeTlsError(const QSslError& error, const QList<QSslCertificate>& chain)
+{
+    if (error.error() != QSslError::UnspecifiedError)
+        return error.errorString();
+    QList<QSslCertificate> suspects;
+    if (!error.certificate().isNull())
+        suspects.append(error.certificate());
+    suspects.append(chain);
+    for (const QSslCertificate& certificate : suspects) {
+        const QString weakness = weaknessOf(certificate);
+        if (!weakness.isEmpty())
+            return error.errorString() + QStringLiteral(" (") + weakness + QLatin1Char(')');
+    }
+    return error.errorString();
+}
+#endif
 
 } // namespace
 
@@ -96,9 +148,13 @@ void HttpExchange::start()
         connect(socket, &QSslSocket::encrypted, this, &HttpExchange::_sendRequest);
         // The user is only told that the shop could not be reached; the console says why, so that a
         // certificate problem can be told from an outage.
-        connect(socket, &QSslSocket::sslErrors, this, [host](const QList<QSslError>& errors) {
-            for (const QSslError& error : errors)
-                qWarning().noquote() << "TLS error from" << host << "-" << error.errorString();
+        connect(socket, &QSslSocket::sslErrors, this, [this, host, socket](const QList<QSslError>& errors) {
+            for (const QSslError& error : errors) {
+                const QString text = describeTlsError(error, socket->peerCertificateChain());
+                if (text != error.errorString())
+                    _tlsReasons.append(text);
+                qWarning().noquote() << "TLS error from" << host << "-" << text;
+            }
         });
 #else
         _end(Outcome::unreachable);
@@ -116,8 +172,13 @@ void HttpExchange::start()
             _closedByPeer();
             return;
         }
-        if (isTlsError(error))
-            qWarning().noquote() << "TLS connection to" << _request.url.host() << "failed:" << _socket->errorString();
+        if (isTlsError(error)) {
+            // The reasons named for the certificates come beside the library's own words.
+            QString text = _socket->errorString();
+            if (!_tlsReasons.isEmpty())
+                text += QStringLiteral(" - ") + _tlsReasons.join(QStringLiteral("; "));
+            qWarning().noquote() << "TLS connection to" << _request.url.host() << "failed:" << text;
+        }
         _end(Outcome::unreachable);
     });
 

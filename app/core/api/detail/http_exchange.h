@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QFutureWatcher>
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 
@@ -99,6 +100,7 @@ private:
     std::shared_ptr<BodyInflater> _inflater;
     QFutureWatcher<void> _inflated;
     HttpAnswer _answer;
+    QStringList _tlsReasons; // why the service's certificates were refused, where the TLS library does not say
 };
 
 } // namespace kelbrook::http_detail
