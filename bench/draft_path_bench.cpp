@@ -20,11 +20,13 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -61,15 +63,14 @@ private:
     void serve()
     {
         const std::string answer =
-            "HTTP/1.1 201 Created\r\nContent-Type: application/json\r\nContent-Length: 16\r\nConnection: close\r\n\r\n"
-            "{\"data\":{\"ok\":1}";
+            "HTTP/1.1 201 Created\r\nContent-Type: application/json\r\nContent-Length: 17\r\nConnection: close\r\n\r\n"
+            "{\"data\":{\"ok\":1}}";
         for (;;) {
             const int connection = ::accept(_socket, nullptr, nullptr);
             if (connection < 0)
                 return;
             readRequest(connection);
             ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
-            ::send(connection, "}", 1, MSG_NOSIGNAL);
             ::shutdown(connection, SHUT_WR);
             char drain[256];
             while (::recv(connection, drain, sizeof drain, 0) > 0) {}
@@ -118,18 +119,36 @@ public:
         tick();
         return std::exchange(_longest, 0.0);
     }
+    // The most CPU time the thread spent between two ticks since the last call: the turn's own
+    // work, without the time a loaded machine kept the thread waiting.
+    double takeLongestCpu()
+    {
+        tick();
+        return std::exchange(_longestCpu, 0.0);
+    }
 
 private:
+    static double threadCpuMs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    }
     void tick()
     {
         const double now = _clock.nsecsElapsed() / 1e6;
         _longest = std::max(_longest, now - _last);
         _last = now;
+        const double cpu = threadCpuMs();
+        _longestCpu = std::max(_longestCpu, cpu - _lastCpu);
+        _lastCpu = cpu;
     }
     QTimer _timer;
     QElapsedTimer _clock;
     double _last = 0;
     double _longest = 0;
+    double _lastCpu = threadCpuMs();
+    double _longestCpu = 0;
 };
 
 template <class Done>
@@ -167,15 +186,25 @@ QCoro::Task<void> postOnly(kelbrook::HttpShopApi* api, kelbrook::ShopSession ses
     for (int i = 0; i < count; ++i) {
         auto posting = api->post(session, kelbrook::DraftSync::path, {{"kind", "rental"}, {"customer_id", "cus"}},
                                  "key-" + std::to_string(i));
-        co_await posting;
+        try {
+            co_await posting;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "a post failed: %s\n", e.what());
+            std::exit(1);
+        }
     }
     *done = true;
 }
 
 QCoro::Task<void> openDatabase(kelbrook::ShopStore* store, bool* done)
 {
-    auto reading = store->drafts("cmp_bench");
-    co_await reading;
+    try {
+        auto reading = store->drafts("cmp_bench");
+        co_await reading;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "the database did not open: %s\n", e.what());
+        std::exit(1);
+    }
     *done = true;
 }
 
@@ -217,6 +246,7 @@ int main(int argc, char** argv)
     runUntil([&] { return saved; });
     const double saveMs = clock.nsecsElapsed() / 1e6;
     const double savingTurn = turns.takeLongest();
+    const double savingTurnCpu = turns.takeLongestCpu();
 
     clock.restart();
     DraftRun run;
@@ -225,6 +255,7 @@ int main(int argc, char** argv)
     runUntil([&] { return sent; });
     const double sendMs = clock.nsecsElapsed() / 1e6;
     const double sendingTurn = turns.takeLongest();
+    const double sendingTurnCpu = turns.takeLongestCpu();
 
     clock.restart();
     bool posted = false;
@@ -232,11 +263,15 @@ int main(int argc, char** argv)
     runUntil([&] { return posted; });
     const double postMs = clock.nsecsElapsed() / 1e6;
     const double postingTurn = turns.takeLongest();
+    const double postingTurnCpu = turns.takeLongestCpu();
 
     std::printf("drafts=%d sent=%d save_ms_per_draft=%.2f send_ms_per_draft=%.2f post_ms_per_draft=%.2f "
                 "delete_ms_per_draft=%.2f\n",
                 count, run.sent, saveMs / count, sendMs / count, postMs / count, (sendMs - postMs) / count);
     std::printf("longest_turn_ms=%.1f (saving %.1f, sending %.1f, posting %.1f)\n",
                 std::max({savingTurn, sendingTurn, postingTurn}), savingTurn, sendingTurn, postingTurn);
+    std::printf("longest_turn_cpu_ms=%.1f (saving %.1f, sending %.1f, posting %.1f)\n",
+                std::max({savingTurnCpu, sendingTurnCpu, postingTurnCpu}), savingTurnCpu, sendingTurnCpu,
+                postingTurnCpu);
     return 0;
 }

@@ -37,6 +37,7 @@
 #include <malloc.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -170,18 +171,36 @@ public:
         tick();
         return std::exchange(_longest, 0.0);
     }
+    // The most CPU time the thread spent between two ticks since the last call: the turn's own
+    // work, without the time a loaded machine kept the thread waiting.
+    double takeLongestCpu()
+    {
+        tick();
+        return std::exchange(_longestCpu, 0.0);
+    }
 
 private:
+    static double threadCpuMs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    }
     void tick()
     {
         const double now = _clock.nsecsElapsed() / 1e6;
         _longest = std::max(_longest, now - _last);
         _last = now;
+        const double cpu = threadCpuMs();
+        _longestCpu = std::max(_longestCpu, cpu - _lastCpu);
+        _lastCpu = cpu;
     }
     QTimer _timer;
     QElapsedTimer _clock;
     double _last = 0;
     double _longest = 0;
+    double _lastCpu = threadCpuMs();
+    double _longestCpu = 0;
 };
 
 // Notes when a record list first paints cards, and when it first paints the whole list.
@@ -351,6 +370,7 @@ int main(int argc, char** argv)
     app.installEventFilter(&cards);
     TurnWatch turns;
     turns.takeLongest();
+    turns.takeLongestCpu();
 
     // Receiving: from the request (the page asks for its list) to the whole list painted.
     const auto requested = Clock::now();
@@ -363,33 +383,41 @@ int main(int argc, char** argv)
     const double lastByteToFirstCard = msBetween(server.lastByteSent(), *cards.firstCard);
     const double lastByteToWholeList = msBetween(server.lastByteSent(), *cards.wholeList);
     const double receiving = turns.takeLongest();
+    const double receivingCpu = turns.takeLongestCpu();
 
     RecordListView* view = shownList(*page);
     pageToTheEnd(*view);
     const double paging = turns.takeLongest();
+    const double pagingCpu = turns.takeLongestCpu();
     const double rssAfterPaging = residentMib();
 
     filterKeyByKey(*view, QStringLiteral("priya"));
     const double filtering = turns.takeLongest();
+    const double filteringCpu = turns.takeLongestCpu();
 
     // Replacing: the list loaded again, and its new view painted whole.
     cards.reset(view);
     container.invalidate(listProvider("/rentals"));
     runUntil([&] { return cards.wholeList.has_value(); });
     const double replacing = turns.takeLongest();
+    const double replacingCpu = turns.takeLongestCpu();
 
     // Leaving: the page and its list go.
     delete page.data();
     for (int i = 0; i < 50; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
     const double leaving = turns.takeLongest();
+    const double leavingCpu = turns.takeLongestCpu();
 
     const double longest = std::max({receiving, paging, filtering, replacing, leaving});
+    const double longestCpu = std::max({receivingCpu, pagingCpu, filteringCpu, replacingCpu, leavingCpu});
     std::printf("rentals=%d gzip=%d request_to_first_card_ms=%.1f request_to_whole_list_ms=%.1f longest_turn_ms=%.1f "
                 "rss_after_paging_mib=%.1f\n",
                 count, gzip ? 1 : 0, firstCardMs, wholeListMs, longest, rssAfterPaging);
     std::printf("last_byte_to_first_card_ms=%.1f last_byte_to_whole_list_ms=%.1f longest_turn_ms receiving=%.1f "
                 "paging=%.1f filtering=%.1f replacing=%.1f leaving=%.1f\n",
                 lastByteToFirstCard, lastByteToWholeList, receiving, paging, filtering, replacing, leaving);
+    std::printf("longest_turn_cpu_ms=%.1f receiving=%.1f paging=%.1f filtering=%.1f replacing=%.1f leaving=%.1f\n",
+                longestCpu, receivingCpu, pagingCpu, filteringCpu, replacingCpu, leavingCpu);
     return 0;
 }

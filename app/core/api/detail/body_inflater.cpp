@@ -6,6 +6,13 @@
 
 namespace kelbrook::http_detail {
 
+namespace {
+
+// How much of the compressed body is inflated at a time while its start is looked at.
+constexpr std::size_t kPeekPieceBytes = 16 * 1024;
+
+} // namespace
+
 std::shared_ptr<BodyInflater> BodyInflater::create(const std::optional<std::string>& encoding, std::int64_t limit,
                                                    Peek peek)
 {
@@ -66,6 +73,21 @@ void BodyInflater::_startDraining()
     QThreadPool::globalInstance()->start([self = shared_from_this()] { self->_drain(); });
 }
 
+void BodyInflater::_inflate(std::string_view bytes)
+{
+    // While the start of the body is looked at, it is inflated in small pieces: the look comes as
+    // soon as there is enough to see, not after a whole read of the socket.
+    while (_peek && !bytes.empty()) {
+        const std::string_view piece = bytes.substr(0, kPeekPieceBytes);
+        bytes.remove_prefix(piece.size());
+        if (_decoder.feed(piece) != ContentDecoder::Result::ok)
+            return;
+        if (_peek(_decoder.output()))
+            _peek = nullptr;
+    }
+    _decoder.feed(bytes);
+}
+
 void BodyInflater::_drain()
 {
     for (;;) {
@@ -81,8 +103,7 @@ void BodyInflater::_drain()
             bytes = std::move(_queue.front());
             _queue.pop_front();
         }
-        if (_decoder.feed(bytes) == ContentDecoder::Result::ok && _peek && _peek(_decoder.output()))
-            _peek = nullptr;
+        _inflate(bytes);
     }
     _peek = nullptr;
     const ContentDecoder::Result result = _decoder.finish();

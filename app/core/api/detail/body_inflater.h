@@ -43,6 +43,7 @@ private:
     BodyInflater(const std::optional<std::string>& encoding, std::int64_t limit, Peek peek);
     void _startDraining(); // with _mutex held
     void _drain();
+    void _inflate(std::string_view bytes);
 
     mutable std::mutex _mutex;
     std::deque<std::string> _queue;
