@@ -10,6 +10,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <future>
 
 namespace kelbrook {
 
@@ -64,6 +65,25 @@ bool recordContains(const ShopRecord& record, std::string_view parties, const QS
     return contains(record.title(), needle) || contains(record.subtitle(), needle) || contains(parties, needle);
 }
 
+// The indexes of the records from first to end (not included) that contain needle.
+std::vector<int> matchingPart(const std::vector<ShopRecord>& records, const PartiesTexts& parties,
+                              const QString& needle, std::size_t first, std::size_t end,
+                              const std::atomic<bool>& cancelled)
+{
+    std::vector<int> rows;
+    for (std::size_t i = first; i < end; ++i) {
+        if (i % kCancelCheckRecords == 0 && cancelled.load(std::memory_order_relaxed))
+            return {};
+        if (recordContains(records[i], partiesOf(parties, i), needle))
+            rows.push_back(static_cast<int>(i));
+    }
+    return rows;
+}
+
+// A long list is matched in this many parts at once.
+constexpr std::size_t kMatchParts = 4;
+constexpr std::size_t kRecordsPerPartAtLeast = 8192;
+
 // The indexes of the records that contain needle; nothing when cancelled first.
 std::vector<int> matchingRecords(const std::vector<ShopRecord>& records, PartiesTexts& parties, const QString& needle,
                                  const std::atomic<bool>& cancelled)
@@ -71,13 +91,24 @@ std::vector<int> matchingRecords(const std::vector<ShopRecord>& records, Parties
     const std::lock_guard lock(parties.lock);
     if (!readParties(records, parties, cancelled))
         return {};
-    std::vector<int> rows;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (i % kCancelCheckRecords == 0 && cancelled.load(std::memory_order_relaxed))
-            return {};
-        if (recordContains(records[i], partiesOf(parties, i), needle))
-            rows.push_back(static_cast<int>(i));
+    const std::size_t parts = std::clamp<std::size_t>(records.size() / kRecordsPerPartAtLeast, 1, kMatchParts);
+    const std::size_t size = (records.size() + parts - 1) / parts;
+    // The later parts on threads of their own, the first on this one; the rows joined in order.
+    std::vector<std::future<std::vector<int>>> later;
+    for (std::size_t part = 1; part < parts; ++part) {
+        const std::size_t first = part * size;
+        const std::size_t end = std::min(records.size(), first + size);
+        later.push_back(std::async(std::launch::async, [&, first, end] {
+            return matchingPart(records, parties, needle, first, end, cancelled);
+        }));
     }
+    std::vector<int> rows = matchingPart(records, parties, needle, 0, std::min(records.size(), size), cancelled);
+    for (auto& part : later) {
+        const std::vector<int> more = part.get();
+        rows.insert(rows.end(), more.begin(), more.end());
+    }
+    if (cancelled.load())
+        return {};
     return rows;
 }
 
