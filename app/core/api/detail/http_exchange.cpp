@@ -259,9 +259,14 @@ void HttpExchange::_progress(HttpResponseParser::Progress progress)
     _answer.headers = _parser.headers();
     _bodyIn = true;
     if (_inflater) {
-        // Nothing is awaited from the connection any more, only the inflating.
+        // Nothing is awaited from the connection any more, only the inflating: whatever the
+        // connection does from now on does not touch the answer.
         _headTimer.stop();
         _stallTimer.stop();
+        if (_socket) {
+            _socket->disconnect(this);
+            _socket->abort();
+        }
         _inflater->end();
         _inflated.setFuture(_inflater->done());
         return;
