@@ -35,8 +35,8 @@ QString handoffEventText(HandoffEvent event);
 // The receipt as a small HTML page: every text from the records escaped.
 QString receiptHtml(const HandoffReceipt& receipt);
 
-// The file name offered for a receipt: "<rental number> <yyyy-MM-dd>.pdf" on the shop's day, with
-// every character a file name cannot hold (/ \ : * ? " < > | and control characters) as "-"; the
+// The file name offered for a receipt: "<rental number> <yyyy-MM-dd>.pdf" on the shop's day, the
+// number made safe by fileNameFromText (no folder, no hidden character, at most 120 characters); the
 // rental's id stands in for a missing number, and "Receipt" for both.
 QString receiptFileName(const HandoffReceipt& receipt);
 
