@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -29,8 +30,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (parser.status() < 100 || parser.status() > 999)
         std::abort();
     bool tooLarge = false;
-    const auto decoded = decodeContent(parser.header("Content-Encoding"), parser.takeBody(), limit, tooLarge);
+    const std::string body = parser.takeBody();
+    const auto decoded = decodeContent(parser.header("Content-Encoding"), body, limit, tooLarge);
     if (decoded && static_cast<std::int64_t>(decoded->size()) > limit)
+        std::abort();
+    // Decoded piece by piece, as a body arriving is: the same body, or the same refusal.
+    ContentDecoder pieces(parser.header("Content-Encoding"), limit);
+    ContentDecoder::Result result = ContentDecoder::Result::ok;
+    for (std::size_t at = 0; at < body.size() && result == ContentDecoder::Result::ok; at += piece)
+        result = pieces.feed(std::string_view(body).substr(at, piece));
+    if (result == ContentDecoder::Result::ok)
+        result = pieces.finish();
+    if (!body.empty() && (result == ContentDecoder::Result::ok) != decoded.has_value())
+        std::abort();
+    if (!body.empty() && decoded && pieces.takeOutput() != *decoded)
         std::abort();
     return 0;
 }

@@ -89,6 +89,17 @@ void compareListReaders(std::string_view text, const Json& value)
         std::abort();
     if (toldCount != 0 && toldCount != firstObjectsCount)
         std::abort();
+    // The start of the text alone tells the same first objects as the whole text, or none.
+    if (toldCount != 0) {
+        const std::size_t cut = text.size() / 2 + 1;
+        const FirstObjects same = [&actual](JsonObjectList first) {
+            for (std::size_t i = 0; i < first.size(); ++i) {
+                if (first.text(i) != actual->text(i))
+                    std::abort();
+            }
+        };
+        tellFirstDataObjects(text.substr(0, cut), same);
+    }
     if (actual->size() != expected->size())
         std::abort();
     const std::vector<ShopRecord> records = shopRecords(*actual);

@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QThreadPool>
 
 #include <functional>
+#include <memory>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 namespace kelbrook {
 
@@ -13,5 +18,14 @@ namespace kelbrook {
 // needs by value and hands its result back through storage it shares with the caller (a
 // shared_ptr), since the caller may be gone by the time it ends.
 QCoro::Task<void> runInBackground(std::function<void()> work);
+
+// Destroys these values on Qt's global thread pool instead of the caller's thread: freeing what a
+// long list holds (many small blocks) can take longer than a frame. Nothing else may use them.
+template <class... Values>
+void releaseInBackground(Values&&... values)
+{
+    auto held = std::make_shared<std::tuple<std::decay_t<Values>...>>(std::move(values)...);
+    QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held.reset(); });
+}
 
 } // namespace kelbrook

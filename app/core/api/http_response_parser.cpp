@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace kelbrook {
 
@@ -118,6 +119,12 @@ HttpResponseParser::Progress HttpResponseParser::close()
     return _fail(Progress::closedEarly);
 }
 
+std::string HttpResponseParser::takeBodyBytes()
+{
+    _bodyGivenUp += static_cast<std::int64_t>(_body.size());
+    return std::exchange(_body, std::string());
+}
+
 HttpResponseParser::Progress HttpResponseParser::_fail(Progress failure)
 {
     _pending.clear();
@@ -194,7 +201,7 @@ HttpResponseParser::Progress HttpResponseParser::_step()
             _stage = Stage::trailers;
             return Progress::pending;
         }
-        if (*size > _bodyLimit - static_cast<std::int64_t>(_body.size()))
+        if (*size > _bodyLimit - _bodyGivenUp - static_cast<std::int64_t>(_body.size()))
             return _fail(Progress::tooLarge);
         _remaining = *size;
         _stage = Stage::chunkData;
@@ -315,7 +322,7 @@ HttpResponseParser::Progress HttpResponseParser::_headDone()
 
 HttpResponseParser::Progress HttpResponseParser::_appendBody(std::string_view bytes)
 {
-    if (static_cast<std::int64_t>(bytes.size()) > _bodyLimit - static_cast<std::int64_t>(_body.size()))
+    if (static_cast<std::int64_t>(bytes.size()) > _bodyLimit - _bodyGivenUp - static_cast<std::int64_t>(_body.size()))
         return _fail(Progress::tooLarge);
     _body.append(bytes);
     return Progress::pending;
@@ -323,46 +330,122 @@ HttpResponseParser::Progress HttpResponseParser::_appendBody(std::string_view by
 
 // ---- Content codings ----------------------------------------------------------------------------
 
+struct ContentDecoder::Stream {
+    z_stream z{};
+    bool open = false;
+    ~Stream()
+    {
+        if (open)
+            inflateEnd(&z);
+    }
+};
+
+bool ContentDecoder::undoes(const std::optional<std::string>& encoding)
+{
+    if (!encoding)
+        return false;
+    const std::string_view coding = trimBlanks(*encoding);
+    return equalsIgnoringCase(coding, "gzip") || equalsIgnoringCase(coding, "x-gzip")
+           || equalsIgnoringCase(coding, "deflate");
+}
+
+ContentDecoder::ContentDecoder(const std::optional<std::string>& encoding, std::int64_t limit) : _limit(limit)
+{
+    if (!undoes(encoding))
+        return;
+    _stream = std::make_unique<Stream>();
+    // 15 + 32: a zlib or gzip header, found out from the data itself.
+    _stream->open = inflateInit2(&_stream->z, 15 + 32) == Z_OK;
+    if (!_stream->open)
+        _result = Result::broken;
+}
+
+ContentDecoder::~ContentDecoder() = default;
+
+ContentDecoder::Result ContentDecoder::feed(std::string_view bytes)
+{
+    if (_result != Result::ok || bytes.empty())
+        return _result;
+    _began = true;
+    if (!_stream) {
+        if (static_cast<std::int64_t>(_out.size() + bytes.size()) > _limit)
+            return _result = Result::tooLarge;
+        _out.append(bytes);
+        return _result;
+    }
+    if (_ended)
+        return _result;
+    z_stream& z = _stream->z;
+    char buffer[64 * 1024];
+    while (!bytes.empty()) {
+        const std::size_t piece = std::min<std::size_t>(bytes.size(), std::numeric_limits<uInt>::max());
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+        z.avail_in = static_cast<uInt>(piece);
+        while (z.avail_in > 0) {
+            z.next_out = reinterpret_cast<Bytef*>(buffer);
+            z.avail_out = sizeof buffer;
+            const int rc = inflate(&z, Z_NO_FLUSH);
+            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+                return _result = Result::broken;
+            const std::size_t produced = sizeof buffer - z.avail_out;
+            if (static_cast<std::int64_t>(_out.size() + produced) > _limit)
+                return _result = Result::tooLarge;
+            _out.append(buffer, produced);
+            if (rc == Z_STREAM_END) {
+                _ended = true;
+                return _result;
+            }
+            if (rc == Z_BUF_ERROR && produced == 0)
+                break; // nothing more can be done with these bytes
+        }
+        bytes.remove_prefix(piece);
+    }
+    return _result;
+}
+
+ContentDecoder::Result ContentDecoder::finish()
+{
+    if (_result != Result::ok || !_stream || !_began)
+        return _result;
+    if (!_ended) {
+        // What zlib still holds of the data it was given comes out now, or the data ended early.
+        z_stream& z = _stream->z;
+        char buffer[64 * 1024];
+        for (;;) {
+            z.next_in = nullptr;
+            z.avail_in = 0;
+            z.next_out = reinterpret_cast<Bytef*>(buffer);
+            z.avail_out = sizeof buffer;
+            const int rc = inflate(&z, Z_NO_FLUSH);
+            const std::size_t produced = sizeof buffer - z.avail_out;
+            if (static_cast<std::int64_t>(_out.size() + produced) > _limit)
+                return _result = Result::tooLarge;
+            _out.append(buffer, produced);
+            if (rc == Z_STREAM_END) {
+                _ended = true;
+                break;
+            }
+            if (rc != Z_OK || produced == 0)
+                return _result = Result::broken;
+        }
+    }
+    return _result;
+}
+
 std::optional<std::string> decodeContent(const std::optional<std::string>& encoding, std::string body,
                                          std::int64_t limit, bool& tooLarge)
 {
     tooLarge = false;
-    if (!encoding || body.empty()) // no body (a 204, say) has nothing to undo
+    if (!ContentDecoder::undoes(encoding) || body.empty()) // no body (a 204, say) has nothing to undo
         return body;
-    const std::string_view coding = trimBlanks(*encoding);
-    const bool gzip = equalsIgnoringCase(coding, "gzip") || equalsIgnoringCase(coding, "x-gzip");
-    const bool deflate = equalsIgnoringCase(coding, "deflate");
-    if (!gzip && !deflate)
-        return body;
-
-    z_stream stream{};
-    // 15 + 32: a zlib or gzip header, found out from the data itself.
-    if (inflateInit2(&stream, 15 + 32) != Z_OK)
+    ContentDecoder decoder(encoding, limit);
+    ContentDecoder::Result result = decoder.feed(body);
+    if (result == ContentDecoder::Result::ok)
+        result = decoder.finish();
+    tooLarge = result == ContentDecoder::Result::tooLarge;
+    if (result != ContentDecoder::Result::ok)
         return std::nullopt;
-    std::string out;
-    char buffer[64 * 1024];
-    stream.next_in = reinterpret_cast<Bytef*>(body.data());
-    stream.avail_in = static_cast<uInt>(std::min<std::size_t>(body.size(), std::numeric_limits<uInt>::max()));
-    int rc = Z_OK;
-    while (rc != Z_STREAM_END) {
-        stream.next_out = reinterpret_cast<Bytef*>(buffer);
-        stream.avail_out = sizeof buffer;
-        rc = inflate(&stream, Z_NO_FLUSH);
-        if (rc != Z_OK && rc != Z_STREAM_END)
-            break;
-        const std::size_t produced = sizeof buffer - stream.avail_out;
-        if (static_cast<std::int64_t>(out.size() + produced) > limit) {
-            tooLarge = true;
-            break;
-        }
-        out.append(buffer, produced);
-        if (rc == Z_OK && produced == 0 && stream.avail_in == 0)
-            break; // the data ended before the stream did
-    }
-    inflateEnd(&stream);
-    if (rc != Z_STREAM_END || tooLarge)
-        return std::nullopt;
-    return out;
+    return decoder.takeOutput();
 }
 
 } // namespace kelbrook

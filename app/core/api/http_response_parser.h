@@ -6,6 +6,7 @@
 // touches a socket, so every byte sequence can be tried on it directly.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +54,9 @@ public:
     // The body as it came (still content-encoded); complete only once progress() is complete.
     const std::string& body() const { return _body; }
     std::string takeBody() { return std::move(_body); }
+    // The body bytes read since the last call, given up: a body passed on as it arrives. They still
+    // count toward the body's limit.
+    std::string takeBodyBytes();
 
 private:
     enum class Stage { statusLine, headers, sizedBody, chunkSize, chunkData, chunkEnd, trailers, untilClose, done };
@@ -79,6 +83,41 @@ private:
     int _status = 0;
     std::vector<std::pair<std::string, std::string>> _headers;
     std::string _body;
+    std::int64_t _bodyGivenUp = 0; // bytes of the body already taken by takeBodyBytes()
+};
+
+// Undoes a body's Content-Encoding piece by piece, as the body comes in: "gzip", "x-gzip" and
+// "deflate" are inflated; "identity", no header and any other coding pass the bytes as they are.
+// Bytes after the end of a compressed stream are ignored.
+class ContentDecoder {
+public:
+    enum class Result { ok, broken, tooLarge };
+
+    // limit: the largest decoded body.
+    ContentDecoder(const std::optional<std::string>& encoding, std::int64_t limit);
+    ~ContentDecoder();
+    ContentDecoder(const ContentDecoder&) = delete;
+    ContentDecoder& operator=(const ContentDecoder&) = delete;
+
+    // Whether the coding is one that is undone (the bytes are not passed as they are).
+    static bool undoes(const std::optional<std::string>& encoding);
+
+    // The next bytes of the body. Once a result is not ok, later bytes are ignored.
+    Result feed(std::string_view bytes);
+    // The body has ended: broken when a compressed stream that began has not ended.
+    Result finish();
+    std::string takeOutput() { return std::move(_out); }
+    // What has been decoded so far.
+    std::string_view output() const { return _out; }
+
+private:
+    struct Stream;
+    std::unique_ptr<Stream> _stream; // null when the bytes pass as they are
+    std::int64_t _limit;
+    std::string _out;
+    bool _began = false;
+    bool _ended = false;
+    Result _result = Result::ok;
 };
 
 // The body with its Content-Encoding undone: "gzip", "x-gzip" and "deflate" are inflated, "identity"

@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include <array>
+#include <atomic>
 #include <coroutine>
 #include <functional>
 #include <memory>
@@ -34,23 +35,6 @@ QCoro::Task<void> readOffTheWindow(std::size_t bytes, std::function<void()> work
     }
     auto running = runInBackground(std::move(work));
     co_await running;
-}
-
-// The objects of a list answer's text, which the list keeps (an empty answer has no "data" either).
-// firstObjects is told the first objects only of an answer read away from the window's thread: a
-// short one is read at once anyway.
-QCoro::Task<JsonObjectList> readListAnswer(std::string text, FirstObjects firstObjects = {})
-{
-    const std::size_t bytes = text.size();
-    if (bytes < kReadInPlaceBytes)
-        firstObjects = nullptr;
-    auto objects = std::make_shared<JsonObjectList>();
-    auto reading = readOffTheWindow(bytes, [objects, text = std::move(text), tell = std::move(firstObjects)]() mutable {
-        *objects = readDataListTextInPlace(std::move(text), tell);
-    });
-    co_await reading;
-    JsonObjectList result = std::move(*objects);
-    co_return result;
 }
 
 // The object of an object answer's text, in compact text: ApiException 500 when the answer has no
@@ -172,6 +156,8 @@ MediaType parseMediaType(std::string_view text)
 
 enum class Charset { utf8, latin1, ascii };
 
+ResponseDecodeError notUtf8() { return ResponseDecodeError("The response body is not valid UTF-8."); }
+
 // The registered names and aliases of the three charsets the client reads.
 std::optional<Charset> charsetNamed(std::string_view name)
 {
@@ -210,6 +196,17 @@ std::string latin1ToUtf8(std::string_view bytes)
         }
     }
     return text;
+}
+
+// The charset a body of this "Content-Type" is read in.
+Charset bodyCharset(const std::optional<std::string>& contentType)
+{
+    if (!contentType)
+        return Charset::latin1;
+    const MediaType media = parseMediaType(*contentType);
+    if (!media.charset)
+        return media.type == "application" && media.subtype == "json" ? Charset::utf8 : Charset::latin1;
+    return charsetNamed(*media.charset).value_or(Charset::latin1);
 }
 
 // ---- Headers ----------------------------------------------------------------------------------
@@ -267,21 +264,10 @@ struct DeleteLater {
 
 std::string decodeResponseBody(const std::optional<std::string>& contentType, std::string_view body)
 {
-    Charset charset = Charset::latin1;
-    if (contentType) {
-        const MediaType media = parseMediaType(*contentType);
-        if (!media.charset) {
-            if (media.type == "application" && media.subtype == "json")
-                charset = Charset::utf8;
-        } else if (const auto named = charsetNamed(*media.charset)) {
-            charset = *named;
-        }
-    }
-
-    switch (charset) {
+    switch (bodyCharset(contentType)) {
     case Charset::utf8:
         if (!isValidUtf8(body))
-            throw ResponseDecodeError("The response body is not valid UTF-8.");
+            throw notUtf8();
         return std::string(body);
     case Charset::ascii:
         for (const char c : body) {
@@ -294,6 +280,71 @@ std::string decodeResponseBody(const std::optional<std::string>& contentType, st
     }
     return latin1ToUtf8(body);
 }
+
+namespace {
+
+// Whether a body of this "Content-Type" is read as UTF-8 (ResponseDecodeError when the header is not
+// a media type).
+bool readsAsUtf8(const std::optional<std::string>& contentType) { return bodyCharset(contentType) == Charset::utf8; }
+
+// The objects of a list answer's body, which the list keeps (an empty answer has no "data" either).
+// A UTF-8 body is checked by the reader's own pass over it, not by one of its own before: the reader
+// takes only valid UTF-8, and what it refuses is told apart afterwards. A reader stops at a NUL byte
+// after the value, so the bytes from there are checked here.
+JsonObjectList readListBody(const std::optional<std::string>& contentType, std::string body,
+                            const FirstObjects& firstObjects)
+{
+    if (!readsAsUtf8(contentType))
+        return readDataListTextInPlace(decodeResponseBody(contentType, body), firstObjects);
+    const std::size_t nul = body.find('\0');
+    if (nul != std::string::npos && !isValidUtf8(std::string_view(body).substr(nul)))
+        throw notUtf8();
+    std::optional<JsonObjectList> objects = readDataArrayObjectsInPlace(std::move(body), firstObjects);
+    if (objects)
+        return std::move(*objects);
+    // Refused: a body that is not UTF-8 is told as such, as it was before anything read it.
+    if (!isValidUtf8(body))
+        throw notUtf8();
+    throw ApiException::unexpected();
+}
+
+// How much of the start of a compressed list answer is read for its first objects, at most.
+constexpr std::size_t kFirstObjectsStartBytes = 256 * 1024;
+
+// What is told the start of a compressed list answer while the rest is inflated: its first objects,
+// read from the first kFirstObjectsStartBytes at most.
+std::function<bool(const std::optional<std::string>&, std::string_view)> firstObjectsFromTheStart(FirstObjects tell)
+{
+    return [tell = std::move(tell)](const std::optional<std::string>& contentType, std::string_view body) {
+        try {
+            if (!readsAsUtf8(contentType))
+                return true; // read as other text once it is all in
+        } catch (const ResponseDecodeError&) {
+            return true;
+        }
+        const std::string_view start = body.substr(0, kFirstObjectsStartBytes);
+        return tellFirstDataObjects(start, tell) || body.size() >= kFirstObjectsStartBytes;
+    };
+}
+
+// The same off the window's thread when the body is large. firstObjects is told the first objects
+// only of a body read away from the window's thread: a short one is read at once anyway.
+QCoro::Task<JsonObjectList> readListAnswer(HttpShopApi::AnswerBody answer, FirstObjects firstObjects = {})
+{
+    const std::size_t bytes = answer.body.size();
+    if (bytes < kReadInPlaceBytes)
+        firstObjects = nullptr;
+    auto objects = std::make_shared<JsonObjectList>();
+    auto reading =
+        readOffTheWindow(bytes, [objects, answer = std::move(answer), tell = std::move(firstObjects)]() mutable {
+            *objects = readListBody(answer.contentType, std::move(answer.body), tell);
+        });
+    co_await reading;
+    JsonObjectList result = std::move(*objects);
+    co_return result;
+}
+
+} // namespace
 
 HttpShopApi::HttpShopApi(std::string baseUrl, std::chrono::milliseconds headTimeout,
                          std::chrono::milliseconds stallTimeout, std::int64_t bodyLimit)
@@ -353,6 +404,20 @@ QCoro::Task<Json> HttpShopApi::_request(std::string method, std::string path, Re
 
 QCoro::Task<std::string> HttpShopApi::_requestText(std::string method, std::string path, RequestOptions options)
 {
+    auto pending = _requestBody(std::move(method), std::move(path), std::move(options));
+    AnswerBody answer = co_await pending;
+    auto text = std::make_shared<std::string>();
+    auto reading = readOffTheWindow(answer.body.size(), [text, answer = std::move(answer)] {
+        *text = decodeResponseBody(answer.contentType, answer.body);
+    });
+    co_await reading;
+    std::string result = std::move(*text);
+    co_return result;
+}
+
+QCoro::Task<HttpShopApi::AnswerBody> HttpShopApi::_requestBody(std::string method, std::string path,
+                                                               RequestOptions options)
+{
     http_detail::HttpRequest request;
     request.url = _uri(path);
     request.method = QByteArray::fromStdString(method);
@@ -369,6 +434,8 @@ QCoro::Task<std::string> HttpShopApi::_requestText(std::string method, std::stri
         setHeader(request, "Authorization", "Bearer " + headerValue(*options.accessToken, "Authorization"));
     if (options.idempotencyKey)
         setHeader(request, "Idempotency-Key", headerValue(*options.idempotencyKey, "Idempotency-Key"));
+    if (options.firstObjects)
+        request.peekBody = firstObjectsFromTheStart(std::move(options.firstObjects));
 
     if (options.body) {
         const std::string text = options.body->dump(); // throws on text that is not UTF-8
@@ -402,21 +469,17 @@ QCoro::Task<std::string> HttpShopApi::_requestText(std::string method, std::stri
     if (status < 400 && (status < 200 || status > 299))
         throw ApiException(status, ApiException::unexpectedText);
     if (status == 204)
-        co_return std::string();
-    const std::optional<std::string> contentType = answer.header("Content-Type");
-    const std::size_t bytes = answer.body.size();
-    // The text of a success, or the message of a failure.
-    auto text = std::make_shared<std::string>();
-    auto reading = readOffTheWindow(bytes, [text, contentType, status, body = std::move(answer.body)] {
-        *text = decodeResponseBody(contentType, body);
-        if (status >= 400)
-            *text = readApiMessage(*text);
+        co_return AnswerBody{};
+    AnswerBody body{answer.header("Content-Type"), std::move(answer.body)};
+    if (status < 400)
+        co_return body;
+    // The message of a failure.
+    auto message = std::make_shared<std::string>();
+    auto reading = readOffTheWindow(body.body.size(), [message, body = std::move(body)] {
+        *message = readApiMessage(decodeResponseBody(body.contentType, body.body));
     });
     co_await reading;
-    if (status >= 400)
-        throw ApiException(status, *text);
-    std::string result = std::move(*text);
-    co_return result;
+    throw ApiException(status, *message);
 }
 
 // Each operation makes its request in a statement of its own and only then awaits it: temporaries
@@ -451,11 +514,21 @@ QCoro::Task<JsonObjectList> HttpShopApi::getList(ShopSession session, std::strin
 QCoro::Task<JsonObjectList> HttpShopApi::getListTellingFirst(ShopSession session, std::string path,
                                                              FirstObjects firstObjects)
 {
+    // Told once, by whichever reading comes to the first objects first: the start of a compressed
+    // answer while it is inflated, or the answer read whole.
+    if (firstObjects) {
+        firstObjects = [tell = std::move(firstObjects),
+                        told = std::make_shared<std::atomic<bool>>(false)](JsonObjectList objects) {
+            if (!told->exchange(true))
+                tell(std::move(objects));
+        };
+    }
     RequestOptions options;
     options.session = std::move(session);
-    auto pending = _requestText("GET", std::move(path), std::move(options));
-    std::string text = co_await pending;
-    auto reading = readListAnswer(std::move(text), std::move(firstObjects));
+    options.firstObjects = firstObjects;
+    auto pending = _requestBody("GET", std::move(path), std::move(options));
+    AnswerBody answer = co_await pending;
+    auto reading = readListAnswer(std::move(answer), std::move(firstObjects));
     JsonObjectList objects = co_await reading;
     co_return objects;
 }
@@ -500,9 +573,9 @@ QCoro::Task<JsonObjectList> HttpShopApi::platformList(std::string accessToken, s
 {
     RequestOptions options;
     options.accessToken = std::move(accessToken);
-    auto pending = _requestText("GET", std::move(path), std::move(options));
-    std::string text = co_await pending;
-    auto reading = readListAnswer(std::move(text));
+    auto pending = _requestBody("GET", std::move(path), std::move(options));
+    AnswerBody answer = co_await pending;
+    auto reading = readListAnswer(std::move(answer));
     JsonObjectList objects = co_await reading;
     co_return objects;
 }

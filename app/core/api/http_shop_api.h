@@ -30,6 +30,9 @@ struct ShopRequestOptions {
     std::optional<Json> body = {};                  // sent as UTF-8 JSON with "Content-Type: application/json"
     std::optional<std::string> idempotencyKey = {}; // "Idempotency-Key"
     std::optional<ShopSession> session = {};        // its token and "X-Company-Id"
+    // Told the first objects of a successful list answer read from its start while a compressed
+    // body is still being inflated (on the inflating thread).
+    FirstObjects firstObjects = {};
 };
 
 // The shop service over HTTP/1.1, used on the thread that made the instance (the UI thread). Each call
@@ -82,6 +85,15 @@ public:
     // The same exchange giving the successful response's decoded text (empty for 204 or an empty
     // body) instead of its JSON value.
     QCoro::Task<std::string> _requestText(std::string method, std::string path, RequestOptions options = {});
+
+    // A successful answer's body as it came (its content coding undone), with its "Content-Type".
+    struct AnswerBody {
+        std::optional<std::string> contentType;
+        std::string body;
+    };
+    // The same exchange giving the successful answer's body before it is decoded as text (empty
+    // for 204): a list answer's reader checks the text as it reads it.
+    QCoro::Task<AnswerBody> _requestBody(std::string method, std::string path, RequestOptions options = {});
 
     // The absolute address of a service path: the base address and the path joined by exactly one
     // "/"; nothing is encoded. std::invalid_argument when the result is not a valid URL.

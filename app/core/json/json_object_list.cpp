@@ -284,12 +284,23 @@ std::optional<JsonObjectList> readDataArrayObjects(std::string_view text)
     return makeList(text, std::move(read.objects), nullptr);
 }
 
-std::optional<JsonObjectList> readDataArrayObjectsInPlace(std::string text, const FirstObjects& firstObjects)
+std::optional<JsonObjectList> readDataArrayObjectsInPlace(std::string&& text, const FirstObjects& firstObjects)
 {
     ReadDocument read = readEnvelope(text, true, firstObjects ? &firstObjects : nullptr);
     if (!read.found)
         return std::nullopt;
     return makeList(text, std::move(read.objects), &text);
+}
+
+bool tellFirstDataObjects(std::string_view start, const FirstObjects& firstObjects)
+{
+    bool told = false;
+    const FirstObjects tell = [&](JsonObjectList objects) {
+        told = true;
+        firstObjects(std::move(objects));
+    };
+    readEnvelope(start, false, &tell); // the start alone is cut short: only the telling counts
+    return told;
 }
 
 std::optional<JsonObjectList> readStoredObjectList(std::string_view text)

@@ -73,8 +73,14 @@ std::optional<JsonObjectList> readDataArrayObjects(std::string_view text);
 
 // The same, given the text to keep: when the text holds every object in its compact form already,
 // the list views the objects where they are instead of copying them. firstObjects, when set, is told
-// the first objects of the first "data" array as soon as they are read.
-std::optional<JsonObjectList> readDataArrayObjectsInPlace(std::string text, const FirstObjects& firstObjects = {});
+// the first objects of the first "data" array as soon as they are read. The text is given up only
+// when it is read; a text refused is left as it was.
+std::optional<JsonObjectList> readDataArrayObjectsInPlace(std::string&& text, const FirstObjects& firstObjects = {});
+
+// Tells firstObjects the first objects of the first "data" array in the start of an envelope's text
+// whose rest is still to come, as readDataArrayObjectsInPlace would tell them from the whole text.
+// Whether they were told: not when the start holds fewer objects or is not the start of JSON.
+bool tellFirstDataObjects(std::string_view start, const FirstObjects& firstObjects);
 
 // The objects of a JSON array text that this program stored (a cached list), other elements
 // skipped; nothing when the text is JSON but not an array. Refused as parseStoredJson refuses it,

@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QPixmapCache>
 
 namespace kelbrook {
 
@@ -31,23 +33,73 @@ QColor mutedInk(const ColorScheme& s, CardState state)
 
 } // namespace
 
+namespace {
+
+// The fill and outline of a card drawn straight onto the painter.
+void strokeCard(QPainter& painter, const QRectF& box, qreal radius, const QColor& fill, const QPen& outline)
+{
+    QPainterPath path;
+    path.addRoundedRect(box, radius, radius);
+    painter.fillPath(path, fill);
+    painter.setPen(outline);
+    painter.drawPath(path);
+}
+
+// The card drawn once into a pixmap of the whole pixels around it: a list paints many cards of one
+// size and state, and drawing the pixmap costs far less than filling and stroking the rounded outline
+// each time. Null when the painter is not merely moved (scaled or turned) or draws without
+// antialiasing: the card is drawn directly then.
+QPixmap cardPixmap(const QPainter& painter, const QRectF& box, qreal radius, const QColor& fill, const QPen& outline,
+                   QPoint& at)
+{
+    if (painter.transform().type() > QTransform::TxTranslate || !painter.device()
+        || !painter.testRenderHint(QPainter::Antialiasing))
+        return {};
+    const qreal margin = outline.widthF();
+    const QRect area = box.adjusted(-margin, -margin, margin, margin).toAlignedRect();
+    const QPointF offset = box.topLeft() - QPointF(area.topLeft());
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    QString key = QStringLiteral("kelbrook_card");
+    for (const qreal part : {qreal(area.width()), qreal(area.height()), offset.x(), offset.y(), box.width(),
+                             box.height(), radius, margin, ratio})
+        key += QLatin1Char('_') + QString::number(part);
+    key += QLatin1Char('_') + QString::number(fill.rgba()) + QLatin1Char('_') + QString::number(outline.color().rgba());
+    at = area.topLeft();
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    pixmap = QPixmap(area.size() * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter card(&pixmap);
+    card.setRenderHint(QPainter::Antialiasing);
+    strokeCard(card, QRectF(offset, box.size()), radius, fill, outline);
+    card.end();
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
+}
+
+} // namespace
+
 void paintCard(QPainter& painter, const QRectF& box, qreal radius, CardState state)
 {
     const AppTheme& theme = AppTheme::current();
     const ColorScheme& s = theme.scheme();
-    QPainterPath path;
-    path.addRoundedRect(box, radius, radius);
     QColor fill = AppTheme::color(state.picked ? s.secondaryContainer : theme.cardColor());
     if (state.pressed)
         fill = blendColor(fill, cardInk(s, state), 0.12);
     else if (state.hovered)
         fill = blendColor(fill, cardInk(s, state), 0.06);
-    painter.fillPath(path, fill);
-    if (state.focusOutline)
-        painter.setPen(QPen(AppTheme::color(s.primary), 3));
-    else
-        painter.setPen(QPen(AppTheme::color(s.outlineVariant), 1));
-    painter.drawPath(path);
+    const QPen outline =
+        state.focusOutline ? QPen(AppTheme::color(s.primary), 3) : QPen(AppTheme::color(s.outlineVariant), 1);
+    QPoint at;
+    const QPixmap pixmap = cardPixmap(painter, box, radius, fill, outline, at);
+    if (pixmap.isNull()) {
+        strokeCard(painter, box, radius, fill, outline);
+        return;
+    }
+    painter.drawPixmap(at, pixmap);
+    painter.setPen(outline); // as a card drawn directly leaves it
 }
 
 void paintCardText(QPainter& painter, const QRect& area, const CardText& text, CardState state)

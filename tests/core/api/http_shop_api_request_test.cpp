@@ -8,10 +8,13 @@
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -424,6 +427,107 @@ TEST(HttpShopApiRequest, ReadsACompressedBodyWhole)
     const Outcome outcome = call(api, "GET", "/shop", {.session = session});
     ASSERT_TRUE(outcome.isValue()) << outcome;
     EXPECT_EQ(outcome.value(), Json::parse(R"({"data":{"id":1}})"));
+}
+
+// The text compressed with gzip (deflate when asked), at the best compression.
+std::string compressed(const std::string& text, bool gzip = true)
+{
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, gzip ? 15 + 16 : 15, 9, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, text.size()) + 32, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// A list envelope of count customers in compact form.
+std::string customerEnvelope(int count)
+{
+    std::string text = R"({"data":[)";
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            text += ',';
+        text += R"({"id":)" + std::to_string(i) + R"(,"name":"Customer number )" + std::to_string(i * 7919)
+                + R"(","city":"Pune"})";
+    }
+    return text + R"(],"meta":{"total":)" + std::to_string(count) + "}}";
+}
+
+std::string compressedHead(const std::string& coding, std::size_t length)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: " + coding
+           + "\r\nContent-Length: " + std::to_string(length) + "\r\nConnection: close\r\n\r\n";
+}
+
+// A compressed list is inflated as it comes: its first objects are told while the rest of it is
+// still on its way, and the list read whole is the list sent.
+TEST(HttpShopApiRequest, TellsACompressedListsFirstObjectsBeforeItsLastBytesArrive)
+{
+    const std::string text = customerEnvelope(600);
+    for (const bool gzip : {true, false}) {
+        SCOPED_TRACE(gzip ? "gzip" : "deflate");
+        const std::string body = compressed(text, gzip);
+        const std::size_t half = body.size() / 2;
+        RawSocketServer server(
+            {RawStep::send(compressedHead(gzip ? "gzip" : "deflate", body.size()) + body.substr(0, half)),
+             RawStep::wait(1500ms), RawStep::send(body.substr(half)), RawStep::close()});
+        HttpShopApi api(server.baseUrl());
+        auto told = std::make_shared<std::optional<JsonObjectList>>();
+        auto toldAt = std::make_shared<std::chrono::steady_clock::time_point>();
+        auto mutex = std::make_shared<std::mutex>();
+        FirstObjects tell = [told, toldAt, mutex](JsonObjectList first) {
+            const std::lock_guard lock(*mutex);
+            EXPECT_FALSE(told->has_value()) << "told twice";
+            *told = std::move(first);
+            *toldAt = std::chrono::steady_clock::now();
+        };
+        const JsonObjectList all = runTask(api.getListTellingFirst(session, "/customers", tell));
+        const auto readAt = std::chrono::steady_clock::now();
+
+        const JsonObjectList expected = *readDataArrayObjects(text);
+        EXPECT_EQ(all, expected);
+        const std::lock_guard lock(*mutex);
+        ASSERT_TRUE(told->has_value());
+        ASSERT_EQ((*told)->size(), firstObjectsCount);
+        for (std::size_t i = 0; i < firstObjectsCount; ++i)
+            EXPECT_EQ((*told)->text(i), expected.text(i));
+        EXPECT_GE(readAt - *toldAt, 1000ms); // told from the first half, not once the rest was in
+    }
+}
+
+// A compressed body that breaks off, that is not compressed data, or that inflates beyond the
+// body limit ends the call as unexpected, however it arrives.
+TEST(HttpShopApiRequest, ACompressedBodyThatCannotBeInflatedIsUnexpected)
+{
+    const std::string body = compressed(customerEnvelope(600));
+    const std::string bomb = compressed(R"({"data":[],"pad":")" + std::string(2 << 20, 'x') + "\"}");
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"cut short", body.substr(0, body.size() - 40)},
+        {"not compressed", customerEnvelope(600)},
+        {"beyond the limit", bomb},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t half = c.bytes.size() / 2;
+        RawSocketServer server({RawStep::send(compressedHead("gzip", c.bytes.size()) + c.bytes.substr(0, half)),
+                                RawStep::wait(50ms), RawStep::send(c.bytes.substr(half)), RawStep::close()});
+        HttpShopApi api(server.baseUrl(), HttpShopApi::defaultHeadTimeout, HttpShopApi::defaultStallTimeout, 1 << 20);
+        try {
+            runTask(api.getList(session, "/customers"));
+            ADD_FAILURE() << "the list was read";
+        } catch (const ApiException& e) {
+            EXPECT_EQ(e.status(), ApiException::unexpected().status());
+        }
+    }
 }
 
 // ---- Failures of the exchange ------------------------------------------------------------------

@@ -2,12 +2,17 @@
 #include "core/panels/card_button.h"
 #include "core/panels/form_page.h"
 #include "core/panels/service_call.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/color_blend.h"
 #include "support/run_task.h"
 #include "support/ui/ui_driver.h"
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -15,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
@@ -134,6 +141,93 @@ TEST(CardButton, NamesItsSubtitleAndShowsACutTextInFullAsTheTooltip)
     column.first->setText(longName);
     column.first->setChevron(true); // refreshes the tooltip, as a resize does
     EXPECT_EQ(column.first->toolTip(), longName);
+}
+
+// A card as it should look: its rounded box filled and outlined, drawn straight onto the image.
+QImage cardDrawnDirectly(QSize size, qreal ratio, const QRectF& box, qreal radius, const QColor& fill,
+                         const QPen& outline)
+{
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(box, radius, radius);
+    painter.fillPath(path, fill);
+    painter.setPen(outline);
+    painter.drawPath(path);
+    return image;
+}
+
+QImage cardPainted(QSize size, qreal ratio, QPoint shift, const QRectF& box, qreal radius, CardState state)
+{
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(shift); // as a list view's painter is moved to each card
+    paintCard(painter, box.translated(-shift), radius, state);
+    return image;
+}
+
+int largestChannelDifference(const QImage& a, const QImage& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    return largest;
+}
+
+// Cards are drawn from a pixmap made once per size and look: each must look as the card drawn
+// straight onto the page, wherever it lies, in each state, at each pixel ratio and in each theme.
+TEST(PaintCard, ACardDrawnAgainLooksAsOneDrawnDirectly)
+{
+    struct Case {
+        const char* name;
+        QRectF box;
+        QPoint shift;
+        CardState state;
+        qreal ratio;
+    };
+    const Case cases[] = {
+        {"list card", QRectF(1.5, 1.5, 297, 97), {0, 0}, {}, 1},
+        {"list card further down", QRectF(1.5, 301.5, 297, 97), {0, 300}, {}, 1},
+        {"button card", QRectF(0.5, 0.5, 299, 71), {0, 0}, {}, 1},
+        {"hovered", QRectF(1.5, 1.5, 297, 97), {0, 0}, {.hovered = true}, 1},
+        {"pressed and picked", QRectF(1.5, 1.5, 297, 97), {0, 0}, {.pressed = true, .picked = true}, 1},
+        {"keyboard focus", QRectF(1.5, 1.5, 297, 97), {0, 0}, {.focusOutline = true}, 1},
+        {"twice the pixels", QRectF(1.5, 1.5, 297, 97), {0, 0}, {}, 2},
+        {"one and a half", QRectF(1.5, 101.5, 297, 97), {0, 100}, {.focusOutline = true}, 1.5},
+    };
+    const QSize size(300, 400);
+    for (const AppTheme& theme : {AppTheme::light(), AppTheme::dark()}) {
+        theme.apply(*qApp);
+        const ColorScheme& s = theme.scheme();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            QColor fill = AppTheme::color(c.state.picked ? s.secondaryContainer : theme.cardColor());
+            const QColor ink = AppTheme::color(c.state.picked ? s.onSecondaryContainer : s.onSurface);
+            if (c.state.pressed)
+                fill = blendColor(fill, ink, 0.12);
+            else if (c.state.hovered)
+                fill = blendColor(fill, ink, 0.06);
+            const QPen outline =
+                c.state.focusOutline ? QPen(AppTheme::color(s.primary), 3) : QPen(AppTheme::color(s.outlineVariant), 1);
+            const QImage expected = cardDrawnDirectly(size, c.ratio, c.box, 12, fill, outline);
+            for (int time = 0; time < 2; ++time) // made, then taken from where it is kept
+                EXPECT_LE(largestChannelDifference(cardPainted(size, c.ratio, c.shift, c.box, 12, c.state), expected),
+                          2);
+        }
+    }
+    AppTheme::light().apply(*qApp);
 }
 
 TEST(FormPage, BusyDisablesTheInputsAndTheButtonAndShowsTheBusyText)

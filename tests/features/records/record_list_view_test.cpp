@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace kelbrook {
 namespace {
 
@@ -335,6 +337,57 @@ TEST(RecordListView, FilteringALongListLeavesTheWindowFreeMeanwhile)
     ASSERT_TRUE(test::waitUntil([&] { return w.list->model()->rowCount() != 200000; }, std::chrono::seconds(60)));
     EXPECT_EQ(w.list->model()->rowCount(), 28572);
     EXPECT_EQ(w.list->model()->index(1, 0).data(ControlKeyRole).toString(), "record_7");
+}
+
+// A long list is matched on a worker: what the rows show comes from the newest text over the newest
+// records, in one step, whatever was typed or loaded while older matches ran.
+TEST(RecordListView, AMatchOverTakenByANewerTextOrNewRecordsNeverShows)
+{
+    ListWindow w({});
+    w.list->setRecords(listOf(0, 30000));
+    int resets = 0;
+    QObject::connect(w.list->model(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    test::pressKey(Qt::Key_F, Qt::ControlModifier);
+    auto* field = w.window.findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+
+    // Typed one key after another: only the last text's rows are shown, once.
+    for (const char* typed : {"R", "Re", "Rental 2999"})
+        field->setText(QString::fromUtf8(typed));
+    ASSERT_TRUE(test::waitUntil([&] { return resets > 0; }, std::chrono::seconds(30)));
+    QTest::qWait(100);
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(w.list->model()->rowCount(), 11); // 2999 and 29990..29999
+    EXPECT_EQ(w.list->model()->index(0, 0).data(ControlKeyRole).toString(), "record_2999");
+
+    // Other records while a match runs: the match of the list before (record 5000 alone) is
+    // dropped, and the text applies to the new records (50000 to 50009).
+    std::vector<int> shown;
+    QObject::connect(w.list->model(), &QAbstractItemModel::modelReset,
+                     [&] { shown.push_back(w.list->model()->rowCount()); });
+    field->setText(QStringLiteral("Rental 5000"));
+    w.list->setRecords(listOf(50000, 30000));
+    ASSERT_TRUE(test::waitUntil([&] { return w.list->model()->rowCount() == 10; }, std::chrono::seconds(30)));
+    QTest::qWait(100);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), 1), 0) << "the older list's match was shown";
+    EXPECT_EQ(w.list->model()->rowCount(), 10);
+    EXPECT_EQ(w.list->model()->index(9, 0).data(ControlKeyRole).toString(), "record_50009");
+}
+
+// The third lines of the cards are kept for the rows drawn lately only: a row drawn again after many
+// others still shows its own line.
+TEST(RecordListView, EachCardKeepsItsOwnThirdLineWhereverTheListIsScrolled)
+{
+    std::vector<Json> objects;
+    for (int i = 0; i < 3000; ++i)
+        objects.push_back(
+            Json{{"id", i}, {"code", "RN-" + std::to_string(i)}, {"customer_name", "Customer " + std::to_string(i)}});
+    ListWindow w(shopRecords(JsonObjectList::fromObjects(objects)));
+    auto* model = w.list->model();
+    for (const int row : {0, 512, 1024, 0, 2999, 512, 2487, 0}) {
+        const QString detail = model->index(row, 0).data(RecordCardDelegate::DetailRole).toString();
+        EXPECT_TRUE(detail.startsWith("Customer " + QString::number(row))) << row << " " << detail.toStdString();
+    }
 }
 
 } // namespace

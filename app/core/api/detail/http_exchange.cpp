@@ -1,9 +1,14 @@
 #include "detail/http_exchange.h"
 
+#include "detail/body_inflater.h"
+
 #include <QDebug>
 #include <QPointer>
 #include <QTcpSocket>
 #if QT_CONFIG(ssl)
+#  include <QRegularExpression>
+#  include <QSslCertificate>
+#  include <QSslKey>
 #  include <QSslSocket>
 #endif
 
@@ -43,6 +48,55 @@ bool isTlsError(QAbstractSocket::SocketError error)
            || error == QAbstractSocket::SslInvalidUserDataError;
 }
 
+#if QT_CONFIG(ssl)
+// The smallest RSA, DSA or DH key taken as strong enough.
+constexpr int kWeakestKeyBits = 2048;
+
+// Why a certificate is too weak to trust, in words: a key too short or a signature made with a hash
+// that can be forged (SHA-1, MD5). Empty when it is neither.
+QString weaknessOf(const QSslCertificate& certificate)
+{
+    const QSslKey key = certificate.publicKey();
+    const bool finiteFieldKey =
+        key.algorithm() == QSsl::Rsa || key.algorithm() == QSsl::Dsa || key.algorithm() == QSsl::Dh;
+    if (finiteFieldKey && key.length() > 0 && key.length() < kWeakestKeyBits)
+        return QStringLiteral("the certificate's key has only %1 bits, fewer than the %2 required")
+            .arg(key.length())
+            .arg(kWeakestKeyBits);
+    // The signature's algorithm is named only in the certificate's printed form.
+    const QRegularExpression signature(QStringLiteral("Signature Algorithm:\\s*(\\S+)"));
+    const QRegularExpressionMatch match = signature.match(certificate.toText());
+    if (!match.hasMatch())
+        return {};
+    const QString algorithm = match.captured(1);
+    for (const char* hash : {"sha1", "md5", "md4", "md2"}) {
+        if (algorithm.contains(QLatin1String(hash), Qt::CaseInsensitive))
+            return QStringLiteral("the certificate is signed with %1 (%2), too weak a signature")
+                .arg(QString::fromLatin1(hash).toUpper().replace(QLatin1String("SHA1"), QLatin1String("SHA-1")),
+                     algorithm);
+    }
+    return {};
+}
+
+// A TLS error as the console tells it. The TLS library reports some refusals (a weak key, a weak
+// signature) only as an unspecified error: the reason is then read from the certificates.
+QString describeTlsError(const QSslError& error, const QList<QSslCertificate>& chain)
+{
+    if (error.error() != QSslError::UnspecifiedError)
+        return error.errorString();
+    QList<QSslCertificate> suspects;
+    if (!error.certificate().isNull())
+        suspects.append(error.certificate());
+    suspects.append(chain);
+    for (const QSslCertificate& certificate : suspects) {
+        const QString weakness = weaknessOf(certificate);
+        if (!weakness.isEmpty())
+            return error.errorString() + QStringLiteral(" (") + weakness + QLatin1Char(')');
+    }
+    return error.errorString();
+}
+#endif
+
 } // namespace
 
 std::optional<std::string> HttpAnswer::header(std::string_view name) const { return findHeader(headers, name); }
@@ -55,10 +109,13 @@ HttpExchange::HttpExchange(HttpRequest request, HttpLimits limits, QObject* pare
         timer->setTimerType(Qt::PreciseTimer);
         connect(timer, &QTimer::timeout, this, [this] { _end(Outcome::unreachable); });
     }
+    connect(&_inflated, &QFutureWatcher<void>::finished, this, &HttpExchange::_bodyInflated);
 }
 
 HttpExchange::~HttpExchange()
 {
+    if (_inflater)
+        _inflater->cancel();
     if (!_socket)
         return;
     _socket->disconnect(this);
@@ -91,9 +148,13 @@ void HttpExchange::start()
         connect(socket, &QSslSocket::encrypted, this, &HttpExchange::_sendRequest);
         // The user is only told that the shop could not be reached; the console says why, so that a
         // certificate problem can be told from an outage.
-        connect(socket, &QSslSocket::sslErrors, this, [host](const QList<QSslError>& errors) {
-            for (const QSslError& error : errors)
-                qWarning().noquote() << "TLS error from" << host << "-" << error.errorString();
+        connect(socket, &QSslSocket::sslErrors, this, [this, host, socket](const QList<QSslError>& errors) {
+            for (const QSslError& error : errors) {
+                const QString text = describeTlsError(error, socket->peerCertificateChain());
+                if (text != error.errorString())
+                    _tlsReasons.append(text);
+                qWarning().noquote() << "TLS error from" << host << "-" << text;
+            }
         });
 #else
         _end(Outcome::unreachable);
@@ -111,8 +172,13 @@ void HttpExchange::start()
             _closedByPeer();
             return;
         }
-        if (isTlsError(error))
-            qWarning().noquote() << "TLS connection to" << _request.url.host() << "failed:" << _socket->errorString();
+        if (isTlsError(error)) {
+            // The reasons named for the certificates come beside the library's own words.
+            QString text = _socket->errorString();
+            if (!_tlsReasons.isEmpty())
+                text += QStringLiteral(" - ") + _tlsReasons.join(QStringLiteral("; "));
+            qWarning().noquote() << "TLS connection to" << _request.url.host() << "failed:" << text;
+        }
         _end(Outcome::unreachable);
     });
 
@@ -147,7 +213,7 @@ void HttpExchange::_read()
 {
     // An outcome resumes the awaiting call at once, and that may delete this exchange.
     QPointer<HttpExchange> self(this);
-    while (self && _outcome == Outcome::pending && _socket && _socket->bytesAvailable() > 0) {
+    while (self && _outcome == Outcome::pending && !_bodyIn && _socket && _socket->bytesAvailable() > 0) {
         const QByteArray chunk = _socket->read(socketBufferBytes);
         if (chunk.isEmpty())
             break;
@@ -157,6 +223,7 @@ void HttpExchange::_read()
             // The head is in: from now on only silence ends the exchange, however long the body.
             _headTimer.stop();
             _stallTimer.start(_limits.stall);
+            _passBodyOn();
         }
         _progress(progress);
     }
@@ -166,8 +233,11 @@ void HttpExchange::_closedByPeer()
 {
     QPointer<HttpExchange> self(this);
     _read();
-    if (self && _outcome == Outcome::pending)
-        _progress(_parser.close());
+    if (self && _outcome == Outcome::pending && !_bodyIn) {
+        const HttpResponseParser::Progress progress = _parser.close();
+        _passBodyOn();
+        _progress(progress);
+    }
 }
 
 void HttpExchange::_progress(HttpResponseParser::Progress progress)
@@ -187,6 +257,20 @@ void HttpExchange::_progress(HttpResponseParser::Progress progress)
     }
     _answer.status = _parser.status();
     _answer.headers = _parser.headers();
+    _bodyIn = true;
+    if (_inflater) {
+        // Nothing is awaited from the connection any more, only the inflating: whatever the
+        // connection does from now on does not touch the answer.
+        _headTimer.stop();
+        _stallTimer.stop();
+        if (_socket) {
+            _socket->disconnect(this);
+            _socket->abort();
+        }
+        _inflater->end();
+        _inflated.setFuture(_inflater->done());
+        return;
+    }
     bool tooLarge = false;
     std::optional<std::string> body =
         decodeContent(_parser.header("Content-Encoding"), _parser.takeBody(), _limits.body, tooLarge);
@@ -198,6 +282,38 @@ void HttpExchange::_progress(HttpResponseParser::Progress progress)
     _end(Outcome::answered);
 }
 
+// Once the head is in, the bytes of a compressed body go to the inflater as they arrive.
+void HttpExchange::_passBodyOn()
+{
+    if (!_parser.headRead() || _bodyIn)
+        return;
+    if (!_inflater) {
+        const std::optional<std::string> encoding = _parser.header("Content-Encoding");
+        if (!ContentDecoder::undoes(encoding))
+            return;
+        BodyInflater::Peek peek;
+        if (_request.peekBody && _parser.status() >= 200 && _parser.status() <= 299) {
+            peek = [tell = _request.peekBody, contentType = _parser.header("Content-Type")](std::string_view body) {
+                return tell(contentType, body);
+            };
+        }
+        _inflater = BodyInflater::create(encoding, _limits.body, std::move(peek));
+    }
+    _inflater->push(_parser.takeBodyBytes());
+}
+
+void HttpExchange::_bodyInflated()
+{
+    if (_outcome != Outcome::pending || !_inflater)
+        return;
+    if (_inflater->result() != ContentDecoder::Result::ok) {
+        _end(Outcome::unexpected);
+        return;
+    }
+    _answer.body = _inflater->takeBody();
+    _end(Outcome::answered);
+}
+
 void HttpExchange::_end(Outcome outcome)
 {
     if (_outcome != Outcome::pending)
@@ -205,6 +321,8 @@ void HttpExchange::_end(Outcome outcome)
     _outcome = outcome;
     _headTimer.stop();
     _stallTimer.stop();
+    if (_inflater && outcome != Outcome::answered)
+        _inflater->cancel();
     if (_socket) {
         _socket->disconnect(this);
         _socket->abort();

@@ -8,12 +8,15 @@
 #include "core/api/http_response_parser.h"
 
 #include <QByteArray>
+#include <QFutureWatcher>
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +38,10 @@ struct HttpRequest {
     QByteArray method;
     std::vector<std::pair<QByteArray, QByteArray>> headers; // in the order to send
     std::optional<QByteArray> body;                         // sent with its Content-Length
+    // Told, on the inflating thread, the compressed body of a 2xx answer inflated so far each time
+    // more of it is in, until it returns true: a long list's first objects can be shown while the
+    // rest is still inflated. Given the answer's "Content-Type".
+    std::function<bool(const std::optional<std::string>& contentType, std::string_view body)> peekBody;
 };
 
 struct HttpAnswer {
@@ -45,6 +52,10 @@ struct HttpAnswer {
     std::optional<std::string> header(std::string_view name) const;
 };
 
+class BodyInflater;
+
+// A compressed body is inflated as it arrives, on a worker thread (BodyInflater): the window's
+// thread only passes the bytes on, and the answer is ready soon after its last byte.
 class HttpExchange : public QObject {
     Q_OBJECT
 public:
@@ -74,6 +85,8 @@ private:
     void _read();
     void _closedByPeer();
     void _progress(HttpResponseParser::Progress progress);
+    void _passBodyOn();
+    void _bodyInflated();
     void _end(Outcome outcome);
 
     HttpRequest _request;
@@ -83,7 +96,11 @@ private:
     QTimer _headTimer;
     QTimer _stallTimer;
     Outcome _outcome = Outcome::pending;
+    bool _bodyIn = false; // the whole answer has been read (a compressed body may still be inflating)
+    std::shared_ptr<BodyInflater> _inflater;
+    QFutureWatcher<void> _inflated;
     HttpAnswer _answer;
+    QStringList _tlsReasons; // why the service's certificates were refused, where the TLS library does not say
 };
 
 } // namespace kelbrook::http_detail

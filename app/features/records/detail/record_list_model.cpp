@@ -4,16 +4,23 @@
 #include "core/records/rental_parties.h"
 #include "features/records/record_card_delegate.h"
 
-#include <QElapsedTimer>
+#include "core/api/background_work.h"
+
+#include <QPromise>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <future>
 
 namespace kelbrook {
 
 namespace {
 
-// How long one slice of filtering may hold the event loop.
-constexpr qint64 sliceMilliseconds = 6;
+// Lists up to this long are matched at once, on the window's thread: a few milliseconds at most.
+constexpr std::size_t kMatchInPlaceRecords = 2048;
+
+// Lists longer than this are freed on a worker when they go.
+constexpr std::size_t kReleaseInPlaceRecords = 4096;
 
 QString text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
@@ -31,13 +38,122 @@ bool contains(std::string_view haystack, const QString& needle)
     return text(haystack).contains(needle, Qt::CaseInsensitive);
 }
 
+// How often a match looks whether it has been cancelled, in records.
+constexpr std::size_t kCancelCheckRecords = 256;
+
+// Reads the parties texts of the records that parties does not hold yet (parties.lock held). False
+// when cancelled first; what was read stays.
+bool readParties(const std::vector<ShopRecord>& records, PartiesTexts& parties, const std::atomic<bool>& cancelled)
+{
+    while (parties.ends.size() < records.size()) {
+        if (parties.ends.size() % kCancelCheckRecords == 0 && cancelled.load(std::memory_order_relaxed))
+            return false;
+        parties.texts += rentalPartiesText(records[parties.ends.size()].raw());
+        parties.ends.push_back(static_cast<std::uint32_t>(parties.texts.size()));
+    }
+    return true;
+}
+
+std::string_view partiesOf(const PartiesTexts& parties, std::size_t index)
+{
+    const std::size_t begin = index == 0 ? 0 : parties.ends[index - 1];
+    return std::string_view(parties.texts).substr(begin, parties.ends[index] - begin);
+}
+
+bool recordContains(const ShopRecord& record, std::string_view parties, const QString& needle)
+{
+    return contains(record.title(), needle) || contains(record.subtitle(), needle) || contains(parties, needle);
+}
+
+// The indexes of the records from first to end (not included) that contain needle.
+std::vector<int> matchingPart(const std::vector<ShopRecord>& records, const PartiesTexts& parties,
+                              const QString& needle, std::size_t first, std::size_t end,
+                              const std::atomic<bool>& cancelled)
+{
+    std::vector<int> rows;
+    for (std::size_t i = first; i < end; ++i) {
+        if (i % kCancelCheckRecords == 0 && cancelled.load(std::memory_order_relaxed))
+            return {};
+        if (recordContains(records[i], partiesOf(parties, i), needle))
+            rows.push_back(static_cast<int>(i));
+    }
+    return rows;
+}
+
+// A long list is matched in this many parts at once.
+constexpr std::size_t kMatchParts = 4;
+constexpr std::size_t kRecordsPerPartAtLeast = 8192;
+
+// The indexes of the records that contain needle; nothing when cancelled first.
+std::vector<int> matchingRecords(const std::vector<ShopRecord>& records, PartiesTexts& parties, const QString& needle,
+                                 const std::atomic<bool>& cancelled)
+{
+    const std::lock_guard lock(parties.lock);
+    if (!readParties(records, parties, cancelled))
+        return {};
+    const std::size_t parts = std::clamp<std::size_t>(records.size() / kRecordsPerPartAtLeast, 1, kMatchParts);
+    const std::size_t size = (records.size() + parts - 1) / parts;
+    // The later parts on threads of their own, the first on this one; the rows joined in order.
+    std::vector<std::future<std::vector<int>>> later;
+    for (std::size_t part = 1; part < parts; ++part) {
+        const std::size_t first = part * size;
+        const std::size_t end = std::min(records.size(), first + size);
+        later.push_back(std::async(std::launch::async, [&, first, end] {
+            return matchingPart(records, parties, needle, first, end, cancelled);
+        }));
+    }
+    std::vector<int> rows = matchingPart(records, parties, needle, 0, std::min(records.size(), size), cancelled);
+    for (auto& part : later) {
+        const std::vector<int> more = part.get();
+        rows.insert(rows.end(), more.begin(), more.end());
+    }
+    if (cancelled.load())
+        return {};
+    return rows;
+}
+
 } // namespace
+
+const QString* RowTextCache::find(std::size_t index) const
+{
+    if (_places.empty())
+        return nullptr;
+    const Place& place = _places[index % kPlaces];
+    return place.index == index ? &place.text : nullptr;
+}
+
+const QString& RowTextCache::keep(std::size_t index, QString text)
+{
+    if (_places.empty())
+        _places.resize(kPlaces);
+    Place& place = _places[index % kPlaces];
+    place.index = index;
+    place.text = std::move(text);
+    return place.text;
+}
+
+void RowTextCache::clear() { _places.clear(); }
 
 RecordListModel::RecordListModel(QObject* parent)
     : QAbstractListModel(parent), _records(std::make_shared<const std::vector<ShopRecord>>())
 {
-    _sliceTimer.setInterval(0);
-    connect(&_sliceTimer, &QTimer::timeout, this, &RecordListModel::runSlice);
+    connect(&_match, &QFutureWatcher<std::vector<int>>::finished, this, &RecordListModel::matchDone);
+}
+
+RecordListModel::~RecordListModel() { releaseList(); }
+
+void RecordListModel::releaseList()
+{
+    if (_matchCancelled)
+        _matchCancelled->store(true);
+    _matchCancelled.reset();
+    _match.setFuture(QFuture<std::vector<int>>());
+    auto records = std::exchange(_records, std::make_shared<const std::vector<ShopRecord>>());
+    auto rows = std::exchange(_rows, {});
+    auto parties = std::exchange(_parties, nullptr);
+    _details.clear();
+    if (records->size() > kReleaseInPlaceRecords)
+        releaseInBackground(std::move(records), std::move(rows), std::move(parties));
 }
 
 bool RecordListModel::extends(const std::vector<ShopRecord>& records) const
@@ -56,21 +172,17 @@ void RecordListModel::setRecords(std::shared_ptr<const std::vector<ShopRecord>> 
 {
     if (!records)
         records = std::make_shared<const std::vector<ShopRecord>>();
-    _sliceTimer.stop();
     if (extends(*records)) {
         appendRest(std::move(records));
         return;
     }
     beginResetModel();
+    releaseList();
     _records = std::move(records);
-    _rows.clear();
     _all = true;
-    _details.clear();
     const std::size_t deciding = std::min(_records->size(), recordsDecidingDetail);
     _showsDetail = std::any_of(_records->begin(), _records->begin() + static_cast<std::ptrdiff_t>(deciding),
                                namesCustomerOrMachine);
-    _partiesTexts.clear();
-    _partiesEnds.clear();
     endResetModel();
     if (!_filter.isEmpty()) {
         const QString pending = _filter;
@@ -110,10 +222,9 @@ bool RecordListModel::hasSubtitle(int row) const { return !recordAt(row).subtitl
 QString RecordListModel::detailOf(int row) const
 {
     const auto index = static_cast<std::size_t>(recordIndex(row));
-    auto found = _details.find(index);
-    if (found == _details.end())
-        found = _details.emplace(index, text(rentalCardDetailText((*_records)[index].raw()))).first;
-    return found->second;
+    if (const QString* kept = _details.find(index))
+        return *kept;
+    return _details.keep(index, text(rentalCardDetailText((*_records)[index].raw())));
 }
 
 QString RecordListModel::subtitleOf(int row) const { return text(recordAt(row).subtitle()); }
@@ -121,49 +232,50 @@ QString RecordListModel::subtitleOf(int row) const { return text(recordAt(row).s
 void RecordListModel::setFilter(const QString& filterText)
 {
     const QString needle = filterText.trimmed();
-    if (needle == _filter && !_sliceTimer.isActive())
+    if (needle == _filter)
         return;
     _filter = needle;
-    _sliceTimer.stop();
+    if (_matchCancelled)
+        _matchCancelled->store(true); // the older match's rows are never shown
+    _matchCancelled.reset();
+    _match.setFuture(QFuture<std::vector<int>>());
     if (needle.isEmpty()) {
         finishFilter({}, true);
         return;
     }
-    _needle = needle;
-    _next = 0;
-    _matching.clear();
-    runSlice();
+    startMatch(needle);
 }
 
-std::string_view RecordListModel::partiesOf(std::size_t index)
+void RecordListModel::startMatch(const QString& needle)
 {
-    while (_partiesEnds.size() <= index) {
-        _partiesTexts += rentalPartiesText((*_records)[_partiesEnds.size()].raw());
-        _partiesEnds.push_back(static_cast<std::uint32_t>(_partiesTexts.size()));
+    if (!_parties)
+        _parties = std::make_shared<PartiesTexts>();
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    if (_records->size() <= kMatchInPlaceRecords) {
+        finishFilter(matchingRecords(*_records, *_parties, needle, *cancelled), false);
+        return;
     }
-    const std::size_t begin = index == 0 ? 0 : _partiesEnds[index - 1];
-    return std::string_view(_partiesTexts).substr(begin, _partiesEnds[index] - begin);
+    _matchCancelled = cancelled;
+    auto promise = std::make_shared<QPromise<std::vector<int>>>();
+    promise->start();
+    _match.setFuture(promise->future());
+    // The worker holds what it reads: the model may change its list, or go, meanwhile.
+    QThreadPool::globalInstance()->start(
+        [promise, records = _records, parties = _parties, needle, cancelled = std::move(cancelled)] {
+            std::vector<int> rows = matchingRecords(*records, *parties, needle, *cancelled);
+            if (!cancelled->load())
+                promise->addResult(std::move(rows));
+            promise->finish();
+        });
 }
 
-void RecordListModel::runSlice()
+void RecordListModel::matchDone()
 {
-    QElapsedTimer clock;
-    clock.start();
-    const std::vector<ShopRecord>& records = *_records;
-    while (_next < records.size()) {
-        const ShopRecord& record = records[_next];
-        if (contains(record.title(), _needle) || contains(record.subtitle(), _needle)
-            || contains(partiesOf(_next), _needle))
-            _matching.push_back(static_cast<int>(_next));
-        ++_next;
-        if ((_next & 0xFF) == 0 && clock.elapsed() >= sliceMilliseconds) {
-            _sliceTimer.start();
-            return;
-        }
-    }
-    _sliceTimer.stop();
-    finishFilter(std::move(_matching), false);
-    _matching = {};
+    // Only the current match's end counts, and only when it was not cancelled.
+    if (!_matchCancelled || !_match.isFinished() || _match.future().resultCount() == 0)
+        return;
+    _matchCancelled.reset();
+    finishFilter(_match.future().takeResult(), false);
 }
 
 void RecordListModel::finishFilter(std::vector<int> rows, bool all)

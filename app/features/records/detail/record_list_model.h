@@ -3,31 +3,63 @@
 #include "core/records/shop_record.h"
 
 #include <QAbstractListModel>
+#include <QFutureWatcher>
 #include <QString>
-#include <QTimer>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace kelbrook {
 
 // The rows of a RecordListView: every record in list order, or, while a filter text is set, the
 // records whose title, subtitle, or customer, mobile and machine (rentalPartiesText) contain it
-// (case-insensitive). The latter texts are read once per record, by the first filter that reaches it. The model holds the records and the
-// row numbers shown, nothing per row beyond that.
+// (case-insensitive). The model holds the records and the row numbers shown; the texts worked out
+// for the rows drawn are kept in a cache of a fixed size, not per row seen.
 //
-// Filtering runs in slices on the event loop, a few milliseconds each, so that a long list never
-// freezes the window: the rows shown stay as they were until the whole list has been looked at, then
-// change at once (filtered()). A newer filter text abandons the slice work of an older one.
+// A short list is filtered at once. A long one is matched on a worker thread while the window goes
+// on drawing: the rows shown stay as they were until every record has been looked at, then change
+// in one step (filtered()). A newer filter text cancels the match of an older one. The parties
+// texts are read once per list, by the first match that needs them, and kept for the next ones.
+//
+// What a long list leaves behind when it is replaced or the model goes is freed on a worker too.
+// Texts worked out for rows, kept for the last rows asked in a fixed number of places: a list of any
+// length keeps no more than this, and no place is ever allocated again.
+class RowTextCache {
+public:
+    // The text kept for the record at index, or null.
+    const QString* find(std::size_t index) const;
+    const QString& keep(std::size_t index, QString text);
+    void clear();
+
+private:
+    static constexpr std::size_t kPlaces = 512; // several screens of cards
+    struct Place {
+        std::size_t index = SIZE_MAX;
+        QString text;
+    };
+    std::vector<Place> _places;
+};
+
+// The parties texts of one list's records, end to end, read once for all filters of that list. Read
+// on a worker and then only read: shared by the matches on workers under its lock.
+struct PartiesTexts {
+    std::mutex lock;
+    bool complete = false;
+    std::string texts;
+    std::vector<std::uint32_t> ends; // where each record's text ends
+};
+
 class RecordListModel : public QAbstractListModel {
     Q_OBJECT
 
 public:
     explicit RecordListModel(QObject* parent = nullptr);
+    ~RecordListModel() override;
 
     // Shows these records. When they begin with the records shown (the first rows of a list, shown
     // while the rest was read), the rest is added after them and the rows shown stay.
@@ -65,26 +97,24 @@ private:
     bool extends(const std::vector<ShopRecord>& records) const;
     void appendRest(std::shared_ptr<const std::vector<ShopRecord>> records);
     int recordIndex(int row) const;
-    void runSlice();
-    // The parties text of the record at index, read on first use.
-    std::string_view partiesOf(std::size_t index);
+    void startMatch(const QString& needle);
+    void matchDone();
     void finishFilter(std::vector<int> rows, bool all);
+    // Hands what the model holds for its list to a worker to free, leaving the model empty.
+    void releaseList();
 
     std::shared_ptr<const std::vector<ShopRecord>> _records;
     std::vector<int> _rows; // record indexes shown when _all is false
     bool _showsDetail = false;
-    mutable std::unordered_map<std::size_t, QString> _details; // by record index, once shown
+    mutable RowTextCache _details; // the third lines of the rows drawn lately
     bool _all = true;
     QString _filter;
 
-    // Work of the filter in progress.
-    QTimer _sliceTimer;
-    QString _needle;
-    std::size_t _next = 0;
-    std::vector<int> _matching;
-    // The parties texts of the first records, end to end, and where each ends.
-    std::string _partiesTexts;
-    std::vector<std::uint32_t> _partiesEnds;
+    // The parties texts of the list, read by the first match that needs them.
+    std::shared_ptr<PartiesTexts> _parties;
+    // The match on a worker in progress, if any.
+    std::shared_ptr<std::atomic<bool>> _matchCancelled;
+    QFutureWatcher<std::vector<int>> _match;
 };
 
 } // namespace kelbrook
