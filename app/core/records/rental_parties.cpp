@@ -75,6 +75,8 @@ std::string RentalParties::factsLine() const { return joined({status, amounts});
 
 std::string RentalParties::handoffLine() const { return joined({number, customer, machine}); }
 
+std::string RentalParties::cardDetailLine() const { return joined({whoAndWhat(), amounts}); }
+
 std::string labelledAmounts(const Json& record)
 {
     if (!record.is_object())
@@ -186,17 +188,11 @@ std::string rentalPartiesText(const RecordObject& record)
     return parties.whoAndWhat();
 }
 
-bool recordMatchesText(const ShopRecord& record, std::string_view text)
+std::string rentalCardDetailText(const RecordObject& record)
 {
-    const QString needle = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed();
-    if (needle.isEmpty())
-        return true;
-    const auto holds = [&needle](std::string_view haystack) {
-        return QString::fromUtf8(haystack.data(), static_cast<qsizetype>(haystack.size()))
-            .contains(needle, Qt::CaseInsensitive);
-    };
-    const RentalParties parties = rentalParties(record);
-    return holds(record.title()) || holds(record.subtitle()) || holds(parties.number) || holds(parties.whoAndWhat());
+    const std::string who = rentalPartiesText(record);
+    const std::string amounts = labelledAmounts(record.value());
+    return joined({who, amounts});
 }
 
 } // namespace kelbrook

@@ -16,6 +16,8 @@ public:
     static constexpr int SubtitleRole = Qt::UserRole + 0x4B2;    // QString
     static constexpr int HasSubtitleRole = Qt::UserRole + 0x4B1; // bool, asked for every row's size
     static constexpr int DetailRole = Qt::UserRole + 0x4B3;      // QString, a third line (RecordListView)
+    static constexpr int DueRole = Qt::UserRole + 0x4B4;         // QString, "Due 18 Dec 2026", at the title's right
+    static constexpr int OverdueRole = Qt::UserRole + 0x4B5;     // bool: the due line in the error colour
 
     static constexpr int oneLineHeight = 56;
     static constexpr int twoLineHeight = 72;

@@ -83,8 +83,9 @@ TEST(RecordListView, AListNamingCustomersOrMachinesShowsThemOnAThirdLineOfEveryC
                                  "equipment_name":"Bosch GSB 550 Impact Drill with a name long enough to be cut on a narrow card"})"));
     ListWindow w(records);
     EXPECT_EQ(control(w.window, "record_42").text(), "Veve Vuz");
-    EXPECT_EQ(control(w.window, "record_42").accessibleName(),
-              "Veve Vuz, ACTIVE · Deposit ₹2,500.00, Ølaf Ström · +919876543210");          // the amount named
+    EXPECT_EQ(
+        control(w.window, "record_42").accessibleName(),
+        "Veve Vuz, ACTIVE · ₹2,500.00, Ølaf Ström · +919876543210 · Deposit ₹2,500.00"); // the subtitle, then the amount named
     EXPECT_EQ(control(w.window, "record_7").accessibleName(), "Makita Saw, RENTED · Pune"); // no amount: as it was
     EXPECT_EQ(control(w.window, "record_r-17").accessibleName(), "RN-0017");
     EXPECT_EQ(control(w.window, "record_r-18").accessibleName(),

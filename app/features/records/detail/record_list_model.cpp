@@ -1,6 +1,8 @@
 #include "detail/record_list_model.h"
 
 #include "core/panels/control_key.h"
+#include "core/records/record_filter.h"
+#include "core/records/rental_due.h"
 #include "core/records/rental_parties.h"
 #include "features/records/record_card_delegate.h"
 
@@ -24,11 +26,6 @@ bool namesCustomerOrMachine(const ShopRecord& record)
 {
     const RentalParties parties = rentalParties(record);
     return !parties.customer.empty() || !parties.machine.empty();
-}
-
-bool contains(std::string_view haystack, const QString& needle)
-{
-    return text(haystack).contains(needle, Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -66,12 +63,12 @@ void RecordListModel::setRecords(std::shared_ptr<const std::vector<ShopRecord>> 
     _rows.clear();
     _all = true;
     _details.clear();
-    _subtitles.clear();
     const std::size_t deciding = std::min(_records->size(), recordsDecidingDetail);
     _showsDetail = std::any_of(_records->begin(), _records->begin() + static_cast<std::ptrdiff_t>(deciding),
                                namesCustomerOrMachine);
-    _partiesTexts.clear();
-    _partiesEnds.clear();
+    _dues.clear();
+    _searchTexts.clear();
+    _searchEnds.clear();
     endResetModel();
     if (!_filter.isEmpty()) {
         const QString pending = _filter;
@@ -113,24 +110,11 @@ QString RecordListModel::detailOf(int row) const
     const auto index = static_cast<std::size_t>(recordIndex(row));
     auto found = _details.find(index);
     if (found == _details.end())
-        found = _details.emplace(index, text(rentalPartiesText((*_records)[index].raw()))).first;
+        found = _details.emplace(index, text(rentalCardDetailText((*_records)[index].raw()))).first;
     return found->second;
 }
 
-QString RecordListModel::subtitleOf(int row) const
-{
-    const ShopRecord& record = recordAt(row);
-    if (!_showsDetail)
-        return text(record.subtitle());
-    const auto index = static_cast<std::size_t>(recordIndex(row));
-    auto found = _subtitles.find(index);
-    if (found == _subtitles.end()) {
-        const RentalParties parties = rentalParties(record);
-        const QString line = parties.amounts.empty() ? text(record.subtitle()) : text(parties.factsLine());
-        found = _subtitles.emplace(index, line).first;
-    }
-    return found->second;
-}
+QString RecordListModel::subtitleOf(int row) const { return text(recordAt(row).subtitle()); }
 
 void RecordListModel::setFilter(const QString& filterText)
 {
@@ -143,20 +127,57 @@ void RecordListModel::setFilter(const QString& filterText)
         finishFilter({}, true);
         return;
     }
-    _needle = needle;
+    _needle = needle.toStdString();
     _next = 0;
     _matching.clear();
     runSlice();
 }
 
-std::string_view RecordListModel::partiesOf(std::size_t index)
+std::string_view RecordListModel::searchTextOf(std::size_t index)
 {
-    while (_partiesEnds.size() <= index) {
-        _partiesTexts += rentalPartiesText((*_records)[_partiesEnds.size()].raw());
-        _partiesEnds.push_back(static_cast<std::uint32_t>(_partiesTexts.size()));
+    while (_searchEnds.size() <= index) {
+        _searchTexts += recordSearchText((*_records)[_searchEnds.size()]);
+        _searchEnds.push_back(_searchTexts.size());
     }
-    const std::size_t begin = index == 0 ? 0 : _partiesEnds[index - 1];
-    return std::string_view(_partiesTexts).substr(begin, _partiesEnds[index] - begin);
+    const std::size_t begin = index == 0 ? 0 : _searchEnds[index - 1];
+    return std::string_view(_searchTexts).substr(begin, _searchEnds[index] - begin);
+}
+
+const RecordListModel::Due& RecordListModel::dueOf(std::size_t index) const
+{
+    auto found = _dues.find(index);
+    if (found == _dues.end()) {
+        const std::optional<RentalDue> due = rentalDue((*_records)[index]);
+        found = _dues.emplace(index, due ? Due{text(due->line()), due->overdue} : Due{}).first;
+    }
+    return found->second;
+}
+
+void RecordListModel::setKeyPrefix(const QString& prefix)
+{
+    _keyPrefix = prefix;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {ControlKeyRole});
+}
+
+int RecordListModel::rowOfId(std::string_view id) const
+{
+    for (int row = 0; row < rowCount(); ++row)
+        if (recordAt(row).id() == id)
+            return row;
+    return -1;
+}
+
+void RecordListModel::setPickedId(std::optional<std::string> id)
+{
+    if (id == _pickedId)
+        return;
+    const int before = _pickedId ? rowOfId(*_pickedId) : -1;
+    _pickedId = std::move(id);
+    const int after = _pickedId ? rowOfId(*_pickedId) : -1;
+    for (const int row : {before, after})
+        if (row >= 0)
+            emit dataChanged(index(row, 0), index(row, 0), {Qt::CheckStateRole});
 }
 
 void RecordListModel::runSlice()
@@ -164,10 +185,9 @@ void RecordListModel::runSlice()
     QElapsedTimer clock;
     clock.start();
     const std::vector<ShopRecord>& records = *_records;
+    const RecordNeedle needle(_needle);
     while (_next < records.size()) {
-        const ShopRecord& record = records[_next];
-        if (contains(record.title(), _needle) || contains(record.subtitle(), _needle)
-            || contains(partiesOf(_next), _needle))
+        if (needle.isHeldBy(searchTextOf(_next)))
             _matching.push_back(static_cast<int>(_next));
         ++_next;
         if ((_next & 0xFF) == 0 && clock.elapsed() >= sliceMilliseconds) {
@@ -209,7 +229,15 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const
     case RecordCardDelegate::HasSubtitleRole:
         return !record.subtitle().empty() || !subtitleOf(index.row()).isEmpty();
     case ControlKeyRole:
-        return QStringLiteral("record_") + text(record.id());
+        return _keyPrefix + text(record.id());
+    case Qt::CheckStateRole:
+        if (!_pickedId)
+            return {};
+        return record.id() == *_pickedId ? Qt::Checked : Qt::Unchecked;
+    case RecordCardDelegate::DueRole:
+        return dueOf(static_cast<std::size_t>(recordIndex(index.row()))).line;
+    case RecordCardDelegate::OverdueRole:
+        return dueOf(static_cast<std::size_t>(recordIndex(index.row()))).overdue;
     case RecordCardDelegate::DetailRole:
         return _showsDetail ? detailOf(index.row()) : QString();
     case Qt::AccessibleTextRole: {
@@ -220,6 +248,9 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const
         const QString detail = _showsDetail ? detailOf(index.row()) : QString();
         if (!detail.isEmpty())
             spoken += QStringLiteral(", ") + detail;
+        const QString& due = dueOf(static_cast<std::size_t>(recordIndex(index.row()))).line;
+        if (!due.isEmpty())
+            spoken += QStringLiteral(", ") + due;
         return spoken;
     }
     case Qt::ToolTipRole:

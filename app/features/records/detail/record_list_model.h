@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -16,9 +17,14 @@
 namespace kelbrook {
 
 // The rows of a RecordListView: every record in list order, or, while a filter text is set, the
-// records whose title, subtitle, or customer, mobile and machine (rentalPartiesText) contain it
-// (case-insensitive). The latter texts are read once per record, by the first filter that reaches it. The model holds the records and the
+// records that hold it by the one filter rule of every list (RecordNeedle over recordSearchText:
+// number, title, subtitle, customer, mobile, machine, its code and QR text). The search texts are
+// read once per record, by the first filter that reaches it. The model holds the records and the
 // row numbers shown, nothing per row beyond that.
+//
+// A row's control key is a prefix ("record_" unless set) and the record's id; the row of the picked
+// id (setPickedId) is checked (Qt::CheckStateRole), and a record with an "ends_at" gives its due line
+// (DueRole) and whether it is overdue (OverdueRole).
 //
 // Filtering runs in slices on the event loop, a few milliseconds each, so that a long list never
 // freezes the window: the rows shown stay as they were until the whole list has been looked at, then
@@ -40,12 +46,18 @@ public:
     // list, by whether its first records name a customer or a machine (rentals do; customers and
     // machines themselves do not), so that the cards of one list are all the same height.
     bool showsDetail() const { return _showsDetail; }
-    // The third line of the row (rentalPartiesText), worked out when first asked (for a row shown).
+    // The third line of the row: the customer, mobile and machine, then the amounts with their labels
+    // ("Rent ₹750.00 · Deposit ₹3,000.00"; rentalCardDetailText), worked out when first asked.
     QString detailOf(int row) const;
-    // The second line of the row: in a list with the third line, the status and the amounts with
-    // their labels ("ACTIVE · Rent ₹750.00 · Deposit ₹3,000.00") when the record holds amounts,
-    // else the record's subtitle; worked out when first asked.
+    // The second line of the row: the record's subtitle, as it is.
     QString subtitleOf(int row) const;
+
+    void setKeyPrefix(const QString& prefix);
+    // The record whose row is drawn as picked; none when nullopt.
+    void setPickedId(std::optional<std::string> id);
+    const std::optional<std::string>& pickedId() const { return _pickedId; }
+    // The row that shows the record with the id, or -1.
+    int rowOfId(std::string_view id) const;
 
     // Narrows the rows to the records that contain text (trimmed; empty shows every record).
     void setFilter(const QString& text);
@@ -67,26 +79,34 @@ private:
     void appendRest(std::shared_ptr<const std::vector<ShopRecord>> records);
     int recordIndex(int row) const;
     void runSlice();
-    // The parties text of the record at index, read on first use.
-    std::string_view partiesOf(std::size_t index);
+    // The search text of the record at index, read on first use.
+    std::string_view searchTextOf(std::size_t index);
+    struct Due {
+        QString line; // empty when the record names no due date
+        bool overdue = false;
+    };
+    // The due line of the record at index, read on first use.
+    const Due& dueOf(std::size_t index) const;
     void finishFilter(std::vector<int> rows, bool all);
 
     std::shared_ptr<const std::vector<ShopRecord>> _records;
     std::vector<int> _rows; // record indexes shown when _all is false
     bool _showsDetail = false;
-    mutable std::unordered_map<std::size_t, QString> _details;   // by record index, once shown
-    mutable std::unordered_map<std::size_t, QString> _subtitles; // likewise, for the second line
+    mutable std::unordered_map<std::size_t, QString> _details; // by record index, once shown
     bool _all = true;
     QString _filter;
 
     // Work of the filter in progress.
     QTimer _sliceTimer;
-    QString _needle;
+    std::string _needle;
     std::size_t _next = 0;
     std::vector<int> _matching;
-    // The parties texts of the first records, end to end, and where each ends.
-    std::string _partiesTexts;
-    std::vector<std::uint32_t> _partiesEnds;
+    // The search texts of the first records, end to end, and where each ends.
+    std::string _searchTexts;
+    std::vector<std::size_t> _searchEnds;
+    QString _keyPrefix = QStringLiteral("record_");
+    std::optional<std::string> _pickedId;
+    mutable std::unordered_map<std::size_t, Due> _dues; // by record index, once shown
 };
 
 } // namespace kelbrook
