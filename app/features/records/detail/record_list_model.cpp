@@ -227,7 +227,7 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const
     case RecordCardDelegate::SubtitleRole:
         return subtitleOf(index.row());
     case RecordCardDelegate::HasSubtitleRole:
-        return !record.subtitle().empty() || !subtitleOf(index.row()).isEmpty();
+        return !record.subtitle().empty();
     case ControlKeyRole:
         return _keyPrefix + text(record.id());
     case Qt::CheckStateRole:
