@@ -37,6 +37,10 @@ namespace {
 
 using namespace kelbrook;
 
+// The machine code of the last copied rental of each direction: what the scan looks for.
+std::string lastReadyCode;
+std::string lastOutCode;
+
 // The sandbox's seed with the first shop's rentals copied until there are `count` of them.
 Json seedWithRentals(int count)
 {
@@ -57,6 +61,12 @@ Json seedWithRentals(int count)
                 copy["equipment"]["id"] = 500000 + n;
                 copy["equipment"]["code"] = "EQ-B-" + std::to_string(100000 + n);
             }
+            const std::string status = copy.value("status", "");
+            const std::string code = copy.contains("equipment") ? copy["equipment"].value("code", "") : "";
+            if (status == "READY_FOR_RENT")
+                lastReadyCode = code;
+            else if (status == "ACTIVE" || status == "OVERDUE" || status == "EXTENSION_REQUESTED")
+                lastOutCode = code;
             rentals.push_back(std::move(copy));
         }
     }
@@ -156,7 +166,8 @@ double toRepaint(Probe& probe, const std::function<void()>& change)
     const qint64 before = probe.clock.nsecsElapsed();
     probe.lastCardPaint = -1;
     change();
-    runUntil([&] { return probe.lastCardPaint >= 0; }, 600000);
+    if (!runUntil([&] { return probe.lastCardPaint >= 0; }, 60000))
+        std::fprintf(stderr, "no card was painted after the change\n");
     // The list may paint again as slices of work end: the last paint within a quiet half second.
     qint64 last = probe.lastCardPaint;
     QElapsedTimer quiet;
@@ -200,7 +211,8 @@ int main(int argc, char** argv)
         signedIn = true;
     };
     auto signing = signIn();
-    runUntil([&] { return signedIn; }, 30000);
+    if (!runUntil([&] { return signedIn; }, 30000))
+        std::fprintf(stderr, "not signed in\n");
 
     PageNavigator navigator;
     navigator.setHome(new QWidget);
@@ -218,12 +230,15 @@ int main(int argc, char** argv)
     probe.lastCardPaint = -1;
     auto* screen = new HandoffScreen(container, rentOut);
     navigator.push(screen, HandoffScreen::title(rentOut));
-    runUntil([&] { return answered >= 0; });
+    if (!runUntil([&] { return answered >= 0; }, 120000))
+        std::fprintf(stderr, "the list was not read\n");
     probe.startGaps();
-    runUntil([&] { return probe.lastCardPaint >= 0; });
+    if (!runUntil([&] { return probe.lastCardPaint >= 0; }, 120000))
+        std::fprintf(stderr, "no card was painted\n");
     const qint64 firstCard = probe.lastCardPaint;
     settle(300);
     const qint64 openGap = probe.longestGap;
+    std::fprintf(stderr, "opened\n");
     const long rssAfter = residentKiB();
 
     auto* filter = screen->findChild<QLineEdit*>(QStringLiteral("record_filter"));
@@ -238,16 +253,19 @@ int main(int argc, char** argv)
     qint64 scanGap = 0;
 #if __has_include("features/counter/handoff_rentals.h")
     // The machine of the last copied rental that qualifies: the scan must find it among them all.
-    const std::string code = "EQ-B-" + std::to_string(100000 + count - (rentOut ? 15 : 5));
+    const std::string code = rentOut ? lastReadyCode : lastOutCode;
     settle(100);
     probe.startGaps();
     const qint64 before = probe.clock.nsecsElapsed();
     screen->findMachine(QString::fromStdString(code));
     const char* submit = rentOut ? "rent_out_submit" : "rent_in_start";
-    runUntil([&] {
-        auto* button = screen->findChild<QPushButton*>(QString::fromUtf8(submit));
-        return button && button->isVisible();
-    });
+    if (!runUntil(
+            [&] {
+                auto* button = screen->findChild<QPushButton*>(QString::fromUtf8(submit));
+                return button && button->isVisible();
+            },
+            60000))
+        std::fprintf(stderr, "the scan picked no rental\n");
     scanned = ms(probe.clock.nsecsElapsed() - before);
     settle(200);
     scanGap = probe.longestGap;

@@ -2,6 +2,7 @@
 
 #include "features/counter/handoff_screen.h"
 
+#include "core/api/background_work.h"
 #include "core/panels/page_navigator.h"
 #include "core/sync/list_providers.h"
 #include "detail/handoff_parts.h"
@@ -18,8 +19,10 @@ void HandoffScreen::findMachine(const QString& code)
     const QString wanted = code.trimmed();
     if (wanted.isEmpty())
         return;
-    // Looked for once the rentals are read, and in the saved equipment list when they do not say.
+    // Looked for once the rentals are read: first among the rentals' own machines, then, when they
+    // do not say, through the saved equipment list.
     _pendingScan = wanted;
+    _scanWithEquipment = false;
     _render();
 }
 
@@ -27,40 +30,53 @@ void HandoffScreen::_resolvePendingScan()
 {
     if (!_qualifying)
         return; // the rentals are not read yet
-    const QString code = *_pendingScan;
-    const std::vector<ShopRecord> none;
-    const bool inRentals = !rentalsOfMachine(*_qualifying, code.toStdString(), none).rentalIds.empty();
-    std::vector<ShopRecord> equipment;
-    if (!inRentals) {
+    std::optional<std::vector<ShopRecord>> equipment;
+    if (_scanWithEquipment) {
         const AsyncValue<ShopList> listed = _scope.watch(listProvider(equipmentPath));
         if (!listed.hasValue() && !listed.hasError())
             return; // waiting for the equipment list
-        if (listed.hasValue())
-            equipment = listed.value().records;
+        equipment = listed.hasValue() ? listed.value().records : std::vector<ShopRecord>{};
     }
+    const QString code = *_pendingScan;
     _pendingScan.reset();
     // After this render: what the scan finds changes the list and the form.
     QMetaObject::invokeMethod(
         this, [this, code, equipment = std::move(equipment)] { _finishScan(code, equipment); }, Qt::QueuedConnection);
 }
 
-void HandoffScreen::_finishScan(const QString& code, const std::vector<ShopRecord>& equipment)
+QCoro::Task<void> HandoffScreen::_finishScan(QString code, std::optional<std::vector<ShopRecord>> equipment)
 {
     if (!_qualifying)
-        return;
-    const MachineRentals found = rentalsOfMachine(*_qualifying, code.toStdString(), equipment);
-    if (found.rentalIds.size() == 1) {
-        _pendingPick = found.rentalIds.front();
-        _pickPending();
-        return;
+        co_return;
+    // A long list is looked through off the window's thread.
+    auto found = std::make_shared<MachineRentals>();
+    const std::shared_ptr<const std::vector<ShopRecord>> rentals = _qualifying;
+    const std::string wanted = code.toStdString();
+    const std::vector<ShopRecord> machines = equipment.value_or(std::vector<ShopRecord>{});
+    QPointer<HandoffScreen> self(this);
+    auto looking =
+        runInBackground([found, rentals, wanted, machines] { *found = rentalsOfMachine(*rentals, wanted, machines); });
+    co_await looking;
+    if (!self)
+        co_return;
+    if (found->rentalIds.empty() && !equipment) {
+        _pendingScan = code;
+        _scanWithEquipment = true;
+        _render();
+        co_return;
     }
-    if (found.rentalIds.size() > 1) {
-        _filterBox->setText(toQString(found.machine));
+    if (found->rentalIds.size() == 1) {
+        _pendingPick = found->rentalIds.front();
+        _pickPending();
+        co_return;
+    }
+    if (found->rentalIds.size() > 1) {
+        _filterBox->setText(toQString(found->machine));
         _filterBox->setFocus(Qt::OtherFocusReason);
         _filterBox->selectAll();
-        return;
+        co_return;
     }
-    const QString machine = toQString(found.machine);
+    const QString machine = toQString(found->machine);
     _scanNote = _rentOut ? tr("No rental of %1 is ready to rent out.").arg(machine)
                          : tr("No rental of %1 is out to take back.").arg(machine);
     _render();

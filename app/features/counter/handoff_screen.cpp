@@ -305,7 +305,9 @@ void HandoffScreen::_update()
     const bool showContent = panel->mode() == AsyncPanelBase::Mode::content;
     _content->setVisible(showContent);
     _receiptButton->setVisible(_receipt.has_value());
-    showLine(_lastDoneLine, _lastDone);
+    // While the done line itself is shown, the line under the title bar would only repeat it.
+    const bool doneShown = _done && panel->mode() == AsyncPanelBase::Mode::content;
+    showLine(_lastDoneLine, doneShown ? std::nullopt : _lastDone);
     showLine(_receiptNoteLine, _receiptNote);
     if (!showContent) {
         _list = nullptr;

@@ -107,7 +107,8 @@ private:
 
     // Scanning (handoff_scan.cpp).
     void _resolvePendingScan();
-    void _finishScan(const QString& code, const std::vector<ShopRecord>& equipment);
+    // Looks for the code's rentals (with the saved equipment list, when given) and shows what it found.
+    QCoro::Task<void> _finishScan(QString code, std::optional<std::vector<ShopRecord>> equipment);
 
     // The form (handoff_form.cpp).
     static QString _conditionLabel(const std::string& code);
@@ -146,6 +147,7 @@ private:
     std::optional<QString> _receiptNote;     // where the receipt was saved, or why it was not
     std::optional<QString> _scanNote;        // what the last scan found when it picked nothing
     std::optional<QString> _pendingScan;     // a code waiting for the saved equipment list
+    bool _scanWithEquipment = false;         // the pending code is looked for through the equipment list
     std::optional<std::string> _pendingPick; // a rental to pick once listed
     bool _busy = false;
     bool _revealOutcome = false; // the outcome of the last handoff is kept in view
