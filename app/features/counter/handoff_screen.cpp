@@ -94,8 +94,10 @@ void HandoffScreen::_makeLastDone()
     _lastDoneLine = lineLabel(QStringLiteral("handoff_last_done"), QStringLiteral("subtitle"), bar);
     _receiptButton = filledButton(QStringLiteral("handoff_receipt"), tr("Receipt"), bar);
     _receiptButton->hide();
+    _receiptButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(_lastDoneLine, 1);
     row->addWidget(_receiptButton, 0, Qt::AlignVCenter);
+    row->addStretch(0);
     column->addLayout(row);
     _receiptNoteLine = lineLabel(QStringLiteral("handoff_receipt_note"), QStringLiteral("subtitle"), bar);
     column->addWidget(_receiptNoteLine);
