@@ -1,6 +1,7 @@
 #include "features/counter/handoff_receipt.h"
 
 #include "core/records/rental_parties.h"
+#include "core/text/file_name.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
@@ -8,10 +9,14 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QSaveFile>
 #include <QTextDocument>
 #include <QTimeZone>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -34,11 +39,21 @@ std::string textOf(const Json& object, const char* key)
 // The moment in the shop's own time zone when "/shop" names a valid one, else in local time.
 QDateTime shopTime(const HandoffReceipt& receipt)
 {
-    const QByteArray zone = QByteArray::fromStdString(textOf(receipt.shop, "timezone"));
-    if (!zone.isEmpty() && QTimeZone::isTimeZoneIdAvailable(zone))
-        return receipt.at.toTimeZone(QTimeZone(zone));
+    if (const std::optional<QTimeZone> zone = shopTimeZone(textOf(receipt.shop, "timezone")))
+        return receipt.at.toTimeZone(*zone);
     return receipt.at.toLocalTime();
 }
+
+// Zones renamed in the IANA database that Qt's own table of Windows zones (used where Qt has no
+// ICU) lists only under their earlier names.
+const std::pair<const char*, const char*> earlierZoneNames[] = {
+    {"Asia/Kolkata", "Asia/Calcutta"},       {"Asia/Kathmandu", "Asia/Katmandu"},
+    {"Asia/Yangon", "Asia/Rangoon"},         {"Asia/Ho_Chi_Minh", "Asia/Saigon"},
+    {"Europe/Kyiv", "Europe/Kiev"},          {"Atlantic/Faroe", "Atlantic/Faeroe"},
+    {"America/Nuuk", "America/Godthab"},     {"America/Indiana/Indianapolis", "America/Indianapolis"},
+    {"Pacific/Chuuk", "Pacific/Truk"},       {"Pacific/Pohnpei", "Pacific/Ponape"},
+    {"Pacific/Kanton", "Pacific/Enderbury"},
+};
 
 QString conditionText(const std::string& code)
 {
@@ -79,6 +94,19 @@ std::vector<std::pair<QString, QString>> amountRows(const Json& rental)
 }
 
 } // namespace
+
+std::optional<QTimeZone> shopTimeZone(const std::string& ianaId)
+{
+    const QByteArray id = QByteArray::fromStdString(ianaId);
+    if (id.isEmpty())
+        return std::nullopt;
+    if (QTimeZone::isTimeZoneIdAvailable(id))
+        return QTimeZone(id);
+    for (const auto& [current, earlier] : earlierZoneNames)
+        if (id == current && QTimeZone::isTimeZoneIdAvailable(earlier))
+            return QTimeZone(earlier);
+    return std::nullopt;
+}
 
 QString handoffEventText(HandoffEvent event)
 {
@@ -138,17 +166,12 @@ QString receiptHtml(const HandoffReceipt& receipt)
 QString receiptFileName(const HandoffReceipt& receipt)
 {
     const RentalParties parties = rentalParties(receipt.rental);
-    QString name = qs(parties.number);
-    if (name.isEmpty() && receipt.rental.is_object() && receipt.rental.contains("id"))
-        name = qs(plainText(receipt.rental["id"]));
-    if (name.trimmed().isEmpty())
-        name = tr("Receipt");
-    for (QChar& c : name) {
-        if (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c))
-            c = QLatin1Char('-');
-    }
-    return name.trimmed() + QLatin1Char(' ') + shopTime(receipt).toString(QStringLiteral("yyyy-MM-dd"))
-           + QStringLiteral(".pdf");
+    std::string name = parties.number;
+    if (name.empty() && receipt.rental.is_object() && receipt.rental.contains("id"))
+        name = plainText(receipt.rental["id"]);
+    const QString tail =
+        QLatin1Char(' ') + shopTime(receipt).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".pdf");
+    return qs(fileNameFromText(name, tail.toStdString(), tr("Receipt").toStdString()));
 }
 
 QString unusedReceiptName(const QDir& folder, const QString& name)
@@ -183,6 +206,28 @@ void printReceipt(const HandoffReceipt& receipt, QPagedPaintDevice& device)
     document.setTextWidth(device.width());
     document.drawContents(&painter);
     painter.end();
+}
+
+std::optional<QString> receiptPrinterMissing()
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        return std::nullopt;
+    return tr("No printer is installed. Save as PDF instead.");
+}
+
+std::optional<QString> printReceiptWithDialog(const HandoffReceipt& receipt, QWidget* parent)
+{
+    if (std::optional<QString> missing = receiptPrinterMissing())
+        return missing;
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    printer->setDocName(receiptFileName(receipt));
+    auto* dialog = new QPrintDialog(printer.get(), parent);
+    dialog->setObjectName(QStringLiteral("receipt_print_dialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QDialog::accepted, dialog, [printer, receipt] { printReceipt(receipt, *printer); });
+    dialog->open();
+    return std::nullopt;
 }
 
 std::optional<QString> saveReceiptPdf(const HandoffReceipt& receipt, const QString& path)

@@ -5,11 +5,13 @@
 #include <QDateTime>
 #include <QDir>
 #include <QString>
+#include <QTimeZone>
 
 #include <optional>
 #include <string>
 
 class QPagedPaintDevice;
+class QWidget;
 
 namespace kelbrook {
 
@@ -29,14 +31,19 @@ struct HandoffReceipt {
     std::string staffName;                // the signed-in user
 };
 
+// The time zone of an IANA id as the service names it ("Asia/Kolkata"), or none when the system
+// knows no such zone. Where the system's table of zones knows a renamed zone only by its earlier
+// name (Windows without ICU: "Asia/Calcutta"), that name stands in.
+std::optional<QTimeZone> shopTimeZone(const std::string& ianaId);
+
 // "Rented out", "Return started" or "Accepted back".
 QString handoffEventText(HandoffEvent event);
 
 // The receipt as a small HTML page: every text from the records escaped.
 QString receiptHtml(const HandoffReceipt& receipt);
 
-// The file name offered for a receipt: "<rental number> <yyyy-MM-dd>.pdf" on the shop's day, with
-// every character a file name cannot hold (/ \ : * ? " < > | and control characters) as "-"; the
+// The file name offered for a receipt: "<rental number> <yyyy-MM-dd>.pdf" on the shop's day, the
+// number made safe by fileNameFromText (no folder, no hidden character, at most 120 characters); the
 // rental's id stands in for a missing number, and "Receipt" for both.
 QString receiptFileName(const HandoffReceipt& receipt);
 
@@ -47,6 +54,13 @@ QString unusedReceiptName(const QDir& folder, const QString& name);
 
 // Lays the receipt out on one page of the device (a PDF writer or a printer).
 void printReceipt(const HandoffReceipt& receipt, QPagedPaintDevice& device);
+
+// "No printer is installed. Save as PDF instead." when the computer has no printer, else nothing.
+std::optional<QString> receiptPrinterMissing();
+
+// Opens the print dialog over parent and prints the receipt (as it is now) on the printer the user
+// picks. Gives the line to show instead when there is no printer to pick, else nothing.
+std::optional<QString> printReceiptWithDialog(const HandoffReceipt& receipt, QWidget* parent);
 
 // Writes the receipt as a one-page A4 PDF to path, replacing the file only once it is complete.
 // Gives the line to show when it could not be written, else nothing.

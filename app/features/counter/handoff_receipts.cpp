@@ -9,8 +9,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMenu>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QStandardPaths>
 
@@ -46,7 +44,10 @@ void HandoffScreen::_saveReceipt()
     auto* dialog = new QFileDialog(this, tr("Save the receipt"));
     dialog->setObjectName(QStringLiteral("receipt_save_dialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+#ifndef _WIN32
+    // Qt's own dialog, as Export CSV gets it here; on Windows both get the system's own.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
+#endif
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(tr("PDF files (*.pdf)"));
@@ -67,15 +68,11 @@ void HandoffScreen::_printReceipt()
 {
     if (!_receipt)
         return;
-    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-    printer->setPageSize(QPageSize(QPageSize::A4));
-    printer->setDocName(receiptFileName(*_receipt));
-    auto* dialog = new QPrintDialog(printer.get(), this);
-    dialog->setObjectName(QStringLiteral("receipt_print_dialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    const HandoffReceipt receipt = *_receipt;
-    connect(dialog, &QDialog::accepted, this, [printer, receipt] { printReceipt(receipt, *printer); });
-    dialog->open();
+    std::optional<QString> cannot = printReceiptWithDialog(*_receipt, this);
+    if (!cannot)
+        return;
+    _receiptNote = std::move(cannot);
+    _render();
 }
 
 } // namespace kelbrook

@@ -2,6 +2,7 @@
 
 #include "core/panels/async_panel.h"
 #include "core/panels/form_page.h"
+#include "core/panels/text_label.h"
 #include "core/panels/themed_check_box.h"
 #include "core/sync/list_providers.h"
 #include "detail/handoff_parts.h"
@@ -118,9 +119,9 @@ void HandoffScreen::_makeListSide(QWidget* parent)
     auto* column = new QVBoxLayout(_listSide);
     column->setContentsMargins(24, 16, 24, 8);
     column->setSpacing(12);
-    auto* note = new QLabel(_rentOut ? tr("The shop keeps the deposit. This screen does not set a price.")
-                                     : tr("Accept the machine back. Charges stay on the server."),
-                            _listSide);
+    auto* note = new TextLabel(_rentOut ? tr("The shop keeps the deposit. This screen does not set a price.")
+                                        : tr("Accept the machine back. Charges stay on the server."),
+                               _listSide);
     note->setProperty(AppTheme::kKind, QStringLiteral("subtitle"));
     note->setWordWrap(true);
     column->addWidget(note);
@@ -186,7 +187,7 @@ void HandoffScreen::_makeFormSide()
     setControlKey(_agreement, QStringLiteral("agreement_accepted"), _agreement->text());
     _deposit = new ThemedCheckBox(tr("Deposit received"), _form);
     setControlKey(_deposit, QStringLiteral("deposit_received"), _deposit->text());
-    _conditionCaption = new QLabel(tr("Condition"), _form);
+    _conditionCaption = new TextLabel(tr("Condition"), _form);
     _conditionCaption->setProperty(AppTheme::kKind, QStringLiteral("caption"));
     _conditionBox = new QComboBox(_form);
     setControlKey(_conditionBox, QStringLiteral("condition"), tr("Condition"));

@@ -131,23 +131,54 @@ TEST(HandoffReceipt, OnePageTellsWhatTheRecordHolds)
 TEST(HandoffReceipt, TheFileNameIsTheRentalAndTheShopsDayWithNoPathInIt)
 {
     struct Name {
-        const char* rental;
+        std::string rental;
         QString file;
     };
     const Name names[] = {
         {R"({"number":"RN-PN-1001"})", "RN-PN-1001 2026-12-15.pdf"},
-        {R"({"number":"../..\\x:y*?<>|\"\n"})", "..-..-x-y------ 2026-12-15.pdf"},
+        {R"({"number":"../..\\x:y*?<>|\"\n"})", "-..-x-y------ 2026-12-15.pdf"},
+        {R"({"number":"RN-7\u202efdp.exe\u007f"})", "RN-7fdp.exe 2026-12-15.pdf"},
+        {R"({"number":".hidden"})", "hidden 2026-12-15.pdf"},
+        {R"({"number":"\u202e\u200b"})", "Receipt 2026-12-15.pdf"},
+        {R"({"number":"NUL"})", "NUL 2026-12-15.pdf"},
+        {"{\"number\":\"" + std::string(300, '7') + "\"}", QString(120, '7') + " 2026-12-15.pdf"},
         {R"({"id":3001})", "3001 2026-12-15.pdf"},
         {R"({})", "Receipt 2026-12-15.pdf"},
     };
     for (const Name& n : names) {
-        const HandoffReceipt receipt = receiptOf(n.rental);
+        const HandoffReceipt receipt = receiptOf(n.rental.c_str());
         EXPECT_EQ(receiptFileName(receipt), n.file) << n.rental;
     }
     // The shop's day, not the machine's: 20:00 UTC is already the 16th in Pune.
     HandoffReceipt late = receiptOf(R"({"number":"RN-1"})");
     late.at = QDateTime(QDate(2026, 12, 15), QTime(20, 0), QTimeZone::utc());
     EXPECT_EQ(receiptFileName(late), "RN-1 2026-12-16.pdf");
+}
+
+TEST(HandoffReceipt, TheShopsZoneIsFoundByItsCurrentOrItsEarlierName)
+{
+    const QDateTime at(QDate(2026, 12, 17), QTime(22, 46), QTimeZone::utc());
+    struct Zone {
+        const char* id;
+        std::optional<int> offset; // seconds east of UTC at that moment; none: not a zone
+    };
+    const Zone zones[] = {
+        {"Asia/Kolkata", 19800}, {"Asia/Kathmandu", 20700},      {"Europe/Kyiv", 7200}, {"UTC", 0},
+        {"", std::nullopt},      {"Mars/Olympus", std::nullopt},
+    };
+    for (const Zone& z : zones) {
+        const std::optional<QTimeZone> zone = shopTimeZone(z.id);
+        ASSERT_EQ(zone.has_value(), z.offset.has_value()) << z.id;
+        if (zone) {
+            EXPECT_EQ(zone->offsetFromUtc(at), *z.offset) << z.id;
+        }
+    }
+
+    // Handed over at 22:46 UTC: 04:16 on the next day at the shop, in the text and the file name.
+    HandoffReceipt late = receiptOf(R"({"number":"RN-1"})");
+    late.at = at;
+    EXPECT_TRUE(receiptHtml(late).contains("18/12/2026, 04:16"));
+    EXPECT_EQ(receiptFileName(late), "RN-1 2026-12-18.pdf");
 }
 
 TEST(HandoffReceipt, TheNameOfferedNeverPointsAtAnEarlierReceipt)

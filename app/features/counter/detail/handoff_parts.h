@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/panels/control_key.h"
+#include "core/panels/text_label.h"
 #include "core/theme/app_theme.h"
 
 #include <QLabel>
@@ -27,12 +28,11 @@ inline QString toQString(std::string_view s) { return QString::fromUtf8(s.data()
 // A line of plain text with its key, hidden until it has something to say.
 inline QLabel* lineLabel(const QString& key, const QString& kind, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new TextLabel(parent);
     label->setObjectName(key);
     if (!kind.isEmpty())
         label->setProperty(AppTheme::kKind, kind);
     label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
     label->hide();
     return label;
 }
