@@ -58,7 +58,7 @@ QCoro::Task<void> HandoffScreen::_post(std::string id, Json body, QString doneTe
     const std::shared_ptr<ShopApi> api = container.read(shopApiProvider);
     const std::string path = std::string(rentalsPath) + "/" + encodePathSegment(id) + "/transition";
     auto sending = runServiceCall(api->post(*session, path, std::move(body)));
-    CallOutcome<Json> outcome = co_await sending;
+    CallOutcome<JsonObjectText> outcome = co_await sending;
     std::optional<QString> failure = std::move(outcome.failure);
     if (!self)
         co_return; // the page was closed meanwhile: nothing more is done with the outcome
@@ -71,8 +71,8 @@ QCoro::Task<void> HandoffScreen::_post(std::string id, Json body, QString doneTe
         _done = std::move(doneText);
         _doneRental = rentalLine.empty() ? std::nullopt : std::optional<QString>(toQString(rentalLine));
         // The rental as the service now holds it, when the answer is one.
-        if (outcome.value && outcome.value->is_object() && outcome.value->contains("number"))
-            receipt.rental = *outcome.value;
+        if (outcome.value && outcome.value->member("number"))
+            receipt.rental = outcome.value->value();
         receipt.at = QDateTime::currentDateTime();
         _receipt = std::move(receipt);
     }

@@ -21,10 +21,10 @@ QCoro::Task<void> HandoffScreen::_loadReceiptShop(ShopSession session)
     QPointer<HandoffScreen> self(this);
     const std::shared_ptr<ShopApi> api = _container.read(shopApiProvider);
     auto loading = runServiceCall(api->getObject(std::move(session), "/shop"));
-    CallOutcome<Json> outcome = co_await loading;
-    if (!self || !_receipt || !outcome.value || !outcome.value->is_object())
+    CallOutcome<JsonObjectText> outcome = co_await loading;
+    if (!self || !_receipt || !outcome.value)
         co_return; // without the shop's object the receipt goes without its name and address
-    _receipt->shop = *outcome.value;
+    _receipt->shop = outcome.value->value();
 }
 
 void HandoffScreen::_showReceiptMenu()
