@@ -12,6 +12,8 @@
 #include <QPixmap>
 #include <QPixmapCache>
 
+#include <algorithm>
+
 namespace kelbrook {
 
 namespace {
@@ -117,8 +119,22 @@ void paintCardText(QPainter& painter, const QRect& area, const CardText& text, C
     const int lines = text.detail.isEmpty() ? 1 : 2;
     const int block = titleMetrics.height() + lines * (lineGap + subtitleMetrics.height());
     const int top = area.top() + (area.height() - block) / 2;
-    painter.drawText(QRect(area.left(), top, area.width(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     titleMetrics.elidedText(text.title, Qt::ElideRight, area.width()));
+    int titleWidth = area.width();
+    if (!text.trailing.isEmpty()) {
+        // The trailing text keeps at most half of the line; the title has the rest.
+        const QString trailing =
+            subtitleMetrics.elidedText(text.trailing, Qt::ElideRight, std::max(0, area.width() / 2));
+        const int trailingWidth = subtitleMetrics.horizontalAdvance(trailing);
+        painter.setFont(text.subtitleFont);
+        painter.setPen(text.trailingAlert && !state.picked ? AppTheme::color(s.error) : mutedInk(s, state));
+        painter.drawText(QRect(area.left(), top, area.width(), titleMetrics.height()),
+                         Qt::AlignRight | Qt::AlignVCenter, trailing);
+        titleWidth = std::max(0, area.width() - trailingWidth - 12);
+        painter.setFont(text.titleFont);
+        painter.setPen(cardInk(s, state));
+    }
+    painter.drawText(QRect(area.left(), top, titleWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     titleMetrics.elidedText(text.title, Qt::ElideRight, titleWidth));
     painter.setFont(text.subtitleFont);
     painter.setPen(mutedInk(s, state));
     int lineTop = top + titleMetrics.height() + lineGap;

@@ -4,6 +4,7 @@
 #include "core/panels/text_label.h"
 #include "core/theme/app_theme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -98,14 +99,55 @@ QPushButton* FormPage::makePrimaryButton(const QString& key, const QString& text
 
 void FormPage::setBusy(bool busy)
 {
+    const bool starts = busy && !_busy;
+    const bool ends = !busy && _busy;
+    if (starts)
+        holdFocus();
     _busy = busy;
     for (QWidget* input : _inputs)
         input->setEnabled(!busy);
-    if (!_button)
-        return;
-    _button->setEnabled(!busy);
-    _button->setText(busy ? _busyText : _buttonText);
-    _button->setAccessibleName(_button->text());
+    if (_button) {
+        _button->setEnabled(!busy);
+        _button->setText(busy ? _busyText : _buttonText);
+        _button->setAccessibleName(_button->text());
+    }
+    if (ends)
+        giveFocusBack();
+}
+
+void FormPage::setErrorField(QWidget* field) { _errorField = field; }
+
+void FormPage::holdFocus()
+{
+    // Disabling the focused control would hand the focus to the next one of the window (the back
+    // control, say), where the next Enter would leave the page: the page holds it meanwhile.
+    QWidget* focus = QApplication::focusWidget();
+    _focusBeforeBusy = focus && isAncestorOf(focus) ? focus : nullptr;
+    if (_focusBeforeBusy)
+        setFocus(Qt::OtherFocusReason);
+}
+
+void FormPage::giveFocusBack()
+{
+    QWidget* focus = QApplication::focusWidget();
+    const bool held = focus == this || (!focus && _focusBeforeBusy);
+    QPointer<QWidget> errorField = _errorField;
+    _errorField = nullptr;
+    if (!held)
+        return; // the user went on elsewhere meanwhile
+    const auto usable = [](QWidget* w) { return w && w->isVisible() && w->isEnabled(); };
+    QWidget* target = nullptr;
+    if (usable(errorField))
+        target = errorField; // the first field the error names
+    else if (usable(_focusBeforeBusy))
+        target = _focusBeforeBusy;
+    for (QWidget* input : _inputs)
+        if (!target && usable(input) && input->focusPolicy() != Qt::NoFocus)
+            target = input;
+    if (!target && usable(_button))
+        target = _button;
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
 }
 
 void FormPage::setError(const std::optional<QString>& error)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMargins>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -60,11 +61,19 @@ public:
     QPushButton* makePrimaryButton(const QString& key, const QString& text, const QString& busyText,
                                    QWidget* parent = nullptr);
 
+    // While busy the inputs and the button are disabled and the page holds the focus that was in it;
+    // when busy ends the focus goes back where it was, or to the field setErrorField named, unless the
+    // user put it elsewhere meanwhile.
     void setBusy(bool busy);
+    // The field the coming error names: it takes the focus when busy ends (once).
+    void setErrorField(QWidget* field);
     bool isBusy() const { return _busy; }
     void setError(const std::optional<QString>& error);
 
 private:
+    void holdFocus();
+    void giveFocusBack();
+
     QScrollArea* _scroll;
     QWidget* _column;
     QVBoxLayout* _layout;
@@ -75,6 +84,8 @@ private:
     std::vector<QWidget*> _inputs;
     bool _hasField = false;
     bool _busy = false;
+    QPointer<QWidget> _focusBeforeBusy;
+    QPointer<QWidget> _errorField;
 };
 
 } // namespace kelbrook

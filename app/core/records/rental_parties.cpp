@@ -217,17 +217,4 @@ std::string rentalPartiesText(const RecordObject& record) { return partiesInText
 
 std::string rentalCardDetailText(const RecordObject& record) { return partiesInText(record, true).cardDetailLine(); }
 
-bool recordMatchesText(const ShopRecord& record, std::string_view text)
-{
-    const QString needle = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed();
-    if (needle.isEmpty())
-        return true;
-    const auto holds = [&needle](std::string_view haystack) {
-        return QString::fromUtf8(haystack.data(), static_cast<qsizetype>(haystack.size()))
-            .contains(needle, Qt::CaseInsensitive);
-    };
-    const RentalParties parties = rentalParties(record);
-    return holds(record.title()) || holds(record.subtitle()) || holds(parties.number) || holds(parties.whoAndWhat());
-}
-
 } // namespace kelbrook

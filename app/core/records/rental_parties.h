@@ -41,11 +41,6 @@ std::string rentalPartiesText(const RecordObject& record);
 // The card's third line of a record (cardDetailLine), read straight from its text likewise.
 std::string rentalCardDetailText(const RecordObject& record);
 
-// Whether the record holds the text (white space around it ignored, letters compared ignoring case)
-// in its number, title, subtitle, customer, mobile or machine with its code. An empty text matches
-// every record.
-bool recordMatchesText(const ShopRecord& record, std::string_view text);
-
 // The whole numbers under "_paise" keys of a record, each as its key's label and rupees, joined with
 // " · " ("Rent ₹750.00 · Deposit ₹3,000.00"); empty when there are none.
 std::string labelledAmounts(const Json& record);

@@ -117,14 +117,17 @@ QCoro::Task<void> NewCustomerScreen::_save()
     const std::string name = trimText(_name->text().toStdString());
     const std::string typedMobile = _mobile->text().toStdString();
     const std::optional<std::string> mobileIssue = indianMobileIssue(typedMobile);
+    // A refusal here names its field: the focus goes there, so that the clerk types on.
     if (name.empty()) {
         _error = tr("Enter the customer name.");
         _render();
+        _name->setFocus(Qt::OtherFocusReason);
         co_return;
     }
     if (mobileIssue) {
         _error = QString::fromStdString(*mobileIssue);
         _render();
+        _mobile->setFocus(Qt::OtherFocusReason);
         co_return;
     }
     const std::optional<ShopSession> session = _container.read(sessionProvider);

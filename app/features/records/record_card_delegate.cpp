@@ -49,6 +49,8 @@ CardText cardText(const QStyleOptionViewItem& option, const QModelIndex& index)
         if (text.subtitle.isEmpty())
             std::swap(text.subtitle, text.detail); // the detail is drawn only under a subtitle
     }
+    text.trailing = index.data(RecordCardDelegate::DueRole).toString();
+    text.trailingAlert = index.data(RecordCardDelegate::OverdueRole).toBool();
     text.titleFont = option.font;
     text.titleFont.setPixelSize(16);
     text.subtitleFont = option.font;
@@ -79,6 +81,7 @@ void RecordCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     state.pressed = option.state & QStyle::State_Sunken;
     state.hovered = option.state & QStyle::State_MouseOver;
     state.focusOutline = keyboardFocusShown(option);
+    state.picked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
     paintCard(*painter, QRectF(option.rect.adjusted(0, 0, 0, -gap)).adjusted(1.5, 1.5, -1.5, -1.5), radius, state);
 
     paintCardText(*painter, textArea(option), cardText(option, index), state);
@@ -94,7 +97,8 @@ bool RecordCardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, c
     const int width = textArea(option).width();
     const QFontMetrics titleMetrics(text.titleFont);
     const QFontMetrics lineMetrics(text.subtitleFont);
-    const bool cut = titleMetrics.horizontalAdvance(text.title) > width
+    const int trailing = text.trailing.isEmpty() ? 0 : lineMetrics.horizontalAdvance(text.trailing) + 12;
+    const bool cut = titleMetrics.horizontalAdvance(text.title) + trailing > width
                      || lineMetrics.horizontalAdvance(text.subtitle) > width
                      || lineMetrics.horizontalAdvance(text.detail) > width;
     // A card with the third line names who, what and the amounts in its tooltip too.
@@ -103,7 +107,7 @@ bool RecordCardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, c
         return true;
     }
     QStringList lines{text.title};
-    for (const QString& line : {text.subtitle, text.detail}) {
+    for (const QString& line : {text.subtitle, text.detail, text.trailing}) {
         if (!line.isEmpty())
             lines.append(line);
     }

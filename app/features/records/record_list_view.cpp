@@ -67,14 +67,65 @@ RecordListView::RecordListView(std::shared_ptr<const std::vector<ShopRecord>> re
     _noMatch->setAlignment(Qt::AlignCenter);
     _noMatch->hide();
     connect(_model, &RecordListModel::filtered, this, [this] {
-        if (_model->rowCount() > 0)
+        if (_opensDetails && _model->rowCount() > 0)
             setCurrentIndex(_model->index(0, 0));
-        _noMatch->setVisible(_model->rowCount() == 0 && !_model->filter().isEmpty());
+        _noMatch->setVisible(_model->rowCount() == 0 && !_model->filter().isEmpty() && !_filter->isHidden());
+        emit filtered();
     });
+    connect(_model, &QAbstractItemModel::modelAboutToBeReset, this, &RecordListView::keepCurrent);
+    connect(_model, &QAbstractItemModel::modelReset, this, &RecordListView::restoreCurrent);
 
-    auto* find = new QShortcut(QKeySequence::Find, this, nullptr, nullptr, Qt::WindowShortcut);
-    connect(find, &QShortcut::activated, this, &RecordListView::showFilter);
+    _find = new QShortcut(QKeySequence::Find, this, nullptr, nullptr, Qt::WindowShortcut);
+    connect(_find, &QShortcut::activated, this, &RecordListView::showFilter);
     connect(this, &QListView::clicked, this, [this](const QModelIndex& index) { openRow(index.row()); });
+}
+
+void RecordListView::setKeyPrefix(const QString& prefix) { _model->setKeyPrefix(prefix); }
+
+void RecordListView::setOpensDetails(bool opens) { _opensDetails = opens; }
+
+void RecordListView::setPickedId(std::optional<std::string> id) { _model->setPickedId(std::move(id)); }
+
+void RecordListView::setFilterText(const QString& text) { _model->setFilter(text); }
+
+void RecordListView::setFindShortcutEnabled(bool enabled) { _find->setEnabled(enabled); }
+
+int RecordListView::rowOfId(std::string_view id) const { return _model->rowOfId(id); }
+
+void RecordListView::setCurrentId(std::string_view id)
+{
+    const int row = _model->rowOfId(id);
+    if (row >= 0)
+        setCurrentIndex(_model->index(row, 0));
+}
+
+std::optional<std::string> RecordListView::currentId() const
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || current.row() >= _model->rowCount())
+        return std::nullopt;
+    return std::string(_model->recordAt(current.row()).id());
+}
+
+int RecordListView::shownCount() const { return _model->rowCount(); }
+
+void RecordListView::keepCurrent()
+{
+    if (!_opensDetails)
+        _currentBeforeReset = currentId();
+}
+
+void RecordListView::restoreCurrent()
+{
+    // A list to pick from keeps its current card on the same record, else on the first.
+    if (_opensDetails)
+        return;
+    const int row = _currentBeforeReset ? _model->rowOfId(*_currentBeforeReset) : -1;
+    _currentBeforeReset.reset();
+    if (row >= 0)
+        setCurrentIndex(_model->index(row, 0));
+    else if (_model->rowCount() > 0)
+        setCurrentIndex(_model->index(0, 0));
 }
 
 void RecordListView::setRecords(std::vector<ShopRecord> records)
@@ -215,6 +266,11 @@ void RecordListView::openRow(int row)
     if (row < 0 || row >= _model->rowCount())
         return;
     const ShopRecord& record = _model->recordAt(row);
+    if (!_opensDetails) {
+        const ShopRecord chosen = record; // the handler may change the rows
+        emit recordChosen(chosen);
+        return;
+    }
     showRecordDetails(this, record);
 }
 

@@ -5,10 +5,14 @@
 #include <QListView>
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 class QLabel;
 class QLineEdit;
+class QShortcut;
 
 namespace kelbrook {
 
@@ -23,6 +27,11 @@ class RecordListModel;
 // subtitle, or customer, mobile or machine, contains the typed text, ignoring case ("No match." when
 // none does: "record_no_match"); Esc clears and hides it. Arrows, Page Up/Down,
 // Home and End move through the cards.
+//
+// A list to pick from (setOpensDetails(false), the handoff's): a click, Enter or Space on a card
+// signals recordChosen instead of opening the details; the picked card (setPickedId) is drawn in the
+// picked colours, and the current card stays on the same record when the rows change. A page with a
+// filter field of its own drives the filter with setFilterText and turns off the view's Ctrl+F.
 class RecordListView : public QListView {
     Q_OBJECT
 
@@ -37,6 +46,21 @@ public:
     void setRecords(std::shared_ptr<const std::vector<ShopRecord>> records);
     const std::vector<ShopRecord>& records() const;
 
+    // The prefix of each row's control key ("record_" unless set).
+    void setKeyPrefix(const QString& prefix);
+    void setOpensDetails(bool opens);
+    void setPickedId(std::optional<std::string> id);
+    // Filters the rows without showing the view's own field.
+    void setFilterText(const QString& text);
+    void setFindShortcutEnabled(bool enabled);
+    // The row that shows the record with the id, or -1; makes it the current card.
+    int rowOfId(std::string_view id) const;
+    void setCurrentId(std::string_view id);
+    // The id of the current card's record; nothing without one.
+    std::optional<std::string> currentId() const;
+    // How many records the rows show now.
+    int shownCount() const;
+
     // Shows the filter field and puts the focus in it.
     void showFilter();
     // Clears the filter (every record is shown again) and hides the field.
@@ -47,6 +71,12 @@ public:
     // Shows the filter field holding text (as another view of the same list had it), the cursor at
     // its end; the field takes the focus only when focus is set.
     void restoreFilter(const QString& text, bool focus);
+
+signals:
+    // A card of a list to pick from was clicked, or Enter or Space pressed on it.
+    void recordChosen(const ShopRecord& record);
+    // The rows shown follow the filter text now.
+    void filtered();
 
 protected:
     bool event(QEvent* event) override;
@@ -60,7 +90,13 @@ private:
     void revealFilter();
     void placeFilter();
 
+    void keepCurrent();
+    void restoreCurrent();
+
     RecordListModel* _model;
+    QShortcut* _find;
+    bool _opensDetails = true;
+    std::optional<std::string> _currentBeforeReset;
     QLineEdit* _filter;
     QLabel* _noMatch; // "No match." under the filter when it keeps no record
 };

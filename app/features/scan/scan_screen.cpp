@@ -7,8 +7,11 @@
 #include "core/panels/service_call.h"
 #include "core/panels/text_label.h"
 #include "core/session/gate_controller.h"
+#include "core/sync/list_providers.h"
 #include "core/text/utf8_text.h"
 #include "core/theme/app_theme.h"
+#include "features/counter/handoff_rentals.h"
+#include "features/counter/handoff_screen.h"
 #include "features/records/record_list_view.h"
 
 #include <QHBoxLayout>
@@ -19,7 +22,8 @@
 
 namespace kelbrook {
 
-ScanScreen::ScanScreen(ProviderContainer& container, QWidget* parent) : QWidget(parent), _container(container)
+ScanScreen::ScanScreen(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), _container(container), _scope(container, [this] { _render(); })
 {
     setAccessibleName(title());
     auto* outer = new QVBoxLayout(this);
@@ -58,7 +62,40 @@ ScanScreen::ScanScreen(ProviderContainer& container, QWidget* parent) : QWidget(
     layout->addSpacing(4);
     layout->addWidget(_button, 0, Qt::AlignLeft);
     outer->addWidget(form);
-    outer->addSpacing(16);
+    outer->addSpacing(12);
+
+    // The handoff of the current result's machine, when the rentals loaded hold one.
+    _actions = new QWidget(this);
+    _actions->setMaximumWidth(720);
+    auto* actions = new QVBoxLayout(_actions);
+    actions->setContentsMargins(0, 0, 0, 0);
+    actions->setSpacing(6);
+    _rentalsLine = new TextLabel(_actions);
+    _rentalsLine->setObjectName(QStringLiteral("scan_rentals"));
+    _rentalsLine->setProperty(AppTheme::kKind, QStringLiteral("subtitle"));
+    _rentalsLine->setWordWrap(true);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    _rentOutButton = new QPushButton(tr("Rent out"), _actions);
+    setControlKey(_rentOutButton, QStringLiteral("scan_rent_out"), _rentOutButton->text());
+    _takeBackButton = new QPushButton(tr("Take back"), _actions);
+    setControlKey(_takeBackButton, QStringLiteral("scan_take_back"), _takeBackButton->text());
+    buttons->addWidget(_rentOutButton);
+    buttons->addWidget(_takeBackButton);
+    buttons->addStretch(1);
+    actions->addWidget(_rentalsLine);
+    actions->addLayout(buttons);
+    _actions->hide();
+    outer->addWidget(_actions);
+    outer->addSpacing(12);
+    connect(_rentOutButton, &QPushButton::clicked, this, [this] {
+        if (!_rentOutId.empty())
+            openHandoff(_container, this, true, _rentOutId);
+    });
+    connect(_takeBackButton, &QPushButton::clicked, this, [this] {
+        if (!_takeBackId.empty())
+            openHandoff(_container, this, false, _takeBackId);
+    });
 
     // The results fill the rest of the height.
     _resultsArea = new QVBoxLayout;
@@ -67,6 +104,8 @@ ScanScreen::ScanScreen(ProviderContainer& container, QWidget* parent) : QWidget(
     outer->addLayout(_resultsArea, 1);
 
     setTabOrder(_query, _button);
+    setTabOrder(_button, _rentOutButton);
+    setTabOrder(_rentOutButton, _takeBackButton);
     setFocusProxy(_query); // the page takes the focus when it is pushed: the query field gets it
 
     const auto lookup = [this] {
@@ -75,7 +114,7 @@ ScanScreen::ScanScreen(ProviderContainer& container, QWidget* parent) : QWidget(
     };
     connect(_query, &QLineEdit::returnPressed, this, lookup);
     connect(_button, &QPushButton::clicked, this, lookup);
-    _render();
+    _scope.renderNow();
 }
 
 QString ScanScreen::title() { return tr("Scan QR"); }
@@ -97,6 +136,7 @@ void ScanScreen::_render()
     _errorLine->setText(_error.value_or(QString()));
     _errorLine->setAccessibleName(_error.value_or(QString()));
     _errorLine->setVisible(_error.has_value());
+    _showHandoffActions();
     if (!_resultsChanged)
         return;
     _resultsChanged = false;
@@ -104,6 +144,7 @@ void ScanScreen::_render()
     if (_results && !_results->empty()) {
         if (auto* list = qobject_cast<RecordListView*>(_shownResults.data())) {
             list->setRecords(*_results);
+            _showHandoffActions();
             return;
         }
     }
@@ -122,12 +163,69 @@ void ScanScreen::_render()
         _resultsArea->addWidget(shown, 0, Qt::AlignTop);
         _resultsArea->addStretch(1);
     } else {
-        shown = new RecordListView(*_results);
-        _resultsArea->addWidget(shown, 1);
+        auto* list = new RecordListView(*_results);
+        _resultsArea->addWidget(list, 1);
+        list->setCurrentIndex(list->model()->index(0, 0));
+        connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this] { _scope.scheduleRender(); });
+        shown = list;
     }
-    setTabOrder(_button, shown);
+    setTabOrder(_takeBackButton, shown);
     shown->show();
     _shownResults = shown;
+    _showHandoffActions();
+}
+
+void ScanScreen::_showHandoffActions()
+{
+    auto* list = qobject_cast<RecordListView*>(_shownResults.data());
+    std::optional<std::string> current = list ? list->currentId() : std::nullopt;
+    if (!current && _results && !_results->empty())
+        current = std::string(_results->front().id()); // the first result until another card is current
+    const ShopRecord* machine = nullptr;
+    if (current && _results)
+        for (const ShopRecord& r : *_results)
+            if (r.id() == *current)
+                machine = &r;
+    _rentOutId.clear();
+    _takeBackId.clear();
+    if (machine) {
+        // The rentals as loaded (read again when they change); a machine's code names its rentals.
+        const AsyncValue<ShopList> rentals = _scope.watch(listProvider("/rentals"));
+        if (rentals.hasValue()) {
+            const std::vector<ShopRecord> equipment{*machine};
+            // The machine's code, else its QR text: either names it to the rentals.
+            std::string code;
+            for (const char* key : {"code", "qr_text"}) {
+                const std::optional<Json> value = machine->raw().member(key);
+                if (code.empty() && value && value->is_string())
+                    code = value->get<std::string>();
+            }
+            for (const bool rentOut : {true, false}) {
+                const std::vector<ShopRecord> listed = handoffRentals(rentals.value().records, rentOut);
+                const MachineRentals found = rentalsOfMachine(listed, code, equipment);
+                if (!found.rentalIds.empty())
+                    (rentOut ? _rentOutId : _takeBackId) = found.rentalIds.front();
+            }
+        }
+    }
+    const auto numberOf = [this](const std::string& id) -> QString {
+        const AsyncValue<ShopList> rentals = _scope.watch(listProvider("/rentals"));
+        for (const ShopRecord& r : rentals.hasValue() ? rentals.value().records : std::vector<ShopRecord>{})
+            if (r.id() == id)
+                return QString::fromUtf8(r.title().data(), static_cast<qsizetype>(r.title().size()));
+        return {};
+    };
+    QStringList said;
+    if (!_rentOutId.empty())
+        said << tr("%1 is ready to rent out.").arg(numberOf(_rentOutId));
+    if (!_takeBackId.empty())
+        said << tr("%1 is out with the customer.").arg(numberOf(_takeBackId));
+    _rentalsLine->setText(said.join(QLatin1Char(' ')));
+    _rentalsLine->setAccessibleName(_rentalsLine->text());
+    _rentOutButton->setVisible(!_rentOutId.empty());
+    _takeBackButton->setVisible(!_takeBackId.empty());
+    _actions->setVisible(!_rentOutId.empty() || !_takeBackId.empty());
 }
 
 QCoro::Task<void> ScanScreen::_lookup()

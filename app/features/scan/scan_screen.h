@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/records/shop_record.h"
+#include "core/state/watch_scope.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -8,6 +9,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 class QLabel;
@@ -25,6 +27,10 @@ class RecordListView;
 // successful lookup as record cards that open their details, or "Nothing here yet." ("empty_state")
 // when it found none. A lookup asks "/equipment?q=" with the trimmed query in the form style; earlier
 // results stay on screen while a lookup runs and after one fails.
+//
+// Beside the results: when the rentals loaded hold a rental of the current result's machine that is
+// ready to rent out or out with a customer, "scan_rent_out" ("Rent out") or "scan_take_back" ("Take
+// back") opens the handoff with that rental picked; "scan_rentals" names the rentals they open.
 //
 // Keyboard: the query field has the focus when the page opens; after each lookup its text is
 // selected, so the next code typed or scanned there replaces it.
@@ -44,6 +50,8 @@ public:
 private:
     QCoro::Task<void> _lookup();
     void _render();
+    // The handoff actions for the machine of the current result card.
+    void _showHandoffActions();
 
     ProviderContainer& _container;
     QLineEdit* _query;
@@ -56,6 +64,13 @@ private:
     std::optional<QString> _error;
     bool _busy = false;
     bool _searched = false;
+    QWidget* _actions;
+    QLabel* _rentalsLine;
+    QPushButton* _rentOutButton;
+    QPushButton* _takeBackButton;
+    std::string _rentOutId;  // the rental "Rent out" opens
+    std::string _takeBackId; // the rental "Take back" opens
+    WatchScope _scope;       // last: dropped first
 };
 
 // Shows the code looked up on a scan page of context's window: the page on top when it is one,

@@ -3,6 +3,7 @@
 #include "core/navigation/shop_destination.h"
 #include "core/session/gate_controller.h"
 #include "core/sync/store_providers.h"
+#include "features/counter/handoff_screen.h"
 #include "features/dashboard/dashboard_screen.h"
 #include "features/scan/scan_screen.h"
 #include "features/scan/scanner_burst.h"
@@ -40,8 +41,12 @@ ShopShell::ShopShell(ProviderContainer& container, QWidget* parent)
     : ShellFrame(container, QStringLiteral("shop_title"), parent), _scope(container, [this] { _render(); })
 {
     setDestinations(entries(railDestinations), entries(navDestinations));
-    // A handheld scanner's code, read anywhere in the frame while no text field has the focus.
-    new ScannerBurst(this, [this](const QString& code) { openScan(this->container(), this, code); });
+    // A handheld scanner's code, read anywhere in the frame while no text field has the focus: the
+    // handoff on top finds the machine's rental, any other page shows the machine on the scan page.
+    new ScannerBurst(this, [this](const QString& code) {
+        if (!scanIntoHandoff(this, code))
+            openScan(this->container(), this, code);
+    });
     _addQuickActionKeys();
     _scope.renderNow();
 }

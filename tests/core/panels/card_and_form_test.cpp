@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <QApplication>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -248,6 +249,55 @@ TEST(FormPage, BusyDisablesTheInputsAndTheButtonAndShowsTheBusyText)
     page.setBusy(false);
     EXPECT_TRUE(field->isEnabled());
     EXPECT_EQ(button->text(), QStringLiteral("Sign in"));
+}
+
+TEST(FormPage, TheFocusStaysOnThePageWhileBusyAndGoesBackAfterOrToTheFieldTheErrorNames)
+{
+    // A window with a control before the page, where a disabled button would hand the focus.
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* back = new QPushButton(QStringLiteral("Back"));
+    column->addWidget(back);
+    auto* page = new FormPage({420, {24, 24, 24, 24}, 8, false});
+    column->addWidget(page);
+    auto* name = new QLineEdit;
+    auto* mobile = new QLineEdit;
+    page->addField(QStringLiteral("Full name"), name);
+    page->addField(QStringLiteral("Mobile"), mobile);
+    QPushButton* button =
+        page->makePrimaryButton(QStringLiteral("customer_save"), QStringLiteral("Save"), QStringLiteral("Saving"));
+    page->columnLayout()->addWidget(button);
+    test::showWindow(window, {480, 480});
+
+    struct Case {
+        QWidget* before;     // where the focus was when the request began
+        QWidget* errorField; // the field the error names, if any
+        QWidget* after;      // where it is once the request ended
+    };
+    const Case cases[] = {
+        {button, nullptr, button},
+        {mobile, nullptr, mobile},
+        {button, mobile, mobile},
+        {name, mobile, mobile},
+    };
+    for (const Case& c : cases) {
+        c.before->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(c.before->hasFocus());
+        page->setBusy(true);
+        EXPECT_FALSE(back->hasFocus());
+        EXPECT_TRUE(page->isAncestorOf(QApplication::focusWidget()) || page->hasFocus());
+        if (c.errorField)
+            page->setErrorField(c.errorField);
+        page->setBusy(false);
+        EXPECT_TRUE(c.after->hasFocus()) << c.after->objectName().toStdString();
+    }
+
+    // The user went elsewhere meanwhile: the focus stays there.
+    button->setFocus(Qt::TabFocusReason);
+    page->setBusy(true);
+    back->setFocus(Qt::MouseFocusReason);
+    page->setBusy(false);
+    EXPECT_TRUE(back->hasFocus());
 }
 
 TEST(FormPage, TheErrorLineIsPlainTextAndKeepsItsRoomWhenAsked)

@@ -74,38 +74,6 @@ TEST(RentalParties, LongNamesStayWholeAndRecordsReadTheSame)
     EXPECT_EQ(parties.handoffLine(), "RN-9 · " + longName + " · Drill");
 }
 
-TEST(RentalParties, RecordMatchesTextIgnoringCase)
-{
-    const ShopRecord nested = ShopRecord::fromJson(Json::parse(
-        R"({"id":1,"number":"RN-PN-1001","status":"READY_FOR_RENT","customer":{"full_name":"Suresh Jöshi",
-            "mobile":"+917129135379"},"equipment":{"name":"Bosch GSB 550","code":"EQ-PN-0001"}})"));
-    const ShopRecord flat = ShopRecord::fromJson(
-        Json::parse(R"({"id":2,"number":"RN-PN-1002","customer_name":"Asha Rao","equipment_name":"Tile Cutter"})"));
-    struct Case {
-        const char* text;
-        bool nested, flat;
-    };
-    const Case cases[] = {
-        {"", true, true},
-        {"   ", true, true},
-        {"rn-pn-100", true, true},
-        {"1001", true, false},
-        {"  SURESH jöSHI ", true, false}, // white space around it ignored, letters in any case
-        {"JÖSHI", true, false},
-        {"7129135379", true, false},
-        {"eq-pn-0001", true, false},
-        {"bosch", true, false},
-        {"asha", false, true},
-        {"tile", false, true},
-        {"ready_for", true, false}, // the status is in the subtitle
-        {"Suresh Rao", false, false},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(recordMatchesText(nested, c.text), c.nested) << c.text;
-        EXPECT_EQ(recordMatchesText(flat, c.text), c.flat) << c.text;
-    }
-}
-
 TEST(RentalParties, TitleAndSubtitleRulesAreUnchanged)
 {
     const ShopRecord record = ShopRecord::fromJson(Json::parse(

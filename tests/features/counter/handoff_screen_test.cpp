@@ -3,15 +3,19 @@
 #include "core/session/gate_controller.h"
 #include "core/sync/store_providers.h"
 #include "features/counter/handoff_screen.h"
+#include "features/records/record_card_delegate.h"
+#include "features/scan/scanner_burst.h"
 #include "support/loopback_server.h"
 #include "support/ui/signed_in_shop.h"
 #include "support/ui/ui_driver.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QPrinterInfo>
@@ -38,13 +42,22 @@ QStringList cards(QWidget& root)
     keys.removeAll("handoff_picked");
     keys.removeAll("handoff_receipt");
     keys.removeAll("handoff_receipt_note");
+    for (const char* line : {"handoff_rentals", "handoff_last_done", "handoff_scan", "handoff_due", "handoff_kyc"})
+        keys.removeAll(line);
     return keys;
 }
 
-bool isChecked(QWidget& root, const QString& key)
+bool isChecked(QWidget& root, const QString& key) { return control(root, key).isChecked(); }
+
+// The lines of a rental's card: its title, second and third line.
+QStringList cardLines(QWidget& root, const QString& key)
 {
-    auto* box = qobject_cast<QAbstractButton*>(control(root, key).widget());
-    return box && box->isChecked();
+    const test::Control card = control(root, key);
+    if (auto* button = qobject_cast<CardButton*>(card.widget()))
+        return {button->text(), button->subtitle(), button->detail()};
+    return {card.index().data(Qt::DisplayRole).toString(),
+            card.index().data(RecordCardDelegate::SubtitleRole).toString(),
+            card.index().data(RecordCardDelegate::DetailRole).toString()};
 }
 
 QStringList conditionEntries(QWidget& root)
@@ -146,19 +159,37 @@ TEST_F(HandoffScreenTest, RentOutChecksTheBoxesInOrderThenRentsOutAndTheRentalLe
     EXPECT_EQ(control(navigator, "condition").text(), "Fair");
 }
 
-TEST_F(HandoffScreenTest, CardsNameTheCustomerAndMachineAndLabelTheAmountsWithATooltipWhenCut)
+TEST_F(HandoffScreenTest, ACardsSecondLineIsTheRecordsSubtitleAndTheThirdNamesWhoWhatAndTheAmounts)
 {
     open(true);
-    auto* card = qobject_cast<CardButton*>(control(navigator, "handoff_3001").widget());
-    ASSERT_NE(card, nullptr);
-    EXPECT_EQ(card->text(), "RN-PN-1001");
-    EXPECT_EQ(card->subtitle(), "READY_FOR_RENT · Daily Rate ₹250.00 · Rent ₹750.00 · Deposit ₹3,000.00");
-    EXPECT_EQ(card->detail(), "Suresh Joshi · +917129135379 · Bosch GSB 550 Impact Drill (EQ-PN-0001)");
-    EXPECT_TRUE(card->toolTip().isEmpty()); // 800 wide: nothing is cut
+    EXPECT_EQ(cardLines(navigator, "handoff_3001"),
+              (QStringList{"RN-PN-1001", "READY_FOR_RENT · ₹250.00 · ₹750.00 · ₹3,000.00",
+                           "Suresh Joshi · +917129135379 · Bosch GSB 550 Impact Drill (EQ-PN-0001) · Daily Rate "
+                           "₹250.00 · Rent ₹750.00 · Deposit ₹3,000.00"}));
+    EXPECT_EQ(cardLines(navigator, "handoff_3001").at(1).toStdString(),
+              std::string(ShopRecord::fromJson(shop.rental("3001")).subtitle()));
+}
 
-    test::showWindow(navigator, {400, 1400});
-    ASSERT_TRUE(test::waitUntil([&] { return !card->toolTip().isEmpty(); }));
-    EXPECT_EQ(card->toolTip(), card->text() + "\n" + card->subtitle() + "\n" + card->detail());
+TEST_F(HandoffScreenTest, CardsAreOneListViewThatShowsTheDueDateAndMarksOverdue)
+{
+    open(false);
+    // No widget per rental: every card is an item of one view.
+    const test::Control card = control(navigator, "handoff_3005");
+    ASSERT_TRUE(card.isItem());
+    EXPECT_EQ(card.widget(), control(navigator, "handoff_3015").widget());
+    EXPECT_EQ(
+        card.index().data(RecordCardDelegate::DueRole).toString(),
+        "Due "
+            + QDate::fromString(QString::fromStdString(shop.rental("3005")["ends_at"].get<std::string>()), Qt::ISODate)
+                  .toString("d MMM yyyy"));
+    EXPECT_FALSE(card.index().data(RecordCardDelegate::OverdueRole).toBool());
+    const test::Control overdue = control(navigator, "handoff_3012");
+    ASSERT_EQ(shop.rental("3012")["status"], "OVERDUE");
+    EXPECT_TRUE(overdue.index().data(RecordCardDelegate::DueRole).toString().startsWith("OVERDUE · due 12 Dec 2026"));
+    EXPECT_TRUE(overdue.index().data(RecordCardDelegate::OverdueRole).toBool());
+    // The form says it too.
+    control(navigator, "handoff_3012").click();
+    EXPECT_EQ(control(navigator, "handoff_due").text(), overdue.index().data(RecordCardDelegate::DueRole).toString());
 }
 
 TEST_F(HandoffScreenTest, TheOutcomeStaysInViewOnAShortWindow)
@@ -377,6 +408,9 @@ TEST_F(HandoffScreenTest, RentingOutTheLastReadyRentalLeavesOnlyTheEmptyText)
     EXPECT_EQ(control(navigator, "empty_state").text(), "Nothing here yet.");
     EXPECT_FALSE(control(navigator, "handoff_done").exists()); // the empty text replaces everything
     EXPECT_TRUE(cards(navigator).isEmpty());
+    // Outside the panel, under the title bar, the page still says what was done.
+    EXPECT_EQ(control(navigator, "handoff_last_done").text(),
+              "Last: Rented out. RN-PN-1001 · Suresh Joshi · Bosch GSB 550 Impact Drill");
 }
 
 TEST_F(HandoffScreenTest, RentInOffersTheStartToRentalsOutAndTheAcceptanceToReturnsRequested)
@@ -476,6 +510,149 @@ TEST_F(HandoffScreenTest, WhileBusyTheFormIsLockedAndAClosedPageDoesNothingWithT
     EXPECT_EQ(changes, before); // no refresh of the rentals
     const AsyncValue<ShopList> rentals = shop.container().read(listProvider("/rentals"));
     EXPECT_FALSE(rentals.isLoading());
+}
+
+// Types text as a keyboard-wedge scanner does: every key a few milliseconds after the one before, then
+// Enter, each to the control that has the focus.
+void scannerTypes(const QString& code, QWidget& frame)
+{
+    static unsigned long time = 10000;
+    time += 1000;
+    const auto send = [&frame](int key, const QString& text) {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, key, Qt::NoModifier, text);
+            event.setTimestamp(time + (type == QEvent::KeyRelease ? 1 : 0));
+            QWidget* to = QApplication::focusWidget();
+            QApplication::sendEvent(to ? to : &frame, &event);
+        }
+        time += 5;
+    };
+    for (const QChar c : code)
+        send(c.toUpper().unicode(), QString(c)); // ASCII: the key codes are the upper-case characters
+    send(Qt::Key_Return, QStringLiteral("\r"));
+}
+
+TEST_F(HandoffScreenTest, AScannedCodeIntoRentOutPicksItsRentalAndShowsItsForm)
+{
+    new ScannerBurst(&navigator, [this](const QString& code) { scanIntoHandoff(&navigator, code); });
+    HandoffScreen* screen = open(true);
+    ASSERT_TRUE(control(navigator, "handoff_3001").hasFocus());
+
+    // A scanner's burst while the cards have the focus: the rental of that machine, its form, the
+    // focus on the form's first box.
+    scannerTypes("EQ-PN-0003", navigator);
+    ASSERT_TRUE(test::waitUntil([&] { return isChecked(navigator, "handoff_3003"); }));
+    EXPECT_TRUE(control(navigator, "rent_out_submit").exists());
+    EXPECT_EQ(control(navigator, "handoff_picked").text(),
+              "RN-PN-1003 · " + QString::fromStdString(shop.rental("3003")["customer"]["full_name"].get<std::string>())
+                  + " · " + QString::fromStdString(shop.rental("3003")["equipment"]["name"].get<std::string>()));
+    ASSERT_TRUE(test::waitUntil([&] { return control(navigator, "agreement_accepted").hasFocus(); }));
+    EXPECT_EQ(navigator.depth(), 1); // no scan page over the handoff
+
+    // The QR label's text typed into the filter: the rentals do not carry it, the saved equipment
+    // list says which machine it is.
+    control(navigator, "record_filter").type("KR:1:EQ-PN-0002:E396");
+    EXPECT_TRUE(control(navigator, "record_no_match").exists());
+    control(navigator, "record_filter").press(Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return isChecked(navigator, "handoff_3002"); }));
+    EXPECT_EQ(control(navigator, "record_filter").text(), ""); // it would hide the rental
+    EXPECT_EQ(cards(navigator).size(), 4);
+
+    // A machine that is out has no rental to rent out: one line says so, the pick stays.
+    screen->findMachine("eq-pn-0005");
+    ASSERT_TRUE(test::waitUntil([&] { return control(navigator, "handoff_scan").exists(); }));
+    EXPECT_EQ(control(navigator, "handoff_scan").text(), "No rental of EQ-PN-0005 is ready to rent out.");
+    EXPECT_TRUE(isChecked(navigator, "handoff_3002"));
+    screen->findMachine("NO-SUCH-CODE");
+    ASSERT_TRUE(test::waitUntil([&] {
+        return control(navigator, "handoff_scan").text() == "No rental of NO-SUCH-CODE is ready to rent out.";
+    }));
+}
+
+TEST_F(HandoffScreenTest, AScanIntoRentInPicksTheRentalThatIsOut)
+{
+    new ScannerBurst(&navigator, [this](const QString& code) { scanIntoHandoff(&navigator, code); });
+    open(false);
+    scannerTypes("KR:1:EQ-PN-0014:346C", navigator); // the QR label's text
+    ASSERT_TRUE(test::waitUntil([&] { return isChecked(navigator, "handoff_3014"); }));
+    EXPECT_TRUE(control(navigator, "rent_in_submit").exists());
+}
+
+TEST_F(HandoffScreenTest, ARefusedSaveThenEnterKeepsThePageAndTheForm)
+{
+    HandoffScreen* screen = open(true);
+    control(navigator, "handoff_3001").click();
+    control(navigator, "agreement_accepted").click();
+    control(navigator, "deposit_received").click();
+    chooseCondition(navigator, "Worn");
+    // Another counter rented the machine out meanwhile: the service refuses.
+    shop.move("3001", Json{{"status", "ACTIVE"}, {"agreement_accepted", true}, {"deposit_received", true}});
+    QWidget* button = control(navigator, "rent_out_submit").widget();
+    button->setFocus(Qt::TabFocusReason);
+    test::pressKey(Qt::Key_Return);
+    EXPECT_EQ(outcome(screen), "A rental in ACTIVE cannot move to ACTIVE.");
+    // The focus is back on the button, not on the back control: Enter tries again and the page stays.
+    EXPECT_TRUE(control(navigator, "rent_out_submit").hasFocus());
+    test::pressKey(Qt::Key_Return);
+    EXPECT_EQ(outcome(screen), "A rental in ACTIVE cannot move to ACTIVE.");
+    EXPECT_EQ(navigator.depth(), 1);
+    EXPECT_TRUE(isChecked(navigator, "handoff_3001"));
+    EXPECT_TRUE(isChecked(navigator, "agreement_accepted"));
+    EXPECT_TRUE(isChecked(navigator, "deposit_received"));
+    EXPECT_EQ(control(navigator, "condition").text(), "Worn");
+    // The error line is in view.
+    QWidget* line = control(navigator, "handoff_error").widget();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return navigator.rect().contains(QRect(line->mapTo(&navigator, QPoint(0, 0)), line->size())); }));
+}
+
+TEST(HandoffKycTest, RentingOutToACustomerWhoseKycIsNotVerifiedWarnsOnceAndSendsTheSame)
+{
+    test::LoopbackServer server;
+    const std::string rentals = Json{
+        {"data", Json::array({
+                     Json{{"id", 1},
+                          {"number", "RN-1"},
+                          {"customer", {{"id", 7}, {"full_name", "Asha Rao"}}},
+                          {"status", "READY_FOR_RENT"}},
+                     Json{{"id", 2},
+                          {"number", "RN-2"},
+                          {"customer", {{"id", 8}, {"full_name", "Ravi Iyer"}}},
+                          {"status", "READY_FOR_RENT"}},
+                 })}}.dump();
+    const std::string customers =
+        Json{{"data", Json::array({Json{{"id", 7}, {"full_name", "Asha Rao"}, {"kyc_status", "PENDING"}},
+                                   Json{{"id", 8}, {"full_name", "Ravi Iyer"}, {"kyc_status", "VERIFIED"}}})}}
+            .dump();
+    server.setHandler([&](const test::RecordedRequest& r) {
+        if (r.method == "GET" && r.target == "/api/v1/rentals")
+            return test::ScriptedResponse{200, rentals};
+        if (r.method == "GET" && r.target == "/api/v1/customers")
+            return test::ScriptedResponse{200, customers};
+        return test::ScriptedResponse{200, "{\"data\":{}}"};
+    });
+    auto container = test::makeTestContainer(server.baseUrl());
+    container->notifier(gateProvider).open(ShopLogin{"token-a", "refresh-a", "Priya", {{"1", "Sharma Tools"}}, {}});
+    HandoffScreen screen(*container, true);
+    test::showWindow(screen, {1280, 720});
+    ASSERT_TRUE(test::waitUntil([&] { return control(screen, "handoff_1").exists(); }));
+    control(screen, "handoff_1").click();
+    ASSERT_TRUE(test::waitUntil([&] { return control(screen, "handoff_kyc").exists(); }));
+    EXPECT_EQ(control(screen, "handoff_kyc").text(),
+              "The customer's KYC is not verified (PENDING). Check their ID before handing over.");
+    control(screen, "handoff_2").click();
+    ASSERT_TRUE(test::waitUntil([&] { return !control(screen, "handoff_kyc").exists(); }));
+    // Nothing is blocked, and the request is the same.
+    control(screen, "handoff_1").click();
+    control(screen, "agreement_accepted").click();
+    control(screen, "deposit_received").click();
+    control(screen, "rent_out_submit").click();
+    ASSERT_TRUE(test::waitUntil([&] { return control(screen, "handoff_done").exists(); }));
+    std::vector<test::RecordedRequest> posts = server.requests();
+    std::erase_if(posts, [](const test::RecordedRequest& r) { return r.method != "POST"; });
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts.front().body,
+              R"({"status":"ACTIVE","agreement_accepted":true,"deposit_received":true,"condition":"GOOD"})");
 }
 
 // The rental id comes from the service: it goes into the path as one segment, whatever it holds.

@@ -175,5 +175,37 @@ TEST_F(NewCustomerScreenTest, APageClosedWhileSavingDoesNothingWithTheOutcome)
     EXPECT_EQ(changes, before);
 }
 
+TEST_F(NewCustomerScreenTest, ARefusedSaveThenEnterKeepsThePageAndWhatWasTyped)
+{
+    fill("Asha Rao", "98765 43210");
+    shop.service().setFaults({.refuse = true});
+    control(navigator, "customer_save").widget()->setFocus(Qt::TabFocusReason);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        test::pressKey(Qt::Key_Return);
+        ASSERT_TRUE(test::waitUntil([&] { return !screen->busy() && control(navigator, "customer_error").exists(); }));
+        EXPECT_EQ(control(navigator, "customer_error").text(), "The shop could not be reached.");
+        // The focus came back to the button, not to the back control: the next Enter tries again.
+        EXPECT_TRUE(control(navigator, "customer_save").hasFocus());
+        EXPECT_EQ(navigator.depth(), 1);
+    }
+    EXPECT_EQ(control(navigator, "customer_name").text(), "Asha Rao");
+    EXPECT_EQ(control(navigator, "customer_mobile").text(), "98765 43210");
+}
+
+TEST_F(NewCustomerScreenTest, ALocalRefusalPutsTheFocusInTheFieldItNames)
+{
+    fill("  ", "98765 43210");
+    control(navigator, "customer_save").widget()->setFocus(Qt::TabFocusReason);
+    test::pressKey(Qt::Key_Return);
+    EXPECT_EQ(control(navigator, "customer_error").text(), "Enter the customer name.");
+    EXPECT_TRUE(control(navigator, "customer_name").hasFocus());
+    fill("Asha Rao", "012345");
+    control(navigator, "customer_save").widget()->setFocus(Qt::TabFocusReason);
+    test::pressKey(Qt::Key_Return);
+    EXPECT_EQ(control(navigator, "customer_error").text(), "Mobile number must be an Indian mobile number.");
+    EXPECT_TRUE(control(navigator, "customer_mobile").hasFocus());
+}
+
 } // namespace
 } // namespace kelbrook

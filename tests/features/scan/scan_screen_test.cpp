@@ -1,5 +1,6 @@
 #include "core/panels/page_navigator.h"
 #include "core/session/gate_controller.h"
+#include "features/counter/handoff_screen.h"
 #include "features/scan/scan_screen.h"
 #include "support/loopback_server.h"
 #include "support/ui/signed_in_shop.h"
@@ -153,6 +154,43 @@ TEST(ScanQueryTest, TheTrimmedQueryIsSentAsAFormStyleQueryComponent)
         EXPECT_EQ(server.lastRequest().target, c.target);
         EXPECT_EQ(server.lastRequest().method, "GET");
         EXPECT_EQ(control(screen, "empty_state").text(), "Nothing here yet.");
+    }
+}
+
+TEST_F(ScanScreenTest, AMachineWithARentalOffersItsHandoffWithTheRentalPicked)
+{
+    struct Case {
+        const char* code;
+        bool rentOut, takeBack;
+        const char* said;
+        const char* opened; // the rental the offered button picks
+    };
+    const Case cases[] = {
+        {"EQ-PN-0001", true, false, "RN-PN-1001 is ready to rent out.", "handoff_3001"},
+        {"EQ-PN-0014", false, true, "RN-PN-1014 is out with the customer.", "handoff_3014"},
+        {"EQ-PN-0016", false, false, "", ""}, // its rental was returned: nothing to hand over
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(lookUp(c.code), "");
+        ASSERT_EQ(results().size(), 1);
+        ASSERT_EQ(test::waitUntil([&] { return control(navigator, "scan_rentals").exists(); },
+                                  std::chrono::milliseconds(c.said[0] ? 5000 : 300)),
+                  c.said[0] != '\0');
+        EXPECT_EQ(control(navigator, "scan_rent_out").exists(), c.rentOut);
+        EXPECT_EQ(control(navigator, "scan_take_back").exists(), c.takeBack);
+        if (!c.said[0])
+            continue;
+        EXPECT_EQ(control(navigator, "scan_rentals").text(), c.said);
+        control(navigator, c.rentOut ? "scan_rent_out" : "scan_take_back").click();
+        ASSERT_EQ(navigator.depth(), 2);
+        auto* handoff = qobject_cast<HandoffScreen*>(navigator.currentPage());
+        ASSERT_NE(handoff, nullptr);
+        EXPECT_EQ(handoff->rentOut(), c.rentOut);
+        ASSERT_TRUE(test::waitUntil([&] { return control(navigator, c.opened).isChecked(); }));
+        EXPECT_TRUE(test::waitUntil(
+            [&] { return control(navigator, c.rentOut ? "rent_out_submit" : "rent_in_submit").exists(); }));
+        navigator.pop();
     }
 }
 

@@ -83,7 +83,7 @@ TEST(ShopScannerTest, ACodeScannedAtADropDownLeavesItsChoiceAlone)
     EXPECT_EQ(control(navigator, "ask_tool").text(), tool);
 }
 
-TEST(ShopScannerTest, ACodeScannedOverAFormTicksNothingAndEscLeadsBackToTheForm)
+TEST(ShopScannerTest, ACodeScannedOverTheHandoffFormTicksNothingAndLooksForItsMachinesRental)
 {
     test::SignedInShop shop;
     KelbrookApp app(shop.container());
@@ -96,14 +96,19 @@ TEST(ShopScannerTest, ACodeScannedOverAFormTicksNothingAndEscLeadsBackToTheForm)
     ASSERT_TRUE(test::waitForControl(navigator, "deposit_received"));
     control(navigator, "deposit_received").widget()->setFocus(Qt::TabFocusReason);
 
+    // A code of no machine with a ready rental: the page says so and stays; its space ticked nothing.
     scan("WX 12345", 10000);
-    ASSERT_EQ(navigator.depth(), 2);
-    EXPECT_EQ(control(navigator, "scan_query").text(), "WX 12345");
-    test::pressKey(Qt::Key_Escape);
-    ASSERT_EQ(navigator.depth(), 1);
-    ASSERT_TRUE(test::waitForControl(navigator, "deposit_received"));
+    ASSERT_TRUE(test::waitForControl(navigator, "handoff_scan"));
+    EXPECT_EQ(control(navigator, "handoff_scan").text(), "No rental of WX 12345 is ready to rent out.");
+    EXPECT_EQ(navigator.depth(), 1);
     auto* box = qobject_cast<QAbstractButton*>(control(navigator, "deposit_received").widget());
     ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isChecked());
+
+    // A machine's code: its rental is picked.
+    scan("EQ-PN-0002", 20000);
+    ASSERT_TRUE(test::waitUntil([&] { return control(navigator, "handoff_3002").isChecked(); }));
+    EXPECT_EQ(navigator.depth(), 1);
     EXPECT_FALSE(box->isChecked());
 }
 

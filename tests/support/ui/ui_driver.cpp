@@ -126,7 +126,23 @@ QString Control::toolTip() const
     return _widget->toolTip();
 }
 
-bool Control::hasFocus() const { return exists() && !isItem() && _widget->hasFocus(); }
+bool Control::hasFocus() const
+{
+    if (!exists() || !_widget->hasFocus())
+        return false;
+    // An item has the focus while its view has it and it is the view's current item.
+    return !isItem() || (_view && _view->currentIndex() == QModelIndex(_index));
+}
+
+bool Control::isChecked() const
+{
+    if (!exists())
+        return false;
+    if (isItem())
+        return _index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    auto* button = qobject_cast<QAbstractButton*>(_widget.data());
+    return button && button->isChecked();
+}
 
 void Control::click()
 {

@@ -51,7 +51,10 @@ public:
     bool isEnabled() const;
     QString accessibleName() const;
     QString toolTip() const;
+    // A widget's focus; an item has it while its view has the focus and the item is current.
     bool hasFocus() const;
+    // A check box's or button's check; an item's Qt::CheckStateRole (a picked card).
+    bool isChecked() const;
 
     // A left click at the control's centre (an item is scrolled into view first). A disabled
     // widget ignores it, as it would the user's.

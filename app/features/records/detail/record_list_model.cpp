@@ -1,6 +1,8 @@
 #include "detail/record_list_model.h"
 
 #include "core/panels/control_key.h"
+#include "core/records/record_filter.h"
+#include "core/records/rental_due.h"
 #include "core/records/rental_parties.h"
 #include "features/records/record_card_delegate.h"
 
@@ -33,48 +35,37 @@ bool namesCustomerOrMachine(const ShopRecord& record)
     return !parties.customer.empty() || !parties.machine.empty();
 }
 
-bool contains(std::string_view haystack, const QString& needle)
-{
-    return text(haystack).contains(needle, Qt::CaseInsensitive);
-}
-
 // How often a match looks whether it has been cancelled, in records.
 constexpr std::size_t kCancelCheckRecords = 256;
 
-// Reads the parties texts of the records that parties does not hold yet (parties.lock held). False
-// when cancelled first; what was read stays.
-bool readParties(const std::vector<ShopRecord>& records, PartiesTexts& parties, const std::atomic<bool>& cancelled)
+// Reads the search texts of the records that texts does not hold yet (texts.lock held). False when
+// cancelled first; what was read stays.
+bool readSearchTexts(const std::vector<ShopRecord>& records, SearchTexts& texts, const std::atomic<bool>& cancelled)
 {
-    while (parties.ends.size() < records.size()) {
-        if (parties.ends.size() % kCancelCheckRecords == 0 && cancelled.load(std::memory_order_relaxed))
+    while (texts.ends.size() < records.size()) {
+        if (texts.ends.size() % kCancelCheckRecords == 0 && cancelled.load(std::memory_order_relaxed))
             return false;
-        parties.texts += rentalPartiesText(records[parties.ends.size()].raw());
-        parties.ends.push_back(static_cast<std::uint32_t>(parties.texts.size()));
+        texts.texts += recordSearchText(records[texts.ends.size()]);
+        texts.ends.push_back(static_cast<std::uint32_t>(texts.texts.size()));
     }
     return true;
 }
 
-std::string_view partiesOf(const PartiesTexts& parties, std::size_t index)
+std::string_view searchTextOf(const SearchTexts& texts, std::size_t index)
 {
-    const std::size_t begin = index == 0 ? 0 : parties.ends[index - 1];
-    return std::string_view(parties.texts).substr(begin, parties.ends[index] - begin);
+    const std::size_t begin = index == 0 ? 0 : texts.ends[index - 1];
+    return std::string_view(texts.texts).substr(begin, texts.ends[index] - begin);
 }
 
-bool recordContains(const ShopRecord& record, std::string_view parties, const QString& needle)
-{
-    return contains(record.title(), needle) || contains(record.subtitle(), needle) || contains(parties, needle);
-}
-
-// The indexes of the records from first to end (not included) that contain needle.
-std::vector<int> matchingPart(const std::vector<ShopRecord>& records, const PartiesTexts& parties,
-                              const QString& needle, std::size_t first, std::size_t end,
-                              const std::atomic<bool>& cancelled)
+// The indexes of the records from first to end (not included) that hold needle.
+std::vector<int> matchingPart(const SearchTexts& texts, const RecordNeedle& needle, std::size_t first,
+                              std::size_t end, const std::atomic<bool>& cancelled)
 {
     std::vector<int> rows;
     for (std::size_t i = first; i < end; ++i) {
         if (i % kCancelCheckRecords == 0 && cancelled.load(std::memory_order_relaxed))
             return {};
-        if (recordContains(records[i], partiesOf(parties, i), needle))
+        if (needle.isHeldBy(searchTextOf(texts, i)))
             rows.push_back(static_cast<int>(i));
     }
     return rows;
@@ -84,13 +75,14 @@ std::vector<int> matchingPart(const std::vector<ShopRecord>& records, const Part
 constexpr std::size_t kMatchParts = 4;
 constexpr std::size_t kRecordsPerPartAtLeast = 8192;
 
-// The indexes of the records that contain needle; nothing when cancelled first.
-std::vector<int> matchingRecords(const std::vector<ShopRecord>& records, PartiesTexts& parties, const QString& needle,
+// The indexes of the records that hold typed; nothing when cancelled first.
+std::vector<int> matchingRecords(const std::vector<ShopRecord>& records, SearchTexts& texts, const QString& typed,
                                  const std::atomic<bool>& cancelled)
 {
-    const std::lock_guard lock(parties.lock);
-    if (!readParties(records, parties, cancelled))
+    const std::lock_guard lock(texts.lock);
+    if (!readSearchTexts(records, texts, cancelled))
         return {};
+    const RecordNeedle needle(typed.toStdString());
     const std::size_t parts = std::clamp<std::size_t>(records.size() / kRecordsPerPartAtLeast, 1, kMatchParts);
     const std::size_t size = (records.size() + parts - 1) / parts;
     // The later parts on threads of their own, the first on this one; the rows joined in order.
@@ -99,10 +91,10 @@ std::vector<int> matchingRecords(const std::vector<ShopRecord>& records, Parties
         const std::size_t first = part * size;
         const std::size_t end = std::min(records.size(), first + size);
         later.push_back(std::async(std::launch::async, [&, first, end] {
-            return matchingPart(records, parties, needle, first, end, cancelled);
+            return matchingPart(texts, needle, first, end, cancelled);
         }));
     }
-    std::vector<int> rows = matchingPart(records, parties, needle, 0, std::min(records.size(), size), cancelled);
+    std::vector<int> rows = matchingPart(texts, needle, 0, std::min(records.size(), size), cancelled);
     for (auto& part : later) {
         const std::vector<int> more = part.get();
         rows.insert(rows.end(), more.begin(), more.end());
@@ -113,26 +105,6 @@ std::vector<int> matchingRecords(const std::vector<ShopRecord>& records, Parties
 }
 
 } // namespace
-
-const QString* RowTextCache::find(std::size_t index) const
-{
-    if (_places.empty())
-        return nullptr;
-    const Place& place = _places[index % kPlaces];
-    return place.index == index ? &place.text : nullptr;
-}
-
-const QString& RowTextCache::keep(std::size_t index, QString text)
-{
-    if (_places.empty())
-        _places.resize(kPlaces);
-    Place& place = _places[index % kPlaces];
-    place.index = index;
-    place.text = std::move(text);
-    return place.text;
-}
-
-void RowTextCache::clear() { _places.clear(); }
 
 RecordListModel::RecordListModel(QObject* parent)
     : QAbstractListModel(parent), _records(std::make_shared<const std::vector<ShopRecord>>())
@@ -150,10 +122,11 @@ void RecordListModel::releaseList()
     _match.setFuture(QFuture<std::vector<int>>());
     auto records = std::exchange(_records, std::make_shared<const std::vector<ShopRecord>>());
     auto rows = std::exchange(_rows, {});
-    auto parties = std::exchange(_parties, nullptr);
+    auto texts = std::exchange(_searchTexts, nullptr);
     _details.clear();
+    _dues.clear();
     if (records->size() > kReleaseInPlaceRecords)
-        releaseInBackground(std::move(records), std::move(rows), std::move(parties));
+        releaseInBackground(std::move(records), std::move(rows), std::move(texts));
 }
 
 bool RecordListModel::extends(const std::vector<ShopRecord>& records) const
@@ -229,6 +202,41 @@ QString RecordListModel::detailOf(int row) const
 
 QString RecordListModel::subtitleOf(int row) const { return text(recordAt(row).subtitle()); }
 
+const RecordListModel::Due& RecordListModel::dueOf(std::size_t index) const
+{
+    if (const Due* kept = _dues.find(index))
+        return *kept;
+    const std::optional<RentalDue> due = rentalDue((*_records)[index]);
+    return _dues.keep(index, due ? Due{text(due->line()), due->overdue} : Due{});
+}
+
+void RecordListModel::setKeyPrefix(const QString& prefix)
+{
+    _keyPrefix = prefix;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {ControlKeyRole});
+}
+
+int RecordListModel::rowOfId(std::string_view id) const
+{
+    for (int row = 0; row < rowCount(); ++row)
+        if (recordAt(row).id() == id)
+            return row;
+    return -1;
+}
+
+void RecordListModel::setPickedId(std::optional<std::string> id)
+{
+    if (id == _pickedId)
+        return;
+    const int before = _pickedId ? rowOfId(*_pickedId) : -1;
+    _pickedId = std::move(id);
+    const int after = _pickedId ? rowOfId(*_pickedId) : -1;
+    for (const int row : {before, after})
+        if (row >= 0)
+            emit dataChanged(index(row, 0), index(row, 0), {Qt::CheckStateRole});
+}
+
 void RecordListModel::setFilter(const QString& filterText)
 {
     const QString needle = filterText.trimmed();
@@ -248,11 +256,11 @@ void RecordListModel::setFilter(const QString& filterText)
 
 void RecordListModel::startMatch(const QString& needle)
 {
-    if (!_parties)
-        _parties = std::make_shared<PartiesTexts>();
+    if (!_searchTexts)
+        _searchTexts = std::make_shared<SearchTexts>();
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     if (_records->size() <= kMatchInPlaceRecords) {
-        finishFilter(matchingRecords(*_records, *_parties, needle, *cancelled), false);
+        finishFilter(matchingRecords(*_records, *_searchTexts, needle, *cancelled), false);
         return;
     }
     _matchCancelled = cancelled;
@@ -261,8 +269,8 @@ void RecordListModel::startMatch(const QString& needle)
     _match.setFuture(promise->future());
     // The worker holds what it reads: the model may change its list, or go, meanwhile.
     QThreadPool::globalInstance()->start(
-        [promise, records = _records, parties = _parties, needle, cancelled = std::move(cancelled)] {
-            std::vector<int> rows = matchingRecords(*records, *parties, needle, *cancelled);
+        [promise, records = _records, texts = _searchTexts, needle, cancelled = std::move(cancelled)] {
+            std::vector<int> rows = matchingRecords(*records, *texts, needle, *cancelled);
             if (!cancelled->load())
                 promise->addResult(std::move(rows));
             promise->finish();
@@ -307,7 +315,15 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const
     case RecordCardDelegate::HasSubtitleRole:
         return !record.subtitle().empty();
     case ControlKeyRole:
-        return QStringLiteral("record_") + text(record.id());
+        return _keyPrefix + text(record.id());
+    case Qt::CheckStateRole:
+        if (!_pickedId)
+            return {};
+        return record.id() == *_pickedId ? Qt::Checked : Qt::Unchecked;
+    case RecordCardDelegate::DueRole:
+        return dueOf(static_cast<std::size_t>(recordIndex(index.row()))).line;
+    case RecordCardDelegate::OverdueRole:
+        return dueOf(static_cast<std::size_t>(recordIndex(index.row()))).overdue;
     case RecordCardDelegate::DetailRole:
         return _showsDetail ? detailOf(index.row()) : QString();
     case Qt::AccessibleTextRole: {
@@ -318,6 +334,9 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const
         const QString detail = _showsDetail ? detailOf(index.row()) : QString();
         if (!detail.isEmpty())
             spoken += QStringLiteral(", ") + detail;
+        const QString& due = dueOf(static_cast<std::size_t>(recordIndex(index.row()))).line;
+        if (!due.isEmpty())
+            spoken += QStringLiteral(", ") + due;
         return spoken;
     }
     case Qt::ToolTipRole:

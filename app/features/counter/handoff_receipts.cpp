@@ -1,0 +1,78 @@
+// The receipt of the last handoff: the shop's details on it, printing it and saving it as a PDF.
+
+#include "features/counter/handoff_screen.h"
+
+#include "core/panels/service_call.h"
+#include "core/session/gate_controller.h"
+#include "detail/handoff_parts.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QMenu>
+#include <QPushButton>
+#include <QStandardPaths>
+
+namespace kelbrook {
+
+using namespace handoff;
+
+QCoro::Task<void> HandoffScreen::_loadReceiptShop(ShopSession session)
+{
+    QPointer<HandoffScreen> self(this);
+    const std::shared_ptr<ShopApi> api = _container.read(shopApiProvider);
+    auto loading = runServiceCall(api->getObject(std::move(session), "/shop"));
+    CallOutcome<JsonObjectText> outcome = co_await loading;
+    if (!self || !_receipt || !outcome.value)
+        co_return; // without the shop's object the receipt goes without its name and address
+    _receipt->shop = outcome.value->value();
+}
+
+void HandoffScreen::_showReceiptMenu()
+{
+    if (!_receipt)
+        return;
+    _receiptMenu->popup(_receiptButton->mapToGlobal(QPoint(0, _receiptButton->height())));
+}
+
+void HandoffScreen::_saveReceipt()
+{
+    if (!_receipt)
+        return;
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    auto* dialog = new QFileDialog(this, tr("Save the receipt"));
+    dialog->setObjectName(QStringLiteral("receipt_save_dialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+#ifndef _WIN32
+    // Qt's own dialog, as Export CSV gets it here; on Windows both get the system's own.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+#endif
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(tr("PDF files (*.pdf)"));
+    dialog->setDefaultSuffix(QStringLiteral("pdf"));
+    dialog->setDirectory(folder);
+    dialog->selectFile(unusedReceiptName(QDir(folder), receiptFileName(*_receipt)));
+    // The receipt as it was when the dialog opened, even if another handoff follows meanwhile.
+    const HandoffReceipt receipt = *_receipt;
+    connect(dialog, &QFileDialog::fileSelected, this, [this, receipt](const QString& path) {
+        const std::optional<QString> failure = saveReceiptPdf(receipt, path);
+        _receiptNote = failure ? *failure : tr("Receipt saved: %1").arg(QDir::toNativeSeparators(path));
+        _render();
+    });
+    dialog->open();
+}
+
+void HandoffScreen::_printReceipt()
+{
+    if (!_receipt)
+        return;
+    std::optional<QString> cannot = printReceiptWithDialog(*_receipt, this);
+    if (!cannot)
+        return;
+    _receiptNote = std::move(cannot);
+    _render();
+}
+
+} // namespace kelbrook
