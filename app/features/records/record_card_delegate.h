@@ -21,8 +21,8 @@ public:
     // bool: the card is three lines high, DetailRole on the last (for models other than
     // RecordListView's; the same for every row of a list, so that its cards have one height).
     static constexpr int ShowsDetailRole = Qt::UserRole + 0x4B4;
-    static constexpr int DueRole = Qt::UserRole + 0x4B5;         // QString, "Due 18 Dec 2026", at the title's right
-    static constexpr int OverdueRole = Qt::UserRole + 0x4B6;     // bool: the due line in the error colour
+    static constexpr int DueRole = Qt::UserRole + 0x4B5;     // QString, "Due 18 Dec 2026", at the title's right
+    static constexpr int OverdueRole = Qt::UserRole + 0x4B6; // bool: the due line in the error colour
 
     static constexpr int oneLineHeight = 56;
     static constexpr int twoLineHeight = 72;

@@ -58,8 +58,8 @@ std::string_view searchTextOf(const SearchTexts& texts, std::size_t index)
 }
 
 // The indexes of the records from first to end (not included) that hold needle.
-std::vector<int> matchingPart(const SearchTexts& texts, const RecordNeedle& needle, std::size_t first,
-                              std::size_t end, const std::atomic<bool>& cancelled)
+std::vector<int> matchingPart(const SearchTexts& texts, const RecordNeedle& needle, std::size_t first, std::size_t end,
+                              const std::atomic<bool>& cancelled)
 {
     std::vector<int> rows;
     for (std::size_t i = first; i < end; ++i) {
@@ -90,9 +90,8 @@ std::vector<int> matchingRecords(const std::vector<ShopRecord>& records, SearchT
     for (std::size_t part = 1; part < parts; ++part) {
         const std::size_t first = part * size;
         const std::size_t end = std::min(records.size(), first + size);
-        later.push_back(std::async(std::launch::async, [&, first, end] {
-            return matchingPart(texts, needle, first, end, cancelled);
-        }));
+        later.push_back(std::async(std::launch::async,
+                                   [&, first, end] { return matchingPart(texts, needle, first, end, cancelled); }));
     }
     std::vector<int> rows = matchingPart(texts, needle, 0, std::min(records.size(), size), cancelled);
     for (auto& part : later) {
