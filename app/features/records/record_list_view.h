@@ -36,6 +36,8 @@ public:
     // shown while the rest was read), the rest is added below and the view keeps its place.
     void setRecords(std::shared_ptr<const std::vector<ShopRecord>> records);
     const std::vector<ShopRecord>& records() const;
+    // The records the cards show now: all of them, or those the filter keeps, in order.
+    std::vector<ShopRecord> shownRecords() const;
 
     // Shows the filter field and puts the focus in it.
     void showFilter();
