@@ -32,8 +32,16 @@ struct HandoffReceipt {
 // "Rented out", "Return started" or "Accepted back".
 QString handoffEventText(HandoffEvent event);
 
-// The receipt as a small HTML page: every text from the records escaped.
-QString receiptHtml(const HandoffReceipt& receipt);
+// The receipt as a small HTML page: every text from the records escaped. The narrow page (a roll
+// printer's) holds the same content in a smaller type, its signature lines one under the other.
+QString receiptHtml(const HandoffReceipt& receipt, bool narrow = false);
+
+// The papers a receipt is saved on as a PDF: A4 and A5 sheets, or an 80 mm roll whose page is as
+// long as the receipt.
+enum class ReceiptPaper { a4, a5, roll80 };
+
+// Pages narrower than this take the narrow layout.
+inline constexpr double narrowReceiptMm = 100;
 
 // The file name offered for a receipt: "<rental number> <yyyy-MM-dd>.pdf" on the shop's day, with
 // every character a file name cannot hold (/ \ : * ? " < > | and control characters) as "-"; the
@@ -45,11 +53,14 @@ QString receiptFileName(const HandoffReceipt& receipt);
 // receipt.
 QString unusedReceiptName(const QDir& folder, const QString& name);
 
-// Lays the receipt out on one page of the device (a PDF writer or a printer).
+// Lays the receipt out on the device's page (a PDF writer or a printer), in the narrow layout when
+// the page is narrower than narrowReceiptMm (an 80 or 58 mm roll); a receipt longer than a narrow
+// page goes on over further pages.
 void printReceipt(const HandoffReceipt& receipt, QPagedPaintDevice& device);
 
-// Writes the receipt as a one-page A4 PDF to path, replacing the file only once it is complete.
-// Gives the line to show when it could not be written, else nothing.
-std::optional<QString> saveReceiptPdf(const HandoffReceipt& receipt, const QString& path);
+// Writes the receipt as a one-page PDF on the paper (A4 unless told) to path, replacing the file
+// only once it is complete. Gives the line to show when it could not be written, else nothing.
+std::optional<QString> saveReceiptPdf(const HandoffReceipt& receipt, const QString& path,
+                                      ReceiptPaper paper = ReceiptPaper::a4);
 
 } // namespace kelbrook
