@@ -22,7 +22,8 @@ namespace {
 
 constexpr const char* dailyReportPath = "/reports/daily";
 constexpr const char* rentalsPath = "/rentals";
-constexpr int cardWidth = 180;
+// Two cards side by side in the narrow window, all five in one row in the wide one.
+constexpr int cardWidth = 168;
 
 QString text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
@@ -167,9 +168,9 @@ void DayBoard::showFigures(const Json& report)
             continue;
         auto* card = new CardButton(figure.label, _cards);
         card->setSubtitle(text(figureValue(figure.key, *value)));
-        card->setSubtitlePixelSize(22);
-        card->setCardHeight(84);
-        card->setChevron(true);
+        card->setSubtitlePixelSize(20);
+        card->setCardHeight(80);
+        card->setGeometry(16, 14);
         card->setFixedWidth(cardWidth);
         setControlKey(card, QStringLiteral("board_") + QLatin1String(figure.key));
         card->setToolTip(tr("Show the list"));

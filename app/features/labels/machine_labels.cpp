@@ -94,12 +94,10 @@ void paintLabel(QPainter& painter, const MachineLabel& label, const QRectF& box,
     QFont codeFont(QStringLiteral("DejaVu Sans"));
     codeFont.setBold(true);
     codeFont.setPointSizeF(box.height() / pixelsPerMm > 30 ? 14 : 11);
-    codeFont.setStyleStrategy(QFont::PreferNoShaping);
     const QRectF codeBox(textArea.left(), textArea.top(), textArea.width(), textArea.height() * 0.45);
     paintFitted(painter, codeBox, label.code, codeFont, Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine);
     QFont nameFont(QStringLiteral("DejaVu Sans"));
     nameFont.setPointSizeF(box.height() / pixelsPerMm > 30 ? 8.5 : 7);
-    nameFont.setStyleStrategy(QFont::PreferNoShaping);
     const QRectF nameBox(textArea.left(), codeBox.bottom() + pad / 3, textArea.width(),
                          textArea.bottom() - codeBox.bottom() - pad / 3);
     painter.setFont(nameFont);

@@ -7,6 +7,7 @@
 #include "support/ui/ui_driver.h"
 
 #include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
@@ -112,6 +113,8 @@ TEST_F(LabelSheetTest, AnA4SheetOf24LabelsScansBackToEveryMachinesText)
     const std::vector<MachineLabel> labels = machineLabels(machines(objects));
     const QString pdf = folder.filePath("sheet.pdf");
     ASSERT_EQ(saveLabelsPdf(labels, LabelPaper::a4Sheet, pdf), std::nullopt);
+    if (qEnvironmentVariableIsSet("LABELS_KEEP"))
+        QFile::copy(pdf, qEnvironmentVariable("LABELS_KEEP") + "/labels_a4.pdf");
     EXPECT_EQ(pageCount(pdf), 2);
     EXPECT_NEAR(pageMm(pdf).width(), 210, 0.4);
     EXPECT_NEAR(pageMm(pdf).height(), 297, 0.4);
@@ -128,6 +131,8 @@ TEST_F(LabelSheetTest, ALabelPrinterGetsOne50By25LabelAPageAndTheScanPageFindsWh
         machineLabels(machines({shop.list("/equipment").at(0), shop.list("/equipment").at(4)}));
     const QString pdf = folder.filePath("roll.pdf");
     ASSERT_EQ(saveLabelsPdf(labels, LabelPaper::labelPrinter, pdf), std::nullopt);
+    if (qEnvironmentVariableIsSet("LABELS_KEEP"))
+        QFile::copy(pdf, qEnvironmentVariable("LABELS_KEEP") + "/labels_50x25.pdf");
     EXPECT_EQ(pageCount(pdf), 2);
     EXPECT_NEAR(pageMm(pdf).width(), 50, 0.4);
     EXPECT_NEAR(pageMm(pdf).height(), 25, 0.4);

@@ -2,6 +2,7 @@
 
 #include "core/panels/async_panel.h"
 #include "core/panels/control_key.h"
+#include "core/panels/flow_layout.h"
 #include "core/records/record_history.h"
 #include "core/records/rental_reminder.h"
 #include "core/records/shop_list.h"
@@ -15,7 +16,6 @@
 #include <QDate>
 #include <QDesktopServices>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QUrl>
@@ -75,15 +75,15 @@ ReminderRow::ReminderRow(QString link, QString message, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(8);
-    QPushButton* remind = actionButton(QStringLiteral("whatsapp_reminder"), tr("WhatsApp reminder"), "chat", this);
+    // The buttons wrap onto a second line in a narrow window.
+    auto* row = new QWidget(this);
+    auto* flow = new FlowLayout(8, row);
+    QPushButton* remind = actionButton(QStringLiteral("whatsapp_reminder"), tr("WhatsApp reminder"), "chat", row);
     remind->setToolTip(tr("Opens WhatsApp with the reminder written out; you send it."));
-    QPushButton* copy = actionButton(QStringLiteral("whatsapp_copy"), tr("Copy message"), "content_copy", this);
-    row->addWidget(remind);
-    row->addWidget(copy);
-    row->addStretch(1);
-    column->addLayout(row);
+    QPushButton* copy = actionButton(QStringLiteral("whatsapp_copy"), tr("Copy message"), "content_copy", row);
+    flow->addWidget(remind);
+    flow->addWidget(copy);
+    column->addWidget(row);
     _status->setObjectName(QStringLiteral("whatsapp_status"));
     _status->setTextFormat(Qt::PlainText);
     _status->setWordWrap(true);
