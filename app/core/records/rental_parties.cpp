@@ -75,6 +75,8 @@ std::string RentalParties::factsLine() const { return joined({status, amounts});
 
 std::string RentalParties::handoffLine() const { return joined({number, customer, machine}); }
 
+std::string RentalParties::cardDetailLine() const { return joined({whoAndWhat(), amounts}); }
+
 std::string labelledAmounts(const Json& record)
 {
     if (!record.is_object())
@@ -122,6 +124,7 @@ namespace {
 struct FoundParties {
     std::string fullName, name, nestedMobile, machineName, machineCode;
     std::string flatName, flatMobile, topMobile, flatMachine;
+    std::string amounts; // labelled, as labelledAmounts gives them; read only when asked for
 };
 
 std::string textValue(JsonTextValue value) { return value.isString() ? trimText(value.string()) : std::string(); }
@@ -158,12 +161,22 @@ const std::string& firstNonEmpty(std::initializer_list<const std::string*> texts
     return **std::prev(texts.end());
 }
 
-} // namespace
+void appendAmount(std::string_view key, JsonTextValue value, std::string& amounts)
+{
+    if (!value.isNumber())
+        return;
+    const std::optional<std::int64_t> paise = wholeNumberOf(value.number());
+    if (!paise)
+        return;
+    if (!amounts.empty())
+        amounts.append(kSeparator);
+    amounts.append(fieldLabel(key)).append(" ").append(formatInr(*paise));
+}
 
-std::string rentalPartiesText(const RecordObject& record)
+RentalParties partiesInText(const RecordObject& record, bool withAmounts)
 {
     FoundParties found;
-    JsonTextValue(record.text()).forEachMember([&found](std::string_view key, JsonTextValue value) {
+    JsonTextValue(record.text()).forEachMember([&found, withAmounts](std::string_view key, JsonTextValue value) {
         if (key == "customer")
             readCustomer(value, found);
         else if (key == "equipment")
@@ -176,6 +189,8 @@ std::string rentalPartiesText(const RecordObject& record)
             found.topMobile = textValue(value);
         else if (key == "equipment_name")
             found.flatMachine = textValue(value);
+        else if (withAmounts && key.ends_with("_paise"))
+            appendAmount(key, value, found.amounts);
         return true;
     });
     RentalParties parties;
@@ -183,8 +198,15 @@ std::string rentalPartiesText(const RecordObject& record)
     parties.mobile = firstNonEmpty({&found.nestedMobile, &found.flatMobile, &found.topMobile});
     parties.machine = firstNonEmpty({&found.machineName, &found.flatMachine});
     parties.machineCode = found.machineCode;
-    return parties.whoAndWhat();
+    parties.amounts = std::move(found.amounts);
+    return parties;
 }
+
+} // namespace
+
+std::string rentalPartiesText(const RecordObject& record) { return partiesInText(record, false).whoAndWhat(); }
+
+std::string rentalCardDetailText(const RecordObject& record) { return partiesInText(record, true).cardDetailLine(); }
 
 bool recordMatchesText(const ShopRecord& record, std::string_view text)
 {

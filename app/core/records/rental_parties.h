@@ -27,6 +27,8 @@ struct RentalParties {
     std::string factsLine() const;
     // The number, customer and machine name joined with " · " (only those present).
     std::string handoffLine() const;
+    // A card's third line: who and what, then the labelled amounts, joined with " · ".
+    std::string cardDetailLine() const;
 };
 
 // Reads a rental; any JSON value is accepted (a value that is not an object gives empty texts).
@@ -36,6 +38,8 @@ RentalParties rentalParties(const ShopRecord& rental);
 // The customer, mobile and machine of a record as whoAndWhat() gives them, read straight from its
 // text without building JSON values.
 std::string rentalPartiesText(const RecordObject& record);
+// The card's third line of a record (cardDetailLine), read straight from its text likewise.
+std::string rentalCardDetailText(const RecordObject& record);
 
 // Whether the record holds the text (white space around it ignored, letters compared ignoring case)
 // in its number, title, subtitle, customer, mobile or machine with its code. An empty text matches

@@ -95,7 +95,8 @@ bool RecordCardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, c
     const bool cut = titleMetrics.horizontalAdvance(text.title) > width
                      || lineMetrics.horizontalAdvance(text.subtitle) > width
                      || lineMetrics.horizontalAdvance(text.detail) > width;
-    if (!cut) {
+    // A card with the third line names who, what and the amounts in its tooltip too.
+    if (!cut && text.detail.isEmpty()) {
         QToolTip::hideText();
         return true;
     }

@@ -8,7 +8,8 @@ namespace kelbrook {
 // one, the subtitle (SubtitleRole) on a second line in the muted colour, both cut with an ellipsis. A
 // card of one line is lower than one of two; a gap separates the cards. A RecordListView whose
 // records name who and what they are about (rentals) draws every card three lines high, with those
-// names (DetailRole) on the last line; a card whose text is cut shows it whole as its tooltip. The current card shows the
+// names and the labelled amounts (DetailRole) on the last line; a card whose text is cut, or that has the
+// third line, shows it whole as its tooltip. The current card shows the
 // focus ring while the window's focus moved by keyboard. RecordListView's rows, and any other model
 // that gives the two roles (the drafts on the rentals screen), are drawn with it.
 class RecordCardDelegate : public QStyledItemDelegate {

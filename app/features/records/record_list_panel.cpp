@@ -100,12 +100,12 @@ void RecordListPanel::showFirstRows(std::shared_ptr<const ShopList> rows)
     }
     delete _firstRowsContent.data();
     _firstRowsShown = std::move(rows);
-    _panel->setVisible(!_firstRowsShown);
     if (!_firstRowsShown)
         return;
+    // The panel keeps its spinner above the first rows until the whole list is in.
     QWidget* content = makeRecordListContent(_firstRowsShown);
     _firstRowsContent = content;
-    layout()->addWidget(content);
+    static_cast<QVBoxLayout*>(layout())->addWidget(content, 1);
     focusListWhenShown(_page, content);
 }
 
@@ -117,7 +117,6 @@ QWidget* RecordListPanel::makeContent(std::shared_ptr<const ShopList> list)
         QWidget* content = _firstRowsContent.data();
         _firstRowsContent = nullptr;
         _firstRowsShown = nullptr;
-        _panel->setVisible(true);
         view->setRecords(std::shared_ptr<const std::vector<ShopRecord>>(list, &list->records));
         if (view->hasFocus()) {
             // Moving into the panel takes the focus away for a moment; it comes back once shown.

@@ -19,8 +19,8 @@ class AsyncPanel;
 // During a refresh the earlier list or error stays. The list takes the focus when it first
 // appears, unless the focus is already somewhere on the page.
 //
-// While a long list is read, its first rows are shown in place of the spinner; the same view then
-// takes the whole list and keeps its place. A list that fails after its first rows were shown ends
+// While a long list is read, its first rows are shown under the spinner, which stays until the whole
+// list is in; the same view then takes the whole list and keeps its place. A list that fails after its first rows were shown ends
 // as its error, with no rows left.
 class RecordListPanel : public QWidget {
     Q_OBJECT
@@ -37,7 +37,7 @@ public:
     bool showsCards() const;
 
 private:
-    // Shows the first rows in place of the panel's spinner, or (null) the panel again.
+    // Shows the first rows under the panel's spinner, or (null) no longer.
     void showFirstRows(std::shared_ptr<const ShopList> rows);
     QWidget* makeContent(std::shared_ptr<const ShopList> list);
 

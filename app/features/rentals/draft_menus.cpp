@@ -4,10 +4,13 @@
 #include "core/panels/form_page.h"
 #include "core/records/rental_parties.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace kelbrook {
@@ -29,17 +32,64 @@ QWidget* labelled(const QString& label, QWidget* field, QWidget* parent)
     return box;
 }
 
-// The text of a record's item: its title, then (for a rental) who and what it is about.
-std::string itemText(const ShopRecord& record, bool showsParties)
+// Who and what a rental item is about: customer, mobile and machine (empty for other records).
+std::string partiesOf(const ShopRecord& record, bool showsParties)
 {
-    std::string item(record.title());
-    if (!showsParties)
-        return item;
-    const std::string parties = rentalParties(record).whoAndWhat();
-    if (!parties.empty())
-        item.append(" \u00B7 ").append(parties);
-    return item;
+    return showsParties ? rentalParties(record).whoAndWhat() : std::string();
 }
+
+// The item with its parties, as the tooltip names it: "RN-1 · Asha Rao · +91… · Drill (EQ-1)".
+QString fullItemText(const std::string& title, const std::string& parties)
+{
+    if (parties.empty())
+        return text(title);
+    return text(title) + QStringLiteral(" \u00B7 ") + text(parties);
+}
+
+// Draws a rental item of the open list on two lines: its title, and under it, quieter, who and what
+// it is about (RecordMenu::partiesRole).
+class TwoLineItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (!index.data(RecordMenu::partiesRole).toString().isEmpty())
+            size.setHeight(size.height() + option.fontMetrics.height());
+        return size;
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QString parties = index.data(RecordMenu::partiesRole).toString();
+        if (parties.isEmpty()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const QString title = item.text;
+        item.text.clear();
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+        const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget).adjusted(4, 2, -4, -2);
+        const int line = option.fontMetrics.height();
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette::ColorRole ink = selected ? QPalette::HighlightedText : QPalette::Text;
+        painter->save();
+        painter->setPen(option.palette.color(ink));
+        painter->drawText(area.adjusted(0, 0, 0, -line), Qt::AlignLeft | Qt::AlignVCenter,
+                          option.fontMetrics.elidedText(title, Qt::ElideRight, area.width()));
+        QColor quiet = option.palette.color(ink);
+        quiet.setAlphaF(0.7f);
+        painter->setPen(quiet);
+        painter->drawText(area.adjusted(0, line, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                          option.fontMetrics.elidedText(parties, Qt::ElideRight, area.width()));
+        painter->restore();
+    }
+};
 
 QComboBox* menuBox(const QString& key, const QString& label)
 {
@@ -60,35 +110,43 @@ RecordMenu::RecordMenu(const QString& key, const QString& label, std::function<v
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(labelled(label, _box, this));
+    _box->setItemDelegate(new TwoLineItemDelegate(_box));
     connect(_box, &QComboBox::activated, this, [this](int index) {
         if (index < 0 || index >= static_cast<int>(_offered.size()))
             return; // a choice of nothing
         if (_onChosen)
-            _onChosen(_offered[static_cast<std::size_t>(index)].first);
+            _onChosen(_offered[static_cast<std::size_t>(index)].id);
     });
     connect(_box, &QComboBox::currentIndexChanged, this, [this] { _showCurrentToolTip(); });
 }
 
-void RecordMenu::_showCurrentToolTip() { _box->setToolTip(_showsParties ? _box->currentText() : QString()); }
+void RecordMenu::_showCurrentToolTip()
+{
+    const int current = _box->currentIndex();
+    const bool named = _showsParties && current >= 0;
+    _box->setToolTip(named ? _box->itemData(current, Qt::ToolTipRole).toString() : QString());
+}
 
 void RecordMenu::setRecords(const std::vector<ShopRecord>& records, std::string_view selectedId)
 {
-    std::vector<std::pair<std::string, std::string>> offered;
+    std::vector<Offered> offered;
     offered.reserve(records.size());
     for (const ShopRecord& record : records)
-        offered.emplace_back(std::string(record.id()), itemText(record, _showsParties));
+        offered.push_back({std::string(record.id()), std::string(record.title()), partiesOf(record, _showsParties)});
     if (offered != _offered) {
         _offered = std::move(offered);
         const QSignalBlocker quiet(_box);
         _box->clear();
-        for (const auto& [id, item] : _offered) {
-            _box->addItem(text(item), text(id));
-            if (_showsParties)
-                _box->setItemData(_box->count() - 1, text(item), Qt::ToolTipRole);
+        for (const Offered& item : _offered) {
+            _box->addItem(text(item.title), text(item.id));
+            if (!item.parties.empty()) {
+                _box->setItemData(_box->count() - 1, text(item.parties), partiesRole);
+                _box->setItemData(_box->count() - 1, fullItemText(item.title, item.parties), Qt::ToolTipRole);
+            }
         }
     }
     for (std::size_t i = 0; i < _offered.size(); ++i) {
-        if (_offered[i].first == selectedId) {
+        if (_offered[i].id == selectedId) {
             const QSignalBlocker quiet(_box);
             _box->setCurrentIndex(static_cast<int>(i));
             break;

@@ -15,14 +15,17 @@ class QLineEdit;
 
 namespace kelbrook {
 
-// A labelled drop-down of records ("draft_customer", ...): each item shows a record's title and stands
-// for its id. Choosing an item runs onChosen with the id. A menu of rentals also shows each rental's
-// customer, mobile and machine after its title, with the whole text as the item's and the box's
-// tooltip.
+// A labelled drop-down of records ("draft_customer", ...): each item's text is the record's title and it
+// stands for its id. Choosing an item runs onChosen with the id. A menu of rentals also names each
+// rental's customer, mobile and machine: on a quieter second line of the open list (partiesRole), and
+// with the title as the item's and the box's tooltip.
 class RecordMenu : public QWidget {
     Q_OBJECT
 
 public:
+    // An item's customer, mobile and machine (QString; rentals only).
+    static constexpr int partiesRole = Qt::UserRole + 0x4C1;
+
     RecordMenu(const QString& key, const QString& label, std::function<void(std::string)> onChosen,
                QWidget* parent = nullptr);
     // Offers records (rebuilt only when they changed) with selectedId shown as chosen.
@@ -35,7 +38,11 @@ private:
     void _showCurrentToolTip();
 
     QComboBox* _box;
-    std::vector<std::pair<std::string, std::string>> _offered; // id, item text
+    struct Offered {
+        std::string id, title, parties;
+        bool operator==(const Offered&) const = default;
+    };
+    std::vector<Offered> _offered;
     bool _showsParties = false;
     std::function<void(std::string)> _onChosen;
 };

@@ -83,9 +83,11 @@ TEST(RecordListView, AListNamingCustomersOrMachinesShowsThemOnAThirdLineOfEveryC
                                  "equipment_name":"Bosch GSB 550 Impact Drill with a name long enough to be cut on a narrow card"})"));
     ListWindow w(records);
     EXPECT_EQ(control(w.window, "record_42").text(), "Veve Vuz");
+    // The second line is the record's subtitle as it is; the labelled amounts follow who and what on
+    // the third.
     EXPECT_EQ(control(w.window, "record_42").accessibleName(),
-              "Veve Vuz, ACTIVE · Deposit ₹2,500.00, Ølaf Ström · +919876543210");          // the amount named
-    EXPECT_EQ(control(w.window, "record_7").accessibleName(), "Makita Saw, RENTED · Pune"); // no amount: as it was
+              "Veve Vuz, ACTIVE · ₹2,500.00, Ølaf Ström · +919876543210 · Deposit ₹2,500.00");
+    EXPECT_EQ(control(w.window, "record_7").accessibleName(), "Makita Saw, RENTED · Pune");
     EXPECT_EQ(control(w.window, "record_r-17").accessibleName(), "RN-0017");
     EXPECT_EQ(control(w.window, "record_r-18").accessibleName(),
               "RN-0018, Asha Rao · +919800000001 · Bosch GSB 550 Impact Drill with a name long enough to be cut on a "
@@ -108,8 +110,43 @@ TEST(RecordListView, AListNamingCustomersOrMachinesShowsThemOnAThirdLineOfEveryC
         return QToolTip::isVisible() ? QToolTip::text() : QString();
     };
     EXPECT_EQ(tooltipAt("record_r-17"), "");
+    EXPECT_EQ(tooltipAt("record_42"), "Veve Vuz\nACTIVE · ₹2,500.00\nØlaf Ström · +919876543210 · Deposit ₹2,500.00");
     EXPECT_EQ(tooltipAt("record_r-18"), "RN-0018\nAsha Rao · +919800000001 · Bosch GSB 550 Impact Drill with a name "
                                         "long enough to be cut on a narrow card");
+}
+
+// The lists whose cards have the third line (rentals, bookings, payments, maintenance orders): the
+// second line is the record's subtitle, word for word, and the amounts are named on the third.
+TEST(RecordListView, TheSecondLineIsTheSubtitleAndTheThirdNamesWhoWhatAndTheAmounts)
+{
+    struct Shape {
+        const char* json;
+        const char* second;
+        const char* third;
+    };
+    const Shape shapes[] = {
+        {R"({"id":1,"number":"RN-1","status":"READY_FOR_RENT","daily_rate_paise":25000,"deposit_paise":300000,
+             "equipment":{"name":"Drill","code":"EQ-1"}})",
+         "READY_FOR_RENT · ₹250.00 · ₹3,000.00", "Drill (EQ-1) · Daily Rate ₹250.00 · Deposit ₹3,000.00"},
+        {R"({"id":2,"number":"BK-2","status":"CONFIRMED","mobile":"+917048608159","advance_paise":50000,
+             "customer_name":"Asha Rao"})",
+         "CONFIRMED · +917048608159 · ₹500.00", "Asha Rao · +917048608159 · Advance ₹500.00"},
+        {R"({"id":3,"number":"PY-3","status":"RECEIVED","amount_paise":2500000,"customer":{"full_name":"Ravi"}})",
+         "RECEIVED · ₹25,000.00", "Ravi · Amount ₹25,000.00"},
+        {R"({"id":4,"number":"MO-4","status":"OPEN","equipment_name":"Saw"})", "OPEN", "Saw"},
+    };
+    std::vector<ShopRecord> records;
+    for (const Shape& shape : shapes)
+        records.push_back(record(shape.json));
+    ListWindow w(records);
+    for (std::size_t i = 0; i < std::size(shapes); ++i) {
+        SCOPED_TRACE(shapes[i].json);
+        const QString key = QStringLiteral("record_%1").arg(i + 1);
+        const QModelIndex index = control(w.window, key.toUtf8().constData()).index();
+        EXPECT_EQ(index.data(RecordCardDelegate::SubtitleRole).toString(), QString::fromUtf8(shapes[i].second));
+        EXPECT_EQ(index.data(RecordCardDelegate::SubtitleRole).toString().toStdString(), records[i].subtitle());
+        EXPECT_EQ(index.data(RecordCardDelegate::DetailRole).toString(), QString::fromUtf8(shapes[i].third));
+    }
 }
 
 TEST(RecordListView, TheDetailsSheetShowsEveryLineInsideTheWindowAndGivesTheFocusBack)

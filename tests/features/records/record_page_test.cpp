@@ -156,7 +156,7 @@ std::string longRentals(int count, const std::string& ending = "]}")
     return text + ending;
 }
 
-TEST(RecordPageFirstRows, FirstRowsStandInForTheSpinnerAndEndAsTheListOrItsError)
+TEST(RecordPageFirstRows, FirstRowsShowUnderTheSpinnerAndEndAsTheListOrItsError)
 {
     // The service answers once the test lets it: until then the list is being read.
     std::promise<void> release;
@@ -187,6 +187,7 @@ TEST(RecordPageFirstRows, FirstRowsStandInForTheSpinnerAndEndAsTheListOrItsError
     QPointer<RecordListView> view = rentals.findChild<RecordListView*>();
     ASSERT_TRUE(view);
     EXPECT_EQ(view->model()->rowCount(), static_cast<int>(firstObjectsCount));
+    EXPECT_TRUE(control(rentals, "loading").exists()); // the spinner stays until the whole list is in
     ASSERT_TRUE(test::waitUntil([&] { return view->hasFocus(); }));
     view->setCurrentIndex(view->model()->index(5, 0));
 
@@ -195,6 +196,7 @@ TEST(RecordPageFirstRows, FirstRowsStandInForTheSpinnerAndEndAsTheListOrItsError
     ASSERT_TRUE(test::waitUntil([&] { return view && view->model()->rowCount() == 400; }));
     EXPECT_EQ(rentals.findChildren<RecordListView*>().size(), 1);
     EXPECT_EQ(view->currentIndex().row(), 5);
+    EXPECT_FALSE(control(rentals, "loading").exists());
     EXPECT_TRUE(test::waitUntil([&] { return view->hasFocus(); }));
 
     // A list refused after its first rows: its error, and no card left.

@@ -6,6 +6,7 @@
 #include "core/sync/store_providers.h"
 #include "features/records/record_card_delegate.h"
 #include "features/records/record_list_view.h"
+#include "features/rentals/draft_menus.h"
 #include "features/rentals/draft_payment_form.h"
 #include "features/rentals/draft_rental_form.h"
 #include "features/rentals/draft_return_form.h"
@@ -114,11 +115,15 @@ TEST_F(RentalsOffline, EachFormSavesADraftFromTheSavedListsAndItShowsFirstAsUnsy
          "Suresh Joshi · Bosch GSB 550 Impact Drill"},
         {"draft_return",
          [](QWidget& page) {
-             // A rental is offered with its customer, mobile and machine; the box names it in full.
-             const QString rental =
-                 "RN-PN-1001 · Suresh Joshi · +917129135379 · Bosch GSB 550 Impact Drill (EQ-PN-0001)";
-             EXPECT_EQ(control(page, "draft_rental_id").text(), rental);
-             EXPECT_EQ(control(page, "draft_rental_id").widget()->toolTip(), rental);
+             // A rental's item is its title; its customer, mobile and machine are a second line of the
+             // open list, and the box's tooltip names it in full.
+             auto* rentals = static_cast<QComboBox*>(control(page, "draft_rental_id").widget());
+             EXPECT_EQ(control(page, "draft_rental_id").text(), "RN-PN-1001");
+             EXPECT_EQ(rentals->itemText(0), "RN-PN-1001");
+             EXPECT_EQ(rentals->itemData(0, RecordMenu::partiesRole).toString(),
+                       "Suresh Joshi · +917129135379 · Bosch GSB 550 Impact Drill (EQ-PN-0001)");
+             EXPECT_EQ(rentals->toolTip(),
+                       "RN-PN-1001 · Suresh Joshi · +917129135379 · Bosch GSB 550 Impact Drill (EQ-PN-0001)");
              EXPECT_EQ(control(page, "draft_condition").text(), "GOOD");
              auto* box = static_cast<QComboBox*>(control(page, "draft_condition").widget());
              box->setCurrentIndex(box->findText("DAMAGED"));
@@ -555,7 +560,8 @@ TEST(RentalsList, TheFirstRowsOfALongListShowUntilTheWholeListTakesTheirView)
     // What the reading hands over once it has read the first rows.
     container->notifier(listFirstRowsProvider).show("/rentals", firstRows);
     ASSERT_TRUE(test::waitUntil([&] { return control(w.navigator, "record_r0").exists(); }));
-    EXPECT_FALSE(control(w.navigator, "loading").exists());
+    // The spinner stays until the whole list is in.
+    EXPECT_TRUE(control(w.navigator, "loading").exists());
     QPointer<RecordListView> view = w.navigator.findChild<RecordListView*>();
     ASSERT_TRUE(view);
     EXPECT_EQ(view->model()->rowCount(), static_cast<int>(firstObjectsCount));
@@ -567,6 +573,7 @@ TEST(RentalsList, TheFirstRowsOfALongListShowUntilTheWholeListTakesTheirView)
     release.set_value();
     ASSERT_TRUE(test::waitUntil([&] { return view && view->model()->rowCount() == 400; }));
     EXPECT_EQ(w.navigator.findChildren<RecordListView*>().size(), 1);
+    EXPECT_FALSE(control(w.navigator, "loading").exists());
     EXPECT_TRUE(draftRental->hasFocus());
 }
 

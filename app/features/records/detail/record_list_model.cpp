@@ -66,7 +66,6 @@ void RecordListModel::setRecords(std::shared_ptr<const std::vector<ShopRecord>> 
     _rows.clear();
     _all = true;
     _details.clear();
-    _subtitles.clear();
     const std::size_t deciding = std::min(_records->size(), recordsDecidingDetail);
     _showsDetail = std::any_of(_records->begin(), _records->begin() + static_cast<std::ptrdiff_t>(deciding),
                                namesCustomerOrMachine);
@@ -113,24 +112,11 @@ QString RecordListModel::detailOf(int row) const
     const auto index = static_cast<std::size_t>(recordIndex(row));
     auto found = _details.find(index);
     if (found == _details.end())
-        found = _details.emplace(index, text(rentalPartiesText((*_records)[index].raw()))).first;
+        found = _details.emplace(index, text(rentalCardDetailText((*_records)[index].raw()))).first;
     return found->second;
 }
 
-QString RecordListModel::subtitleOf(int row) const
-{
-    const ShopRecord& record = recordAt(row);
-    if (!_showsDetail)
-        return text(record.subtitle());
-    const auto index = static_cast<std::size_t>(recordIndex(row));
-    auto found = _subtitles.find(index);
-    if (found == _subtitles.end()) {
-        const RentalParties parties = rentalParties(record);
-        const QString line = parties.amounts.empty() ? text(record.subtitle()) : text(parties.factsLine());
-        found = _subtitles.emplace(index, line).first;
-    }
-    return found->second;
-}
+QString RecordListModel::subtitleOf(int row) const { return text(recordAt(row).subtitle()); }
 
 void RecordListModel::setFilter(const QString& filterText)
 {
@@ -207,7 +193,7 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const
     case RecordCardDelegate::SubtitleRole:
         return subtitleOf(index.row());
     case RecordCardDelegate::HasSubtitleRole:
-        return !record.subtitle().empty() || !subtitleOf(index.row()).isEmpty();
+        return !record.subtitle().empty();
     case ControlKeyRole:
         return QStringLiteral("record_") + text(record.id());
     case RecordCardDelegate::DetailRole:

@@ -40,11 +40,10 @@ public:
     // list, by whether its first records name a customer or a machine (rentals do; customers and
     // machines themselves do not), so that the cards of one list are all the same height.
     bool showsDetail() const { return _showsDetail; }
-    // The third line of the row (rentalPartiesText), worked out when first asked (for a row shown).
+    // The third line of the row: the customer, mobile and machine, then the amounts with their labels
+    // ("Rent ₹750.00 · Deposit ₹3,000.00"; rentalCardDetailText), worked out when first asked.
     QString detailOf(int row) const;
-    // The second line of the row: in a list with the third line, the status and the amounts with
-    // their labels ("ACTIVE · Rent ₹750.00 · Deposit ₹3,000.00") when the record holds amounts,
-    // else the record's subtitle; worked out when first asked.
+    // The second line of the row: the record's subtitle, as it is.
     QString subtitleOf(int row) const;
 
     // Narrows the rows to the records that contain text (trimmed; empty shows every record).
@@ -74,8 +73,7 @@ private:
     std::shared_ptr<const std::vector<ShopRecord>> _records;
     std::vector<int> _rows; // record indexes shown when _all is false
     bool _showsDetail = false;
-    mutable std::unordered_map<std::size_t, QString> _details;   // by record index, once shown
-    mutable std::unordered_map<std::size_t, QString> _subtitles; // likewise, for the second line
+    mutable std::unordered_map<std::size_t, QString> _details; // by record index, once shown
     bool _all = true;
     QString _filter;
 
