@@ -74,6 +74,19 @@ std::string dateOf(const ShopRecord& rental)
     return {};
 }
 
+// Whether a rental's compact text may name the subject: it holds the subject's id or its fallback
+// as written, or an escape (which could spell either otherwise). Most rentals of a long list are
+// passed over on this alone, without being read.
+bool mayName(std::string_view text, const Subject& subject)
+{
+    if (text.find('\\') != std::string_view::npos)
+        return true;
+    const auto holds = [&](const std::string& part) {
+        return !part.empty() && text.find(part) != std::string_view::npos;
+    };
+    return holds(subject.id) || holds(subject.fallback);
+}
+
 } // namespace
 
 RecordKind recordKind(const Json& record)
@@ -108,6 +121,8 @@ std::vector<ShopRecord> rentalHistory(const Json& subjectRecord, const std::vect
     };
     std::vector<Dated> found;
     for (auto it = rentals.rbegin(); it != rentals.rend(); ++it) {
+        if (!mayName(it->raw().text(), subject))
+            continue;
         const Json rental = it->raw().value();
         if (recordKind(rental) == RecordKind::rental && belongs(rental, subject))
             found.push_back({dateOf(*it), *it});

@@ -20,7 +20,8 @@ RecordKind recordKind(const Json& record);
 // first). A rental belongs to a customer whose "id" its nested "customer" "id" (or "customer_id")
 // names, or, when the rental names no customer id, whose mobile it carries; to a machine whose "id"
 // its nested "equipment" "id" (or "equipment_id") names, or, without one, whose "code" it carries.
-// Nothing for a subject that is neither, or has neither an id nor the fallback.
+// Nothing for a subject that is neither, or has neither an id nor the fallback. A rental whose text
+// holds neither the id nor the fallback (nor an escape) is passed over unread.
 std::vector<ShopRecord> rentalHistory(const Json& subject, const std::vector<ShopRecord>& rentals);
 
 } // namespace kelbrook

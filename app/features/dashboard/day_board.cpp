@@ -103,8 +103,7 @@ DayBoard::DayBoard(ProviderContainer& container, QWidget* parent)
     column->addWidget(boardHeading(tr("Due today"), this));
     _dueToday = new AsyncPanel<ShopList>(
         AsyncValue<ShopList>::loading(), [this] { _container.invalidate(listProvider(rentalsPath)); },
-        [this](const ShopList& list) { return dueRentals(list).empty(); },
-        [this](const ShopList& list) { return dueTodayView(list); }, this);
+        [this](const ShopList&) { return _due.empty(); }, [this](const ShopList&) { return dueTodayView(); }, this);
     column->addWidget(_dueToday);
     _scope.renderNow();
 }
@@ -121,32 +120,44 @@ void DayBoard::render()
     const std::string day = reportDay(*data);
     showFigures(*data);
     AsyncValue<ShopList> rentals = _scope.watch(listProvider(rentalsPath));
-    if (day == _day) {
+    const bool newDay = day != _day;
+    _day = day;
+    // The rentals are gone through once per list and day, not once for the panel's question and again
+    // for its content.
+    std::shared_ptr<const ShopList> list = rentals.sharedValue();
+    if (list && (newDay || list != _dueOf)) {
+        _due = dueRentals(*list);
+        _dueOf = std::move(list);
+    }
+    if (!newDay) {
         _dueToday->setValue(std::move(rentals));
         return;
     }
     // Another day: the same list keeps other rentals.
-    _day = day;
     _dueToday->setFields(
         std::move(rentals), [this] { _container.invalidate(listProvider(rentalsPath)); },
-        [this](const ShopList& list) { return dueRentals(list).empty(); },
-        [this](const ShopList& list) { return dueTodayView(list); });
+        [this](const ShopList&) { return _due.empty(); }, [this](const ShopList&) { return dueTodayView(); });
 }
 
 std::vector<ShopRecord> DayBoard::dueRentals(const ShopList& list) const
 {
     std::vector<ShopRecord> due;
-    for (const ShopRecord& r : list.records)
+    for (const ShopRecord& r : list.records) {
+        // Only a rental whose text holds the day (or an escape, which could spell it) is read.
+        const std::string_view text = r.raw().text();
+        if (text.find(_day) == std::string_view::npos && text.find('\\') == std::string_view::npos)
+            continue;
         if (isDueOn(r.raw().value(), _day))
             due.push_back(r);
+    }
     return due;
 }
 
-QWidget* DayBoard::dueTodayView(const ShopList& list) const
+QWidget* DayBoard::dueTodayView() const
 {
     auto* view = new RentalRowsView(QStringLiteral("due_today_"));
     setControlKey(view, QStringLiteral("board_due_today"), tr("Due today"));
-    view->setRentals(dueRentals(list));
+    view->setRentals(_due);
     return view;
 }
 

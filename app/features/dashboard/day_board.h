@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,12 +52,14 @@ private:
     void showFigures(const Json& report);
     void openFigure(const BoardFigure& figure);
     std::vector<ShopRecord> dueRentals(const ShopList& list) const;
-    QWidget* dueTodayView(const ShopList& list) const;
+    QWidget* dueTodayView() const;
 
     ProviderContainer& _container;
     QWidget* _cards;
     std::string _day;
     Json _shownFigures;
+    std::shared_ptr<const ShopList> _dueOf; // the list _due was found in, on _day
+    std::vector<ShopRecord> _due;
     AsyncPanel<ShopList>* _dueToday;
     WatchScope _scope;
 };

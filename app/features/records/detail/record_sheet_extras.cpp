@@ -125,12 +125,12 @@ RentalHistorySection::RentalHistorySection(ProviderContainer& container, Json su
     column->addWidget(sectionHeading(tr("Rentals"), this));
     _panel = new AsyncPanel<ShopList>(
         AsyncValue<ShopList>::loading(), [this] { _scope.container().invalidate(listProvider(rentalsPath)); },
-        [this](const ShopList& list) { return rentalHistory(_subject, list.records).empty(); },
-        [this](const ShopList& list) {
+        [this](const ShopList&) { return _history.empty(); },
+        [this](const ShopList&) {
             auto* view = new RentalRowsView(QStringLiteral("history_"));
             view->setObjectName(QStringLiteral("history"));
             view->setAccessibleName(tr("Rentals"));
-            view->setRentals(rentalHistory(_subject, list.records));
+            view->setRentals(_history);
             return static_cast<QWidget*>(view);
         },
         this);
@@ -138,7 +138,17 @@ RentalHistorySection::RentalHistorySection(ProviderContainer& container, Json su
     _scope.renderNow();
 }
 
-void RentalHistorySection::render() { _panel->setValue(_scope.watch(listProvider(rentalsPath))); }
+void RentalHistorySection::render()
+{
+    AsyncValue<ShopList> rentals = _scope.watch(listProvider(rentalsPath));
+    // The rentals are gone through once per list, not once for the panel's question and again for
+    // its content.
+    if (std::shared_ptr<const ShopList> list = rentals.sharedValue(); list && list != _historyOf) {
+        _history = rentalHistory(_subject, list->records);
+        _historyOf = std::move(list);
+    }
+    _panel->setValue(std::move(rentals));
+}
 
 QWidget* recordSheetExtras(const ShopRecord& record, ProviderContainer* container, QWidget* parent)
 {

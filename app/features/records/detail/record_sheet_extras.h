@@ -6,7 +6,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -54,6 +56,8 @@ private:
     void render();
 
     Json _subject;
+    std::shared_ptr<const ShopList> _historyOf; // the list _history was found in
+    std::vector<ShopRecord> _history;
     AsyncPanel<ShopList>* _panel;
     WatchScope _scope;
 };
