@@ -3,6 +3,7 @@
 #include "core/panels/click_on_enter.h"
 #include "core/panels/focus_ring.h"
 #include "core/panels/page_navigator.h"
+#include "core/panels/text_label.h"
 #include "core/session/gate_controller.h"
 #include "core/theme/app_theme.h"
 
@@ -111,7 +112,7 @@ void KelbrookApp::applyTheme(bool dark)
     // Fade: the old look lies over the new one and fades out.
     if (!first && isVisible() && width() > 0 && height() > 0) {
         delete _fade;
-        auto* cover = new QLabel(this);
+        auto* cover = new TextLabel(this);
         cover->setPixmap(grab());
         cover->setGeometry(rect());
         auto* effect = new QGraphicsOpacityEffect(cover);

@@ -2,6 +2,7 @@
 
 #include "core/panels/control_key.h"
 #include "core/panels/flow_layout.h"
+#include "core/panels/text_label.h"
 #include "core/theme/app_theme.h"
 
 #include <QLabel>
@@ -13,7 +14,7 @@ namespace {
 
 QLabel* noteLabel(const QString& key, const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new TextLabel(text, parent);
     if (!key.isEmpty())
         setControlKey(label, key, text);
     label->setProperty(AppTheme::kKind, QStringLiteral("subtitle"));

@@ -1,6 +1,7 @@
 #include "core/panels/card_button.h"
 
 #include "core/panels/focus_ring.h"
+#include "core/panels/text_label.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/color_blend.h"
 #include "core/theme/material_icons.h"
@@ -231,7 +232,7 @@ void CardButton::updateToolTip()
     for (const QString& line : {card.subtitle, card.detail})
         if (!line.isEmpty())
             tip += QLatin1Char('\n') + line;
-    setToolTip(tip);
+    setToolTip(plainToolTip(tip));
 }
 
 void CardButton::resizeEvent(QResizeEvent* event)

@@ -4,7 +4,7 @@
 
 namespace kelbrook {
 
-EmptyLine::EmptyLine(QWidget* parent) : QLabel(tr("Nothing here yet."), parent)
+EmptyLine::EmptyLine(QWidget* parent) : TextLabel(tr("Nothing here yet."), parent)
 {
     setControlKey(this, QStringLiteral("empty_state"), text());
     setWordWrap(true);

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QLabel>
+#include "core/panels/text_label.h"
 
 namespace kelbrook {
 
 // The line "Nothing here yet." in the plain text style ("empty_state"), for lists built by hand.
-class EmptyLine : public QLabel {
+class EmptyLine : public TextLabel {
     Q_OBJECT
 
 public:

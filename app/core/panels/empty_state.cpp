@@ -4,7 +4,7 @@
 
 namespace kelbrook {
 
-EmptyState::EmptyState(const QString& message, QWidget* parent) : QLabel(parent)
+EmptyState::EmptyState(const QString& message, QWidget* parent) : TextLabel(parent)
 {
     setControlKey(this, QStringLiteral("empty_state"));
     setAlignment(Qt::AlignCenter);

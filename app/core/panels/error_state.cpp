@@ -1,6 +1,7 @@
 #include "core/panels/error_state.h"
 
 #include "core/panels/control_key.h"
+#include "core/panels/text_label.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -9,7 +10,7 @@
 namespace kelbrook {
 
 ErrorState::ErrorState(const QString& message, std::function<void()> onRetry, QWidget* parent)
-    : QWidget(parent), _message(new QLabel(this)), _retry(new QPushButton(tr("Retry"), this)),
+    : QWidget(parent), _message(new TextLabel(this)), _retry(new QPushButton(tr("Retry"), this)),
       _onRetry(std::move(onRetry))
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);

@@ -1,6 +1,7 @@
 #include "core/panels/form_page.h"
 
 #include "core/panels/control_key.h"
+#include "core/panels/text_label.h"
 #include "core/theme/app_theme.h"
 
 #include <QHBoxLayout>
@@ -13,7 +14,7 @@ namespace kelbrook {
 
 QLabel* fieldCaption(const QString& text, QWidget* field, QWidget* parent)
 {
-    auto* caption = new QLabel(text, parent);
+    auto* caption = new TextLabel(text, parent);
     caption->setProperty(AppTheme::kKind, QStringLiteral("caption"));
     caption->setBuddy(field);
     return caption;
@@ -71,10 +72,9 @@ void FormPage::addInput(QWidget* input) { _inputs.push_back(input); }
 
 QLabel* FormPage::makeErrorLine(const QString& key, bool reserveRoom, QWidget* parent)
 {
-    _error = new QLabel(parent ? parent : _column);
+    _error = new TextLabel(parent ? parent : _column);
     _error->setObjectName(key);
     _error->setProperty(AppTheme::kKind, QStringLiteral("error"));
-    _error->setTextFormat(Qt::PlainText);
     _error->setWordWrap(true);
     if (reserveRoom) {
         QSizePolicy keepRoom = _error->sizePolicy();

@@ -1,5 +1,6 @@
 #include "core/panels/page_frame.h"
 
+#include "core/panels/text_label.h"
 #include "core/theme/app_theme.h"
 
 #include <QLabel>
@@ -9,7 +10,7 @@
 namespace kelbrook {
 
 PageFrame::PageFrame(const QString& title, QWidget* child, QWidget* parent)
-    : QWidget(parent), _title(new QLabel(this)), _layout(new QVBoxLayout(this))
+    : QWidget(parent), _title(new TextLabel(this)), _layout(new QVBoxLayout(this))
 {
     _title->setProperty(AppTheme::kKind, QStringLiteral("headline"));
     _title->setWordWrap(true);

@@ -1,5 +1,6 @@
 #include "core/panels/page_navigator.h"
 
+#include "core/panels/text_label.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/material_icons.h"
 
@@ -87,7 +88,7 @@ void PageNavigator::push(QWidget* page, const QString& title)
     back->setToolTip(tr("Back"));
     back->setAccessibleName(tr("Back"));
     back->setFocusPolicy(Qt::StrongFocus);
-    auto* label = new QLabel(title);
+    auto* label = new TextLabel(title);
     label->setObjectName(QStringLiteral("page_title"));
     label->setProperty(AppTheme::kKind, QStringLiteral("title"));
     row->addWidget(back);

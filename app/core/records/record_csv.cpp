@@ -4,6 +4,7 @@
 #include "core/records/shop_record.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -15,7 +16,10 @@ namespace kelbrook {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::string_view kFullwidthEquals = "\xEF\xBC\x9D"; // U+FF1D
+// The fullwidth forms of "=", "+", "-" and "@" (U+FF1D, U+FF0B, U+FF0D, U+FF20), which spreadsheets
+// read as the formula characters they stand for.
+constexpr std::array<std::string_view, 4> kFullwidthFormulaStarts{"\xEF\xBC\x9D", "\xEF\xBC\x8B", "\xEF\xBC\x8D",
+                                                                  "\xEF\xBC\xA0"};
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kPaiseSuffix = "_paise";
 
@@ -111,8 +115,10 @@ std::string_view withoutLeadingPadding(std::string_view text)
 bool startsLikeFormula(std::string_view text)
 {
     const std::string_view rest = withoutLeadingPadding(text);
-    if (rest.starts_with(kFullwidthEquals))
-        return true;
+    for (const std::string_view start : kFullwidthFormulaStarts) {
+        if (rest.starts_with(start))
+            return true;
+    }
     if (rest.empty() || std::string_view("=+-@\t\r").find(rest.front()) == std::string_view::npos)
         return false;
     return !isPlainNumber(rest);

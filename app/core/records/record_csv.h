@@ -31,8 +31,9 @@ std::vector<RecordColumn> recordColumns(const std::vector<Json>& rows);
 //   paise too, every digit kept; any other text stays as it is;
 // - a cell that holds a comma, a double quote, CR or LF is put in double quotes, its quotes doubled;
 // - a text cell (or header) that a spreadsheet would run as a formula gets a "'" in front: one that
-//   begins, after any spaces and byte-order marks, with "=", "+", "-", "@", a tab, CR or a fullwidth
-//   "＝". A plain signed number ("-5", "+918813008892", "-2.5") is kept as it is.
+//   begins, after any spaces and byte-order marks, with "=", "+", "-", "@", a tab, CR or one of the
+//   fullwidth "＝", "＋", "－", "＠". A plain signed number ("-5", "+918813008892", "-2.5") is kept as
+//   it is; one with a fullwidth sign is not plain.
 // Without any key in any row the text is the byte-order mark alone.
 std::string recordsCsv(const std::vector<Json>& rows);
 

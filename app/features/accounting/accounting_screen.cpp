@@ -2,6 +2,7 @@
 
 #include "core/panels/async_panel.h"
 #include "core/panels/page_frame.h"
+#include "core/panels/text_label.h"
 #include "core/sync/list_providers.h"
 #include "core/theme/app_theme.h"
 #include "features/reports/export_csv.h"
@@ -40,7 +41,7 @@ constexpr std::array<LedgerFigure, 8> kLedgerFigures = {{
 
 QLabel* textLine(const QString& text, const char* kind, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new TextLabel(text, parent);
     if (kind)
         label->setProperty(AppTheme::kKind, QString::fromUtf8(kind));
     label->setWordWrap(true);
@@ -113,7 +114,7 @@ QWidget* AccountingScreen::_entries(const ShopList& entries)
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    layout->addWidget(new ExportCsvBar(rawOf(entries.records), tr("Ledger entries") + QStringLiteral(".csv"), content));
+    layout->addWidget(new ExportCsvBar(rawOf(entries.records), tr("Ledger entries"), content));
     layout->addWidget(recordRows(entries.records), 1);
     content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     return content;

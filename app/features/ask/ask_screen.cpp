@@ -5,6 +5,7 @@
 #include "core/panels/control_key.h"
 #include "core/panels/empty_line.h"
 #include "core/panels/page_frame.h"
+#include "core/panels/text_label.h"
 #include "core/session/gate_controller.h"
 #include "core/text/utf8_text.h"
 #include "core/theme/app_theme.h"
@@ -28,7 +29,7 @@ constexpr std::array<const char*, 3> kTools = {"equipment.search", "customers.se
 
 QLabel* captionFor(const QString& text, QWidget* buddy)
 {
-    auto* label = new QLabel(text);
+    auto* label = new TextLabel(text);
     label->setProperty(AppTheme::kKind, QStringLiteral("caption"));
     label->setBuddy(buddy);
     return label;
@@ -62,12 +63,12 @@ QWidget* rowCard(const ShopRecord& record)
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(16, 10, 16, 10);
     layout->setSpacing(2);
-    auto* titleLabel = new QLabel(title, card);
+    auto* titleLabel = new TextLabel(title, card);
     titleLabel->setObjectName(QStringLiteral("ask_row_title"));
     titleLabel->setWordWrap(true);
     layout->addWidget(titleLabel);
     if (!subtitle.isEmpty()) {
-        auto* subtitleLabel = new QLabel(subtitle, card);
+        auto* subtitleLabel = new TextLabel(subtitle, card);
         subtitleLabel->setObjectName(QStringLiteral("ask_row_subtitle"));
         subtitleLabel->setProperty(AppTheme::kKind, QStringLiteral("subtitle"));
         subtitleLabel->setWordWrap(true);
@@ -148,7 +149,7 @@ void AskScreen::_render()
         delete item;
     }
     if (_error) {
-        auto* line = new QLabel(*_error, _outcome);
+        auto* line = new TextLabel(*_error, _outcome);
         setControlKey(line, QStringLiteral("error_message"), *_error);
         line->setProperty(AppTheme::kKind, QStringLiteral("error"));
         line->setWordWrap(true);

@@ -2,6 +2,7 @@
 
 #include "core/panels/card_button.h"
 #include "core/panels/control_key.h"
+#include "core/panels/text_label.h"
 #include "core/session/gate_controller.h"
 #include "core/theme/app_theme.h"
 #include "features/auth/sign_out.h"
@@ -34,7 +35,7 @@ ChooseShopScreen::ChooseShopScreen(ProviderContainer& container, ShopLogin login
     titleBar->setFixedHeight(64);
     auto* titleLayout = new QHBoxLayout(titleBar);
     titleLayout->setContentsMargins(24, 0, 24, 0);
-    auto* title = new QLabel(tr("Choose a shop"), titleBar);
+    auto* title = new TextLabel(tr("Choose a shop"), titleBar);
     title->setObjectName(QStringLiteral("choose_shop_title"));
     title->setProperty(AppTheme::kKind, QStringLiteral("title"));
     title->setMaximumWidth(columnWidth);
@@ -61,7 +62,7 @@ ChooseShopScreen::ChooseShopScreen(ProviderContainer& container, ShopLogin login
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
 
-    auto* line = new QLabel(tr("This account belongs to more than one shop."), column);
+    auto* line = new TextLabel(tr("This account belongs to more than one shop."), column);
     line->setProperty(AppTheme::kKind, QStringLiteral("subtitle"));
     line->setWordWrap(true);
     layout->addWidget(line);

@@ -3,6 +3,7 @@
 #include "core/panels/control_key.h"
 #include "core/panels/form_page.h"
 #include "core/panels/service_call.h"
+#include "core/panels/text_label.h"
 #include "core/session/gate_controller.h"
 #include "core/text/utf8_text.h"
 #include "core/theme/app_theme.h"
@@ -25,13 +26,13 @@ LoginScreen::LoginScreen(ProviderContainer& container, QWidget* parent) : QWidge
     QWidget* column = _form->column();
     QVBoxLayout* layout = _form->columnLayout();
 
-    auto* heading = new QLabel(tr("Kelbrook Rental"), column);
+    auto* heading = new TextLabel(tr("Kelbrook Rental"), column);
     heading->setProperty(AppTheme::kKind, QStringLiteral("headline"));
     QFont headingFont = heading->font();
     headingFont.setPixelSize(28);
     headingFont.setWeight(QFont::DemiBold);
     heading->setFont(headingFont);
-    auto* line = new QLabel(tr("Rent equipment from the shop counter."), column);
+    auto* line = new TextLabel(tr("Rent equipment from the shop counter."), column);
     line->setProperty(AppTheme::kKind, QStringLiteral("subtitle"));
     line->setWordWrap(true);
     layout->addWidget(heading);

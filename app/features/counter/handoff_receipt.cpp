@@ -1,6 +1,7 @@
 #include "features/counter/handoff_receipt.h"
 
 #include "core/records/rental_parties.h"
+#include "core/text/file_name.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
@@ -150,17 +151,12 @@ QString receiptHtml(const HandoffReceipt& receipt, bool narrow)
 QString receiptFileName(const HandoffReceipt& receipt)
 {
     const RentalParties parties = rentalParties(receipt.rental);
-    QString name = qs(parties.number);
-    if (name.isEmpty() && receipt.rental.is_object() && receipt.rental.contains("id"))
-        name = qs(plainText(receipt.rental["id"]));
-    if (name.trimmed().isEmpty())
-        name = tr("Receipt");
-    for (QChar& c : name) {
-        if (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c))
-            c = QLatin1Char('-');
-    }
-    return name.trimmed() + QLatin1Char(' ') + shopTime(receipt).toString(QStringLiteral("yyyy-MM-dd"))
-           + QStringLiteral(".pdf");
+    std::string name = parties.number;
+    if (name.empty() && receipt.rental.is_object() && receipt.rental.contains("id"))
+        name = plainText(receipt.rental["id"]);
+    const QString tail =
+        QLatin1Char(' ') + shopTime(receipt).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".pdf");
+    return qs(fileNameFromText(name, tail.toStdString(), tr("Receipt").toStdString()));
 }
 
 QString unusedReceiptName(const QDir& folder, const QString& name)

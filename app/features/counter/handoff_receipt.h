@@ -43,8 +43,8 @@ enum class ReceiptPaper { a4, a5, roll80 };
 // Pages narrower than this take the narrow layout.
 inline constexpr double narrowReceiptMm = 100;
 
-// The file name offered for a receipt: "<rental number> <yyyy-MM-dd>.pdf" on the shop's day, with
-// every character a file name cannot hold (/ \ : * ? " < > | and control characters) as "-"; the
+// The file name offered for a receipt: "<rental number> <yyyy-MM-dd>.pdf" on the shop's day, the
+// number made safe by fileNameFromText (no folder, no hidden character, at most 120 characters); the
 // rental's id stands in for a missing number, and "Receipt" for both.
 QString receiptFileName(const HandoffReceipt& receipt);
 

@@ -6,6 +6,7 @@
 #include "core/panels/control_key.h"
 #include "core/panels/form_page.h"
 #include "core/panels/service_call.h"
+#include "core/panels/text_label.h"
 #include "core/panels/themed_check_box.h"
 #include "core/records/rental_parties.h"
 #include "core/session/gate_controller.h"
@@ -58,12 +59,11 @@ std::string statusOf(const ShopRecord& rental)
 
 QLabel* lineLabel(const QString& key, const QString& kind, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new TextLabel(parent);
     label->setObjectName(key);
     if (!kind.isEmpty())
         label->setProperty(AppTheme::kKind, kind);
     label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
     label->hide();
     return label;
 }
@@ -113,9 +113,9 @@ HandoffScreen::HandoffScreen(ProviderContainer& container, bool rentOut, QWidget
     auto* contentLayout = new QVBoxLayout(_content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->setSpacing(12);
-    auto* note = new QLabel(rentOut ? tr("The shop keeps the deposit. This screen does not set a price.")
-                                    : tr("Accept the machine back. Charges stay on the server."),
-                            _content);
+    auto* note = new TextLabel(rentOut ? tr("The shop keeps the deposit. This screen does not set a price.")
+                                       : tr("Accept the machine back. Charges stay on the server."),
+                               _content);
     note->setProperty(AppTheme::kKind, QStringLiteral("subtitle"));
     note->setWordWrap(true);
     contentLayout->addWidget(note);
@@ -150,7 +150,7 @@ HandoffScreen::HandoffScreen(ProviderContainer& container, bool rentOut, QWidget
     setControlKey(_agreement, QStringLiteral("agreement_accepted"), _agreement->text());
     _deposit = new ThemedCheckBox(tr("Deposit received"), _form);
     setControlKey(_deposit, QStringLiteral("deposit_received"), _deposit->text());
-    _conditionCaption = new QLabel(tr("Condition"), _form);
+    _conditionCaption = new TextLabel(tr("Condition"), _form);
     _conditionCaption->setProperty(AppTheme::kKind, QStringLiteral("caption"));
     _conditionBox = new QComboBox(_form);
     setControlKey(_conditionBox, QStringLiteral("condition"), tr("Condition"));

@@ -5,6 +5,7 @@
 #include "core/panels/control_key.h"
 #include "core/panels/form_page.h"
 #include "core/panels/service_call.h"
+#include "core/panels/text_label.h"
 #include "core/session/gate_controller.h"
 #include "core/sync/list_providers.h"
 #include "core/text/utf8_text.h"
@@ -27,7 +28,7 @@ constexpr const char* customersPath = "/customers";
 // field's content.
 void addPrefix(QLineEdit* field, const QString& prefix)
 {
-    auto* label = new QLabel(prefix, field);
+    auto* label = new TextLabel(prefix, field);
     label->setObjectName(QStringLiteral("customer_mobile_prefix"));
     label->setProperty(AppTheme::kKind, QStringLiteral("subtitle"));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -65,13 +66,12 @@ NewCustomerScreen::NewCustomerScreen(ProviderContainer& container, QWidget* pare
     _form->addField(tr("Mobile"), _mobile);
 
     layout->addWidget(_form->makeErrorLine(QStringLiteral("customer_error")));
-    _savedLine = new QLabel(tr("Customer saved."), form);
+    _savedLine = new TextLabel(tr("Customer saved."), form);
     setControlKey(_savedLine, QStringLiteral("customer_saved"), _savedLine->text());
     _savedLine->hide();
-    _savedName = new QLabel(form);
+    _savedName = new TextLabel(form);
     _savedName->setObjectName(QStringLiteral("customer_saved_name"));
     _savedName->setProperty(AppTheme::kKind, QStringLiteral("subtitle"));
-    _savedName->setTextFormat(Qt::PlainText);
     _savedName->setWordWrap(true);
     _savedName->hide();
     layout->addWidget(_savedLine);

@@ -6,6 +6,7 @@
 #include "core/panels/flow_layout.h"
 #include "core/panels/page_frame.h"
 #include "core/panels/page_navigator.h"
+#include "core/panels/text_label.h"
 #include "core/session/gate_controller.h"
 #include "core/sync/list_providers.h"
 #include "core/theme/app_theme.h"
@@ -50,12 +51,12 @@ QWidget* reportCard(const Json& report)
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(20, 16, 20, 16);
     layout->setSpacing(4);
-    auto* label = new QLabel(QObject::tr("Today's rentals"), card);
+    auto* label = new TextLabel(QObject::tr("Today's rentals"), card);
     QFont labelFont = label->font();
     labelFont.setPixelSize(14);
     labelFont.setWeight(QFont::Medium);
     label->setFont(labelFont);
-    auto* count = new QLabel(rentalCount(report), card);
+    auto* count = new TextLabel(rentalCount(report), card);
     setControlKey(count, QStringLiteral("today_rental_count"));
     count->setAccessibleName(QObject::tr("Today's rentals: %1").arg(count->text()));
     QFont countFont = count->font();
@@ -68,7 +69,7 @@ QWidget* reportCard(const Json& report)
 
 QLabel* heading(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new TextLabel(text, parent);
     QFont f = label->font();
     f.setPixelSize(16);
     f.setWeight(QFont::Medium);

@@ -3,6 +3,7 @@
 #include "core/panels/async_panel.h"
 #include "core/panels/control_key.h"
 #include "core/panels/page_frame.h"
+#include "core/panels/text_label.h"
 #include "core/records/shop_record.h"
 #include "core/session/gate_controller.h"
 #include "core/session/platform_providers.h"
@@ -59,7 +60,7 @@ QWidget* PlatformDashboard::_content(const Json& dashboard)
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
-    auto* greeting = new QLabel(_greeting, content);
+    auto* greeting = new TextLabel(_greeting, content);
     setControlKey(greeting, QStringLiteral("dashboard_greeting"), _greeting);
     greeting->setProperty(AppTheme::kKind, QStringLiteral("title"));
     greeting->setWordWrap(true);

@@ -3,6 +3,7 @@
 #include "core/panels/async_panel.h"
 #include "core/panels/control_key.h"
 #include "core/panels/page_frame.h"
+#include "core/panels/text_label.h"
 #include "core/records/figure_value.h"
 #include "core/records/shop_record.h"
 #include "core/session/platform_providers.h"
@@ -35,10 +36,10 @@ QWidget* reportRows(const Json& report)
     for (auto it = report.begin(); it != report.end(); ++it, ++row) {
         const QString label = QString::fromStdString(fieldLabel(it.key()));
         const QString text = QString::fromStdString(figureValue(it.key(), it.value()));
-        auto* name = new QLabel(label, card);
+        auto* name = new TextLabel(label, card);
         name->setWordWrap(true);
         name->setMinimumHeight(44);
-        auto* value = new QLabel(text, card);
+        auto* value = new TextLabel(text, card);
         setControlKey(value, QStringLiteral("report_") + QString::fromStdString(it.key()),
                       label + QStringLiteral(": ") + text);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);

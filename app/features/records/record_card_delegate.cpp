@@ -1,6 +1,7 @@
 #include "features/records/record_card_delegate.h"
 
 #include "core/panels/card_button.h"
+#include "core/panels/text_label.h"
 #include "detail/record_list_model.h"
 
 #include <QAbstractItemView>
@@ -105,7 +106,7 @@ bool RecordCardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, c
         if (!line.isEmpty())
             lines.append(line);
     }
-    QToolTip::showText(event->globalPos(), lines.join(QLatin1Char('\n')), view, option.rect);
+    QToolTip::showText(event->globalPos(), plainToolTip(lines.join(QLatin1Char('\n'))), view, option.rect);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "features/records/record_list_view.h"
 
 #include "core/panels/control_key.h"
+#include "core/panels/text_label.h"
 #include "detail/record_list_model.h"
 #include "features/records/record_card_delegate.h"
 #include "features/records/record_details.h"
@@ -36,7 +37,7 @@ RecordListView::RecordListView(std::vector<ShopRecord> records, QWidget* parent)
 
 RecordListView::RecordListView(std::shared_ptr<const std::vector<ShopRecord>> records, QWidget* parent)
     : QListView(parent), _model(new RecordListModel(this)), _filter(new QLineEdit(this)),
-      _noMatch(new QLabel(tr("No match."), this))
+      _noMatch(new TextLabel(tr("No match."), this))
 {
     setObjectName(QStringLiteral("records"));
     setAccessibleName(tr("Records"));

@@ -5,6 +5,7 @@
 #include "core/panels/empty_state.h"
 #include "core/panels/error_state.h"
 #include "core/panels/page_navigator.h"
+#include "core/panels/text_label.h"
 #include "core/session/gate_controller.h"
 #include "core/state/retry_policy.h"
 #include "core/sync/store_providers.h"
@@ -151,7 +152,7 @@ DraftForm::DraftForm(ProviderContainer& container, const QString& note, std::vec
 {
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->setSpacing(0);
-    auto* noteLine = new QLabel(note, this);
+    auto* noteLine = new TextLabel(note, this);
     noteLine->setObjectName(QStringLiteral("draft_note"));
     noteLine->setWordWrap(true);
     noteLine->setProperty(AppTheme::kKind, QStringLiteral("subtitle"));

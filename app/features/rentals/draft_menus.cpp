@@ -2,6 +2,7 @@
 
 #include "core/panels/control_key.h"
 #include "core/panels/form_page.h"
+#include "core/panels/text_label.h"
 #include "core/records/rental_parties.h"
 
 #include <QApplication>
@@ -141,7 +142,8 @@ void RecordMenu::setRecords(const std::vector<ShopRecord>& records, std::string_
             _box->addItem(text(item.title), text(item.id));
             if (!item.parties.empty()) {
                 _box->setItemData(_box->count() - 1, text(item.parties), partiesRole);
-                _box->setItemData(_box->count() - 1, fullItemText(item.title, item.parties), Qt::ToolTipRole);
+                _box->setItemData(_box->count() - 1, plainToolTip(fullItemText(item.title, item.parties)),
+                                  Qt::ToolTipRole);
             }
         }
     }

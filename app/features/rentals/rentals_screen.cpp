@@ -6,6 +6,7 @@
 #include "core/panels/flow_layout.h"
 #include "core/panels/page_frame.h"
 #include "core/panels/page_navigator.h"
+#include "core/panels/text_label.h"
 #include "core/session/gate_controller.h"
 #include "core/sync/store_providers.h"
 #include "core/theme/app_theme.h"
@@ -50,7 +51,7 @@ QPushButton* draftButton(const QString& key, const QString& label, QWidget* pare
 // A line of the drafts' area, in the muted style, wrapping.
 QLabel* draftsLine(const QString& key, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new TextLabel(parent);
     label->setObjectName(key);
     label->setProperty(AppTheme::kKind, QStringLiteral("subtitle"));
     label->setWordWrap(true);
@@ -211,7 +212,7 @@ RentalsScreen::RentalsScreen(ProviderContainer& container, QWidget* parent)
     auto* confirmColumn = new QVBoxLayout(_confirm);
     confirmColumn->setContentsMargins(12, 12, 12, 12);
     confirmColumn->setSpacing(8);
-    _confirmText = new QLabel(_confirm);
+    _confirmText = new TextLabel(_confirm);
     _confirmText->setObjectName(QStringLiteral("draft_discard_prompt"));
     _confirmText->setWordWrap(true);
     confirmColumn->addWidget(_confirmText);
@@ -271,7 +272,7 @@ void RentalsScreen::showDrafts(const AsyncValue<std::vector<ShopDraft>>& drafts)
         row->setData(QStringLiteral("draft_") + text(draft.id), ControlKeyRole);
         row->setData(text(draft.id), idRole);
         row->setData(text(draft.title) + QStringLiteral(", ") + line, Qt::AccessibleTextRole);
-        row->setData(text(draft.title) + QLatin1Char('\n') + line, Qt::ToolTipRole);
+        row->setData(plainToolTip(text(draft.title) + QLatin1Char('\n') + line), Qt::ToolTipRole);
         row->setFlags(Qt::ItemIsEnabled);
         _draftRows->appendRow(row);
         refused += draft.status == ShopStore::conflict ? 1 : 0;

@@ -1,7 +1,9 @@
 #include "features/reports/export_csv.h"
 
 #include "core/panels/control_key.h"
+#include "core/panels/text_label.h"
 #include "core/records/record_csv.h"
+#include "core/text/file_name.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/material_icons.h"
 #include "features/reports/export_excel.h"
@@ -20,18 +22,10 @@ namespace kelbrook {
 
 namespace {
 
-// A file name without the characters that file systems refuse.
-QString safeFileName(QString name)
+// The file's name: the text made safe, then ".csv".
+QString csvFileName(const QString& name)
 {
-    static const QString refused = QStringLiteral("/\\:*?\"<>|");
-    for (QChar& c : name) {
-        if (refused.contains(c) || c.unicode() < 0x20)
-            c = u'_';
-    }
-    name = name.trimmed();
-    if (name.isEmpty() || name.startsWith(u'.'))
-        name.prepend(QStringLiteral("export"));
-    return name;
+    return QString::fromStdString(fileNameFromText(name.toStdString(), ".csv", "export"));
 }
 
 QString chooseWithDialog(QWidget* parent, const QString& suggested)
@@ -58,9 +52,9 @@ QString suggestedPath(const QString& name)
 
 } // namespace
 
-ExportCsvBar::ExportCsvBar(std::vector<Json> rows, QString fileName, QWidget* parent)
-    : QWidget(parent), _rows(std::move(rows)), _fileName(safeFileName(std::move(fileName))), _chooser(chooseWithDialog),
-      _button(new QPushButton(tr("Export CSV"), this)), _status(new QLabel(this))
+ExportCsvBar::ExportCsvBar(std::vector<Json> rows, const QString& name, QWidget* parent)
+    : QWidget(parent), _rows(std::move(rows)), _fileName(csvFileName(name)), _chooser(chooseWithDialog),
+      _button(new QPushButton(tr("Export CSV"), this)), _status(new TextLabel(this))
 {
     setControlKey(_button, QStringLiteral("export_csv"), tr("Export CSV"));
     _button->setProperty(AppTheme::kKind, QStringLiteral("outlined"));

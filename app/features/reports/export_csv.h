@@ -26,8 +26,9 @@ public:
     // Asks for the file to write, suggesting a path; an empty answer cancels.
     using PathChooser = std::function<QString(QWidget* parent, const QString& suggested)>;
 
-    // fileName: the suggested file's name without a folder, e.g. "Revenue by week.csv".
-    ExportCsvBar(std::vector<Json> rows, QString fileName, QWidget* parent = nullptr);
+    // name: what the suggested file is called, without a folder or extension, e.g. "Revenue by
+    // week"; it is made safe (fileNameFromText) and ".csv" is added.
+    ExportCsvBar(std::vector<Json> rows, const QString& name, QWidget* parent = nullptr);
 
     // The file dialog by default; tests give their own.
     void setPathChooser(PathChooser chooser) { _chooser = std::move(chooser); }

@@ -1,6 +1,7 @@
 #include "features/reports/figure_group.h"
 
 #include "core/panels/control_key.h"
+#include "core/panels/text_label.h"
 #include "core/records/figure_value.h"
 #include "core/theme/app_theme.h"
 
@@ -25,10 +26,10 @@ QWidget* figureCard(const FigureCardData& figure)
     layout->setContentsMargins(14, 10, 14, 10);
     layout->setSpacing(4);
 
-    auto* label = new QLabel(figure.label, card);
+    auto* label = new TextLabel(figure.label, card);
     label->setProperty(AppTheme::kKind, QStringLiteral("caption"));
     label->setWordWrap(true);
-    auto* value = new QLabel(figure.value, card);
+    auto* value = new TextLabel(figure.value, card);
     if (!figure.key.isEmpty())
         setControlKey(value, figure.key, figure.value);
     if (figure.negative)

@@ -3,6 +3,7 @@
 #include "core/panels/async_panel.h"
 #include "core/panels/control_key.h"
 #include "core/panels/page_frame.h"
+#include "core/panels/text_label.h"
 #include "core/records/shop_record.h"
 #include "core/sync/list_providers.h"
 #include "core/theme/app_theme.h"
@@ -94,7 +95,7 @@ QWidget* ReportDetailScreen::_content(const Json& report)
 
     const bool hasFigures = figures && figures->is_object() && !figures->empty();
     if (!records.empty() || hasFigures) {
-        auto* export_ = new ExportCsvBar(rawOf(records), _title + QStringLiteral(".csv"), content);
+        auto* export_ = new ExportCsvBar(rawOf(records), _title, content);
         if (hasFigures)
             export_->setFigures(*figures);
         layout->addWidget(export_);
@@ -104,7 +105,7 @@ QWidget* ReportDetailScreen::_content(const Json& report)
         layout->addWidget(new FigureGroup(figuresOf(*figures), content));
     layout->addSpacing(24);
     if (records.empty()) {
-        auto* none = new QLabel(tr("No rows in this report."), content);
+        auto* none = new TextLabel(tr("No rows in this report."), content);
         setControlKey(none, QStringLiteral("empty_state"), none->text());
         none->setWordWrap(true);
         layout->addWidget(none);

@@ -5,6 +5,7 @@
 #include "core/panels/empty_state.h"
 #include "core/panels/page_navigator.h"
 #include "core/panels/service_call.h"
+#include "core/panels/text_label.h"
 #include "core/session/gate_controller.h"
 #include "core/text/utf8_text.h"
 #include "core/theme/app_theme.h"
@@ -31,22 +32,21 @@ ScanScreen::ScanScreen(ProviderContainer& container, QWidget* parent) : QWidget(
     auto* layout = new QVBoxLayout(form);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    auto* help = new QLabel(tr("Type the code printed on the machine. A camera scan can be added later."), form);
+    auto* help = new TextLabel(tr("Type the code printed on the machine. A camera scan can be added later."), form);
     help->setObjectName(QStringLiteral("scan_help"));
     help->setProperty(AppTheme::kKind, QStringLiteral("subtitle"));
     help->setWordWrap(true);
-    auto* caption = new QLabel(tr("Asset number or QR text"), form);
+    auto* caption = new TextLabel(tr("Asset number or QR text"), form);
     caption->setProperty(AppTheme::kKind, QStringLiteral("caption"));
     _query = new QLineEdit(form);
     setControlKey(_query, QStringLiteral("scan_query"), tr("Asset number or QR text"));
     _query->setPlaceholderText(tr("Asset number or QR text"));
     _query->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
     caption->setBuddy(_query);
-    _errorLine = new QLabel(form);
+    _errorLine = new TextLabel(form);
     _errorLine->setObjectName(QStringLiteral("scan_error"));
     _errorLine->setProperty(AppTheme::kKind, QStringLiteral("error"));
     _errorLine->setWordWrap(true);
-    _errorLine->setTextFormat(Qt::PlainText);
     _errorLine->hide();
     _button = new QPushButton(tr("Look up"), form);
     setControlKey(_button, QStringLiteral("scan_lookup"), _button->text());

@@ -3,6 +3,7 @@
 #include "core/panels/async_panel.h"
 #include "core/panels/control_key.h"
 #include "core/panels/page_frame.h"
+#include "core/panels/text_label.h"
 #include "core/records/shop_record.h"
 #include "core/session/gate_controller.h"
 #include "core/sync/list_providers.h"
@@ -58,7 +59,7 @@ protected:
 
 QLabel* heading(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new TextLabel(text, parent);
     QFont f = label->font();
     f.setPixelSize(16);
     f.setWeight(QFont::Medium);
@@ -77,8 +78,7 @@ QWidget* shopCard(const Json& shop)
     layout->setContentsMargins(20, 16, 20, 16);
     layout->setSpacing(6);
     for (const DetailLine& line : recordDetails(shop)) {
-        auto* label = new QLabel(QString::fromStdString(line.label + ": " + line.value), card);
-        label->setTextFormat(Qt::PlainText);
+        auto* label = new TextLabel(QString::fromStdString(line.label + ": " + line.value), card);
         label->setWordWrap(true);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         layout->addWidget(label);

@@ -1,6 +1,7 @@
 #include "features/shell/shell_frame.h"
 
 #include "core/panels/control_key.h"
+#include "core/panels/text_label.h"
 #include "core/session/gate_controller.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/material_icons.h"
@@ -39,13 +40,13 @@ QToolButton* titleAction(const QString& icon, const QString& text, QWidget* pare
 }
 
 // A one-line label that cuts its text with an ellipsis when it does not fit.
-class ElidedLabel : public QLabel {
+class ElidedLabel : public TextLabel {
 public:
-    using QLabel::QLabel;
+    using TextLabel::TextLabel;
     void setFullText(const QString& text)
     {
         _full = text;
-        setToolTip(text);
+        setToolTip(plainToolTip(text));
         refit();
     }
 
@@ -82,9 +83,9 @@ private:
 
 // The small count on a sidebar row or a bottom-bar item, drawn as a pill; an alert count is drawn
 // in the error colours.
-class CountBadge : public QLabel {
+class CountBadge : public TextLabel {
 public:
-    explicit CountBadge(QWidget* parent, bool alert = false) : QLabel(parent), _alert(alert)
+    explicit CountBadge(QWidget* parent, bool alert = false) : TextLabel(parent), _alert(alert)
     {
         setAlignment(Qt::AlignCenter);
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -152,7 +153,6 @@ ShellFrame::ShellFrame(ProviderContainer& container, const QString& titleKey, QW
     _title = new ElidedLabel(titleBar);
     _title->setObjectName(titleKey);
     _title->setProperty(AppTheme::kKind, QStringLiteral("title"));
-    _title->setTextFormat(Qt::PlainText);
     _title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // long names do not widen the window
     _signOutButton = titleAction(QStringLiteral("logout"), tr("Sign out"), titleBar);
     _signOutButton->setObjectName(QStringLiteral("sign_out"));

@@ -134,17 +134,22 @@ TEST(HandoffReceipt, OnePageTellsWhatTheRecordHolds)
 TEST(HandoffReceipt, TheFileNameIsTheRentalAndTheShopsDayWithNoPathInIt)
 {
     struct Name {
-        const char* rental;
+        std::string rental;
         QString file;
     };
     const Name names[] = {
         {R"({"number":"RN-PN-1001"})", "RN-PN-1001 2026-12-15.pdf"},
-        {R"({"number":"../..\\x:y*?<>|\"\n"})", "..-..-x-y------ 2026-12-15.pdf"},
+        {R"({"number":"../..\\x:y*?<>|\"\n"})", "-..-x-y------ 2026-12-15.pdf"},
+        {R"({"number":"RN-7\u202efdp.exe\u007f"})", "RN-7fdp.exe 2026-12-15.pdf"},
+        {R"({"number":".hidden"})", "hidden 2026-12-15.pdf"},
+        {R"({"number":"\u202e\u200b"})", "Receipt 2026-12-15.pdf"},
+        {R"({"number":"NUL"})", "NUL 2026-12-15.pdf"},
+        {"{\"number\":\"" + std::string(300, '7') + "\"}", QString(120, '7') + " 2026-12-15.pdf"},
         {R"({"id":3001})", "3001 2026-12-15.pdf"},
         {R"({})", "Receipt 2026-12-15.pdf"},
     };
     for (const Name& n : names) {
-        const HandoffReceipt receipt = receiptOf(n.rental);
+        const HandoffReceipt receipt = receiptOf(n.rental.c_str());
         EXPECT_EQ(receiptFileName(receipt), n.file) << n.rental;
     }
     // The shop's day, not the machine's: 20:00 UTC is already the 16th in Pune.

@@ -16,6 +16,7 @@
 #include "support/ui/ui_driver.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -187,6 +188,34 @@ TEST_F(ReportDetailTest, ExportCsvWritesTheFiguresAndRowsToTheChosenFile)
     bar->setPathChooser([&](QWidget*, const QString&) { return QString(); });
     control(navigator, "export_csv").click();
     EXPECT_EQ(control(navigator, "export_status").text(), "The file could not be written.");
+}
+
+// The file offered for a report is named after the report's title, made safe: no folder, no
+// hidden character, no device name, never empty.
+TEST_F(ReportDetailTest, TheSuggestedFileIsTheTitleMadeSafe)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Revenue by week", "Revenue by week.csv"},
+        {"../../.config/x\u202Egpj", "-..-.config-xgpj.csv"},
+        {"CON", "_CON.csv"},
+        {"", "export.csv"},
+    };
+    for (const auto& [title, file] : cases) {
+        SCOPED_TRACE(title);
+        navigator.push(new ReportDetailScreen(*container, "values", QString::fromUtf8(title)), QStringLiteral("x"));
+        ASSERT_TRUE(test::waitUntil([&] { return !control(navigator, "loading").exists(); }));
+        auto* bar = navigator.currentPage()->findChild<ExportCsvBar*>();
+        ASSERT_NE(bar, nullptr);
+        QString suggested;
+        bar->setPathChooser([&](QWidget*, const QString& proposal) {
+            suggested = proposal;
+            return QString();
+        });
+        control(navigator, "export_csv").click();
+        EXPECT_EQ(QFileInfo(suggested).fileName(), QString::fromUtf8(file));
+        navigator.pop();
+        QCoreApplication::processEvents();
+    }
 }
 
 // A whole number too large for 64 bits reaches its CSV cell with every digit, through a record list

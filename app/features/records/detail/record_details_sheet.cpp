@@ -3,6 +3,7 @@
 #include "detail/record_sheet_extras.h"
 
 #include "core/panels/control_key.h"
+#include "core/panels/text_label.h"
 #include "core/records/rental_parties.h"
 #include "core/theme/app_theme.h"
 
@@ -30,8 +31,7 @@ QString text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), stat
 
 QLabel* plainLabel(const QString& value, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
+    auto* label = new TextLabel(parent);
     label->setText(value);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
