@@ -5,6 +5,7 @@
 #include "core/panels/control_key.h"
 #include "core/panels/flow_layout.h"
 #include "core/panels/page_navigator.h"
+#include "core/panels/text_label.h"
 #include "core/records/figure_value.h"
 #include "core/records/rental_reminder.h"
 #include "core/records/shop_list.h"
@@ -58,7 +59,7 @@ bool isDueOn(const Json& rental, const std::string& day)
 
 QLabel* boardHeading(const QString& title, QWidget* parent)
 {
-    auto* label = new QLabel(title, parent);
+    auto* label = new TextLabel(title, parent);
     QFont f = label->font();
     f.setPixelSize(16);
     f.setWeight(QFont::Medium);

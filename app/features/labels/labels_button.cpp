@@ -1,6 +1,7 @@
 #include "features/labels/labels_button.h"
 
 #include "core/panels/control_key.h"
+#include "core/panels/text_label.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/material_icons.h"
 
@@ -38,7 +39,7 @@ QString paperFileName(LabelPaper paper)
 LabelsButton::LabelsButton(Machines machines, QWidget* parent)
     : QWidget(parent), _machines(std::move(machines)), _chooser(chooseWithDialog),
       _button(new QPushButton(materialIcon("qr_code"), tr("Print labels…"), this)), _menu(new QMenu(this)),
-      _status(new QLabel(this))
+      _status(new TextLabel(this))
 {
     setControlKey(_button, QStringLiteral("equipment_labels"), tr("Print labels…"));
     _button->setProperty(AppTheme::kKind, QStringLiteral("outlined"));

@@ -139,7 +139,7 @@ TEST_F(ExportExcelTest, AFileThatCannotBeWrittenIsSaidAndNothingIsLeft)
 
 TEST_F(ExportExcelTest, TheExportBarOffersExcelBesideCsv)
 {
-    ExportCsvBar bar({Json::parse(R"({"number":"RN-1","rent_paise":100})")}, "Ledger entries.csv");
+    ExportCsvBar bar({Json::parse(R"({"number":"RN-1","rent_paise":100})")}, "Ledger entries");
     QString suggested;
     const QString path = folder.filePath("chosen.xlsx");
     bar.setPathChooser([&](QWidget*, const QString& s) {

@@ -3,6 +3,7 @@
 #include "core/panels/async_panel.h"
 #include "core/panels/control_key.h"
 #include "core/panels/flow_layout.h"
+#include "core/panels/text_label.h"
 #include "core/records/record_history.h"
 #include "core/records/rental_reminder.h"
 #include "core/records/shop_list.h"
@@ -41,7 +42,7 @@ QPushButton* actionButton(const QString& key, const QString& label, const char* 
 
 QLabel* sectionHeading(const QString& title, QWidget* parent)
 {
-    auto* label = new QLabel(title, parent);
+    auto* label = new TextLabel(title, parent);
     label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     font.setPixelSize(16);
@@ -70,7 +71,7 @@ QWidget* reminderFor(const Json& rental, ProviderContainer* container, QWidget* 
 } // namespace
 
 ReminderRow::ReminderRow(QString link, QString message, QWidget* parent)
-    : QWidget(parent), _link(std::move(link)), _message(std::move(message)), _status(new QLabel(this))
+    : QWidget(parent), _link(std::move(link)), _message(std::move(message)), _status(new TextLabel(this))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
