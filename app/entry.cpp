@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -30,10 +31,15 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         _app = new KelbrookApp(*_container, this);
         layout->addWidget(_app);
+        // The user's close of the window goes through the app (drafts not sent yet are named first).
+        kelbrook::engine::setCloseRequestHandler(
+            [app = QPointer<KelbrookApp>(_app)] { return !app || app->closeRequested(); });
+        connect(_app, &KelbrookApp::closeApproved, this, [] { kelbrook::engine::closeWindow(); });
     }
 
     ~AppScope() override
     {
+        kelbrook::engine::setCloseRequestHandler({});
         delete _app;
         _app = nullptr;
         // A call still in flight (a page's list, the day's figures) keeps the service client alive

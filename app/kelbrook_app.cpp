@@ -1,10 +1,12 @@
 #include "kelbrook_app.h"
 
 #include "core/panels/click_on_enter.h"
+#include "core/panels/control_key.h"
 #include "core/panels/focus_ring.h"
 #include "core/panels/page_navigator.h"
 #include "core/panels/text_label.h"
 #include "core/session/gate_controller.h"
+#include "core/sync/store_providers.h"
 #include "core/theme/app_theme.h"
 
 #include "features/auth/choose_shop_screen.h"
@@ -16,7 +18,9 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPropertyAnimation>
+#include <QPushButton>
 #include <QSettings>
 #include <QVBoxLayout>
 
@@ -75,6 +79,78 @@ bool KelbrookApp::systemPrefersDark()
 #endif
     const QPalette& p = platformPalette();
     return p.color(QPalette::Window).lightness() < p.color(QPalette::WindowText).lightness();
+}
+
+QString KelbrookApp::unsentDraftsText(std::size_t count)
+{
+    if (count == 1)
+        return tr("1 draft is not sent yet. It stays on this computer and can be sent after signing in.");
+    return tr("%1 drafts are not sent yet. They stay on this computer and can be sent after signing in.")
+        .arg(static_cast<qulonglong>(count));
+}
+
+bool KelbrookApp::closeRequested()
+{
+    if (_closeApproved)
+        return true;
+    if (_closeQuestion) {
+        _closeQuestion->raise();
+        _closeQuestion->activateWindow();
+        return false;
+    }
+    if (_closeCheckRunning)
+        return false;
+    // Drafts belong to a shop: signed out, no shop's drafts are in view and nothing is counted.
+    const std::optional<ShopSession> session = _container.read(sessionProvider);
+    if (!session)
+        return true;
+    _countDraftsBeforeClose(*session);
+    return false;
+}
+
+QCoro::Task<void> KelbrookApp::_countDraftsBeforeClose(ShopSession session)
+{
+    QPointer<KelbrookApp> self(this);
+    _closeCheckRunning = true;
+    std::size_t waiting = 0;
+    try {
+        const std::shared_ptr<ShopStore> store = _container.read(shopStoreProvider);
+        auto reading = store->pending(session.companyId);
+        waiting = (co_await reading).size();
+    } catch (...) {
+        // A database that cannot be read holds nothing the user could be told about: close.
+        waiting = 0;
+    }
+    if (!self)
+        co_return;
+    _closeCheckRunning = false;
+    if (waiting == 0)
+        _approveClose();
+    else
+        _askBeforeClose(waiting);
+}
+
+void KelbrookApp::_askBeforeClose(std::size_t waiting)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, tr("Kelbrook Rental"), unsentDraftsText(waiting),
+                                QMessageBox::NoButton, this);
+    setControlKey(box, QStringLiteral("close_with_drafts"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* close = box->addButton(tr("Close"), QMessageBox::AcceptRole);
+    setControlKey(close, QStringLiteral("close_with_drafts_close"));
+    QPushButton* cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);
+    setControlKey(cancel, QStringLiteral("close_with_drafts_cancel"));
+    box->setDefaultButton(close);
+    box->setEscapeButton(cancel);
+    connect(box, &QMessageBox::accepted, this, &KelbrookApp::_approveClose);
+    _closeQuestion = box;
+    box->open();
+}
+
+void KelbrookApp::_approveClose()
+{
+    _closeApproved = true;
+    emit closeApproved();
 }
 
 void KelbrookApp::render()

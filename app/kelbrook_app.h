@@ -3,9 +3,12 @@
 #include "core/session/gate_controller.h"
 #include "core/state/watch_scope.h"
 
+#include <QCoro/QCoroTask>
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
+#include <cstddef>
 #include <optional>
 
 namespace kelbrook {
@@ -18,6 +21,10 @@ class PageNavigator;
 //
 // Screens never switch home screens themselves: they call the gate controller and this root follows
 // the new gate state. A change of the gate replaces the home screen and drops pushed pages.
+//
+// Closing the window while the signed-in shop has drafts that are not sent yet asks first
+// (closeRequested): one box names how many wait and that they stay on this computer, with Close and
+// Cancel. The window closes when closeApproved is emitted.
 class KelbrookApp : public QWidget {
     Q_OBJECT
 
@@ -34,15 +41,32 @@ public:
     // Whether the system asks for dark applications (the theme mode "follow the system").
     static bool systemPrefersDark();
 
+    // "3 drafts are not sent yet. They stay on this computer and can be sent after signing in." (one
+    // draft in the singular).
+    static QString unsentDraftsText(std::size_t count);
+
+    // The user asked to close the window: true when it may close now. Otherwise the drafts are
+    // counted (and the user asked when some wait) and closeApproved follows once it may close.
+    bool closeRequested();
+
+signals:
+    void closeApproved();
+
 private:
     void render();
     void applyTheme(bool dark);
+    QCoro::Task<void> _countDraftsBeforeClose(ShopSession session);
+    void _askBeforeClose(std::size_t waiting);
+    void _approveClose();
 
     ProviderContainer& _container;
     PageNavigator* _navigator;
     std::optional<ShopGate> _gateShown; // the gate value the home screen was built for
     std::optional<bool> _dark;
     QPointer<QWidget> _fade;
+    bool _closeApproved = false;
+    bool _closeCheckRunning = false;
+    QPointer<QMessageBox> _closeQuestion;
     WatchScope _scope; // last: dropped first, so no render runs during destruction
 };
 

@@ -4,12 +4,14 @@
 //
 //     build/release/bench/reader_shapes_bench                 every shape at both sizes
 //     build/release/bench/reader_shapes_bench wide_object     one shape at both sizes
+//     build/release/bench/reader_shapes_bench stored_record 1000000   one shape at one size
 //     shape=wide_object size=100000 input_mib=1.6 ms=... peak_extra_mib=...
 //
 // Run it from a release build.
 
 #include "core/api/http_response_parser.h"
 #include "core/api/service_envelope.h"
+#include "core/records/rental_parties.h"
 #include "core/records/shop_record.h"
 
 #include <malloc.h>
@@ -19,9 +21,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -94,6 +99,10 @@ std::vector<Shape> shapes()
         {"wide_object",
          {50000, 100000},
          [](int n) { return "{\"data\":" + wideObjectText(n) + "}"; },
+         [](const std::string& text) { return readDataObjectText(text).text().size(); }},
+        {"wide_object_value", // the same answer built as a JSON value, as object answers once were
+         {50000, 100000},
+         [](int n) { return "{\"data\":" + wideObjectText(n) + "}"; },
          [](const std::string& text) { return readDataObject(parseServiceJson(text)).size(); }},
         {"error_body",
          {25000, 50000},
@@ -103,6 +112,25 @@ std::vector<Shape> shapes()
          {100000, 200000},
          [](int n) { return "{\"data\":[" + wideObjectText(n) + "]}"; },
          [](const std::string& text) { return shopRecords(readDataListText(text)).size(); }},
+        {"stored_record",
+         {25000, 200000},
+         [](int n) {
+             std::string text = "[";
+             text += wideObjectText(n);
+             text += ']';
+             return text;
+         },
+         [](const std::string& text) {
+             // A saved copy of a list as the rentals page reads it back: its records, each record's
+             // parties (the card's lines) and its whole value (the details sheet).
+             const std::optional<JsonObjectList> objects = readStoredObjectList(text);
+             if (!objects)
+                 throw std::runtime_error("the stored list was not read");
+             std::size_t figure = 0;
+             for (const ShopRecord& record : shopRecords(*objects))
+                 figure += rentalParties(record).status.size() + record.raw().value().size();
+             return figure;
+         }},
         {"one_byte_chunks",
          {1 << 20, 4 << 20},
          oneByteChunks,
@@ -151,11 +179,14 @@ int runCase(const Shape& shape, int size)
 int main(int argc, char** argv)
 {
     const char* only = argc > 1 ? argv[1] : nullptr;
+    const int onlySize = argc > 2 ? std::atoi(argv[2]) : 0;
     int failures = 0;
     for (const Shape& shape : shapes()) {
         if (only && std::strcmp(only, shape.name) != 0)
             continue;
-        for (const int size : shape.sizes) {
+        const std::vector<int> sizes = onlySize > 0 ? std::vector<int>{onlySize}
+                                                    : std::vector<int>(std::begin(shape.sizes), std::end(shape.sizes));
+        for (const int size : sizes) {
             std::fflush(stdout);
             const pid_t child = fork();
             if (child == 0)

@@ -1,10 +1,12 @@
 // The service's answer as the program reads it: an error body's message, the list and object
 // envelopes, and every object through the record presentation that the lists show. The readers that
-// keep objects as text (lists, error bodies) must agree with the JSON value reader on every input.
+// keep objects as text (lists, objects, error bodies) must agree with the JSON value reader on every
+// input, and the stored text's reader with the JSON library's own.
 
 #include "core/api/api_exception.h"
 #include "core/api/service_envelope.h"
 #include "core/json/json_object_list.h"
+#include "core/json/json_object_text.h"
 #include "core/records/shop_record.h"
 
 #include <cstdint>
@@ -158,6 +160,107 @@ void compareStoredReaders(std::string_view text)
     }
 }
 
+// The object answer's reader against the value reader: the same object (as compact text), refused
+// alike; for a sent request's answer the same object or the empty one. Its record rules never give
+// an empty title or an empty line.
+void compareObjectReaders(std::string_view text, const Json& value)
+{
+    std::optional<Json> expected;
+    if (!value.is_discarded()) {
+        try {
+            expected = readDataObject(value);
+        } catch (const ApiException&) {}
+    }
+    std::optional<JsonObjectText> actual;
+    try {
+        actual = readDataObjectText(text);
+    } catch (const ApiException& e) {
+        if (e.status() != 500)
+            std::abort();
+    }
+    if (actual.has_value() != expected.has_value())
+        std::abort();
+    try {
+        const JsonObjectText any = readDataObjectTextIfAny(text);
+        if (value.is_discarded() && !text.empty())
+            std::abort();
+        if (any.text() != (actual ? actual->text() : std::string_view("{}")))
+            std::abort();
+    } catch (const ApiException&) {
+        if (!value.is_discarded() || text.empty())
+            std::abort();
+    }
+    if (!actual)
+        return;
+    if (!holdsWideNumber(text) && actual->text() != expected->dump())
+        std::abort();
+    if (recordTitle(*actual).empty())
+        std::abort();
+    for (const DetailLine& line : recordDetails(*actual)) {
+        if (line.value.empty())
+            std::abort();
+    }
+    (void)recordSubtitle(*actual);
+    (void)actual->value();
+}
+
+// Whether arrays and objects open deeper than maxJsonNesting anywhere in the text (brackets inside
+// texts aside).
+bool nestsBeyondLimit(std::string_view text)
+{
+    int depth = 0;
+    bool inText = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inText) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inText = false;
+            continue;
+        }
+        if (c == '"')
+            inText = true;
+        else if ((c == '[' || c == '{') && ++depth > maxJsonNesting)
+            return true;
+        else if (c == ']' || c == '}')
+            --depth;
+    }
+    return false;
+}
+
+// The stored text's reader against the JSON library's: the same value, refused alike.
+void compareStoredValue(std::string_view text)
+{
+    std::optional<Json> expected;
+    int expectedError = 0;
+    try {
+        expected = Json::parse(text.begin(), text.end());
+    } catch (const Json::parse_error&) {
+        expectedError = 1;
+    } catch (const Json::out_of_range&) {
+        expectedError = 2;
+    }
+    std::optional<Json> actual;
+    int actualError = 0;
+    try {
+        actual = parseStoredJson(text);
+    } catch (const Json::parse_error&) {
+        actualError = 1;
+    } catch (const Json::out_of_range&) {
+        actualError = 2;
+    }
+    // Nesting beyond the limit is refused by the stored reader alone.
+    if (actualError == 1 && expected && nestsBeyondLimit(text))
+        return;
+    if (actualError != expectedError)
+        std::abort();
+    if (actual && actual->dump() != expected->dump())
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -169,6 +272,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     compareListReaders(text, value);
     compareStoredReaders(text);
+    compareStoredValue(text);
+    compareObjectReaders(text, value);
     if (value.is_discarded())
         return 0;
     try {

@@ -184,9 +184,47 @@ endif()" >"$QCORO_PREFIX/lib/cmake/QCoro6/QCoro6ConfigVersion.cmake"
   touch "$QCORO_PREFIX/.complete"
 }
 
+# sqlite_version_resource <x.y.z>: the version block of sqlite3.dll (a resource script), so that every
+# DLL the program ships names its version to Windows.
+sqlite_version_resource() {
+  local numbers; numbers=$(tr '.' ',' <<<"$1"),0
+  cat <<EOF
+#include <winver.h>
+VS_VERSION_INFO VERSIONINFO
+ FILEVERSION $numbers
+ PRODUCTVERSION $numbers
+ FILEFLAGSMASK VS_FFI_FILEFLAGSMASK
+ FILEFLAGS 0x0L
+ FILEOS VOS__WINDOWS32
+ FILETYPE VFT_DLL
+ FILESUBTYPE VFT2_UNKNOWN
+BEGIN
+    BLOCK "StringFileInfo"
+    BEGIN
+        BLOCK "040904e4"
+        BEGIN
+            VALUE "CompanyName", "SQLite"
+            VALUE "FileDescription", "SQLite database library"
+            VALUE "FileVersion", "$1"
+            VALUE "InternalName", "sqlite3"
+            VALUE "LegalCopyright", "Public domain (https://sqlite.org/copyright.html)"
+            VALUE "OriginalFilename", "sqlite3.dll"
+            VALUE "ProductName", "SQLite"
+            VALUE "ProductVersion", "$1"
+        END
+    END
+    BLOCK "VarFileInfo"
+    BEGIN
+        VALUE "Translation", 0x409, 1252
+    END
+END
+EOF
+}
+
 build_sqlite() {
   local version; version=$(dpkg-query -W -f='${Version}' libsqlite3-dev 2>/dev/null || source_version sqlite3)
-  local key="sqlite-${version%%-*}-$(options_hash "$version" "${SQLITE_CFLAGS[@]}" "$(cat "$TOOLCHAIN")")"
+  local key="sqlite-${version%%-*}-$(options_hash "$version" "${SQLITE_CFLAGS[@]}" "$(cat "$TOOLCHAIN")" \
+    "$(sqlite_version_resource 0.0.0)")"
   SQLITE_PREFIX=$CACHE/$key
   [ -f "$SQLITE_PREFIX/.complete" ] && return 0
   [ "${PRINT_ONLY:-0}" = 1 ] && die "missing $SQLITE_PREFIX"
@@ -201,8 +239,11 @@ build_sqlite() {
   (cd "$work/gen" && "$src/configure" --disable-tcl >configure.log 2>&1 && make sqlite3.c >make.log 2>&1) ||
     { tail -n 40 "$work"/gen/*.log >&2; die "making SQLite's amalgamation failed"; }
   mkdir -p "$SQLITE_PREFIX/bin" "$SQLITE_PREFIX/lib" "$SQLITE_PREFIX/include"
+  sqlite_version_resource "${version%%-*}" >"$work/gen/sqlite3_version.rc"
+  x86_64-w64-mingw32-windres -O coff -o "$work/gen/sqlite3_version.o" "$work/gen/sqlite3_version.rc" ||
+    die "compiling sqlite3.dll's version block failed"
   x86_64-w64-mingw32-gcc-posix "${SQLITE_CFLAGS[@]}" -shared -static -o "$SQLITE_PREFIX/bin/sqlite3.dll" \
-    "$work/gen/sqlite3.c" -Wl,--out-implib,"$SQLITE_PREFIX/lib/libsqlite3.dll.a" ||
+    "$work/gen/sqlite3.c" "$work/gen/sqlite3_version.o" -Wl,--out-implib,"$SQLITE_PREFIX/lib/libsqlite3.dll.a" ||
     die "compiling sqlite3.dll failed"
   x86_64-w64-mingw32-strip --strip-unneeded "$SQLITE_PREFIX/bin/sqlite3.dll"
   cp "$work/gen/sqlite3.h" "$src/src/sqlite3ext.h" "$SQLITE_PREFIX/include/" 2>/dev/null ||

@@ -7,12 +7,17 @@
 #include "features/auth/login_screen.h"
 #include "features/shell/platform_shell.h"
 #include "features/shell/shop_shell.h"
+#include "support/run_task.h"
+#include "support/ui/signed_in_shop.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace kelbrook {
@@ -132,6 +137,82 @@ TEST_F(KelbrookAppTest, ThemeModeSwitchesThemeWithAFadeAndKeepsTheHomeScreen)
     mode.setState(ThemeMode::system);
     settle();
     EXPECT_EQ(root.darkThemeApplied(), KelbrookApp::systemPrefersDark());
+}
+
+TEST(KelbrookAppCloseTest, TheDraftCountIsNamedInTheSingularAndThePlural)
+{
+    EXPECT_EQ(KelbrookApp::unsentDraftsText(3).toStdString(),
+              "3 drafts are not sent yet. They stay on this computer and can be sent after signing in.");
+    EXPECT_EQ(KelbrookApp::unsentDraftsText(1).toStdString(),
+              "1 draft is not sent yet. It stays on this computer and can be sent after signing in.");
+}
+
+// The question the root asks before the window closes, once it has counted the drafts.
+QMessageBox* closeQuestion(KelbrookApp& root)
+{
+    QMessageBox* box = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            box = root.findChild<QMessageBox*>(QStringLiteral("close_with_drafts"));
+            return box && box->isVisible();
+        },
+        5000);
+    return box;
+}
+
+TEST(KelbrookAppCloseTest, ClosingWithUnsentDraftsAsksOnceAndClosesOnlyOnClose)
+{
+    test::SignedInShop shop;
+    const std::shared_ptr<ShopStore> store = shop.container().read(shopStoreProvider);
+    for (const char* rental : {"3001", "3002", "3003"})
+        test::runTask(store->saveDraft("1", "return", Json{{"rental_id", rental}, {"condition", "GOOD"}}, "Return"));
+    // A draft the service refused is not waiting to be sent; another shop's drafts are not this one's.
+    const ShopDraft refused =
+        test::runTask(store->saveDraft("1", "return", Json{{"rental_id", "3004"}, {"condition", "GOOD"}}, "Return"));
+    test::runTask(store->noteResult(refused.id, std::string("Machine is not available."), ShopStore::conflict));
+    test::runTask(store->saveDraft("2", "return", Json{{"rental_id", "3005"}, {"condition", "GOOD"}}, "Return"));
+
+    KelbrookApp root(shop.container());
+    root.show();
+    QSignalSpy approved(&root, &KelbrookApp::closeApproved);
+    EXPECT_FALSE(root.closeRequested());
+    QMessageBox* box = closeQuestion(root);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text().toStdString(),
+              "3 drafts are not sent yet. They stay on this computer and can be sent after signing in.");
+    // A second close while the question is open asks nothing more.
+    EXPECT_FALSE(root.closeRequested());
+    EXPECT_EQ(root.findChildren<QMessageBox*>().size(), 1);
+
+    // Cancel keeps the window.
+    QPointer<QMessageBox> first(box);
+    box->findChild<QPushButton*>(QStringLiteral("close_with_drafts_cancel"))->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !first; }, 2000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(approved.count(), 0);
+
+    // Close closes; the drafts are still stored.
+    EXPECT_FALSE(root.closeRequested());
+    box = closeQuestion(root);
+    ASSERT_NE(box, nullptr);
+    box->findChild<QPushButton*>(QStringLiteral("close_with_drafts_close"))->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return approved.count() == 1; }, 2000));
+    EXPECT_TRUE(root.closeRequested());
+    EXPECT_EQ(test::runTask(store->pending("1")).size(), 3u);
+}
+
+TEST(KelbrookAppCloseTest, WithNoDraftWaitingOrSignedOutTheWindowClosesWithoutAQuestion)
+{
+    test::SignedInShop shop;
+    KelbrookApp root(shop.container());
+    QSignalSpy approved(&root, &KelbrookApp::closeApproved);
+    EXPECT_FALSE(root.closeRequested()); // the drafts are counted first
+    EXPECT_TRUE(QTest::qWaitFor([&] { return approved.count() == 1; }, 5000));
+    EXPECT_EQ(root.findChild<QMessageBox*>(), nullptr);
+
+    ProviderContainer signedOut;
+    KelbrookApp other(signedOut);
+    EXPECT_TRUE(other.closeRequested());
 }
 
 } // namespace

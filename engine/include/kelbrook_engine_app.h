@@ -37,6 +37,17 @@ KELBROOK_ENGINE_EXPORT void registerDocumentsFolderLookup(DocumentsFolderLookup 
 // The documents folder by the registered lookup; empty when none is registered or the lookup throws.
 KELBROOK_ENGINE_EXPORT std::string documentsFolder();
 
+// Asked when the user closes the window that shows the view (its close button, Alt+F4): true lets
+// the window close now, false keeps it open, and the app may close it later with closeWindow().
+using CloseRequestHandler = std::function<bool()>;
+
+// Sets the running engine's handler (an empty one lets every close through); nothing happens
+// without a running engine.
+KELBROOK_ENGINE_EXPORT void setCloseRequestHandler(CloseRequestHandler handler);
+
+// Closes the window that shows the running engine's view without asking the handler again.
+KELBROOK_ENGINE_EXPORT void closeWindow();
+
 // The running engine's asset folder as an absolute path; empty without a running engine.
 KELBROOK_ENGINE_EXPORT std::string assetFolder();
 

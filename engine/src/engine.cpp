@@ -50,6 +50,9 @@ struct KelbrookEngineObject {
     KelbrookNextFrameCallback nextFrame = nullptr;
     void* nextFrameContext = nullptr;
 
+    kelbrook::engine::CloseRequestHandler closeRequestHandler;
+    bool closeApproved = false; // set by closeWindow(): the next close is let through unasked
+
     ~KelbrookEngineObject();
 };
 
@@ -156,6 +159,33 @@ void EngineView::frameDrawn()
     callback(context);
 }
 
+void EngineView::focusBack()
+{
+#ifdef _WIN32
+    // Only when the dialogs are all closed and the program's window is the one in front; a window
+    // activated later gets the focus from the host's WM_ACTIVATE.
+    if (QGuiApplication::modalWindow() || !isVisible())
+        return;
+    const HWND own = reinterpret_cast<HWND>(winId());
+    const HWND top = GetAncestor(own, GA_ROOT);
+    if (!top || top == own || GetForegroundWindow() != top)
+        return;
+    // Windows may hold the focus on the view already, given while Qt still turned it away: taken
+    // and given again, Qt hears of it now.
+    if (GetFocus() == own)
+        SetFocus(top);
+    SetFocus(own);
+#endif
+}
+
+bool EngineView::closeAllowed()
+{
+    KelbrookEngineObject* engine = _engine;
+    if (!engine || engine->closeApproved || !engine->closeRequestHandler)
+        return true;
+    return engine->closeRequestHandler();
+}
+
 bool runApp(std::unique_ptr<QWidget> root)
 {
     if (!g_running || !g_running->view)
@@ -182,6 +212,29 @@ std::string documentsFolder()
     } catch (...) {
         return {};
     }
+}
+
+void setCloseRequestHandler(CloseRequestHandler handler)
+{
+    if (g_running)
+        g_running->closeRequestHandler = std::move(handler);
+}
+
+void closeWindow()
+{
+    if (!g_running || !g_running->view)
+        return;
+    g_running->closeApproved = true;
+#ifdef _WIN32
+    // The view is a child of the host's window: the host closes its own window as for its close
+    // button, and the message comes back through the engine, now let through.
+    const HWND top = GetAncestor(reinterpret_cast<HWND>(g_running->view->winId()), GA_ROOT);
+    if (top && top != reinterpret_cast<HWND>(g_running->view->winId())) {
+        PostMessageW(top, WM_CLOSE, 0, 0);
+        return;
+    }
+#endif
+    g_running->view->window()->close();
 }
 
 std::string assetFolder() { return g_running ? g_running->assetFolder : std::string(); }
@@ -353,15 +406,17 @@ bool KelbrookViewControllerHandleTopLevelWindowMessage(KelbrookViewControllerRef
                                                        uint32_t message, uintptr_t wparam, intptr_t lparam,
                                                        intptr_t* result)
 {
-    // Qt handles the messages of its own windows; the host's top-level messages are left to the host.
-    (void)controller;
+    // Qt handles the messages of its own windows; the host's top-level messages are left to the host,
+    // but for a close that the app wants to hold (the app closes the window itself later).
     (void)window;
-    (void)message;
     (void)wparam;
     (void)lparam;
     if (result)
         *result = 0;
-    return false;
+    constexpr uint32_t closeMessage = 0x0010; // WM_CLOSE
+    if (message != closeMessage || !controller || !controller->widget)
+        return false;
+    return !controller->widget->closeAllowed();
 }
 
 KelbrookPluginRegistrarRef KelbrookEngineGetPluginRegistrar(KelbrookEngineRef engine, const char* pluginName)

@@ -1,6 +1,7 @@
 #include "engine_view.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
@@ -41,8 +42,19 @@ void EngineView::paintEvent(QPaintEvent* event)
     painter.fillRect(event->rect(), palette().window());
 }
 
+void EngineView::closeEvent(QCloseEvent* event)
+{
+    if (closeAllowed())
+        event->accept();
+    else
+        event->ignore();
+}
+
 bool EngineView::eventFilter(QObject* watched, QEvent* event)
 {
+    // A window no longer blocked: a modal dialog has just closed.
+    if (event->type() == QEvent::WindowUnblocked && watched->isWindowType())
+        queueFocusBack();
     if (event->type() == QEvent::Paint && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         if (widget == this || isAncestorOf(widget))
@@ -61,6 +73,17 @@ void EngineView::queueFrameDrawn()
     QTimer::singleShot(0, this, [this] {
         _frameQueued = false;
         frameDrawn();
+    });
+}
+
+void EngineView::queueFocusBack()
+{
+    if (_focusQueued)
+        return;
+    _focusQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        _focusQueued = false;
+        focusBack();
     });
 }
 

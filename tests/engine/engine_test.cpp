@@ -158,6 +158,61 @@ TEST(EngineTest, RunsTheAppInItsViewUntilDestroyed)
     KelbrookEngineSetNextFrameCallback(nullptr, countFrame, &count);
 }
 
+TEST(EngineTest, TheUsersCloseAsksTheAppWhichMayCloseLater)
+{
+    Settings settings;
+    KelbrookEngineRef engine = KelbrookEngineCreate(settings.get());
+    ASSERT_NE(engine, nullptr);
+    KelbrookViewControllerRef controller = KelbrookViewControllerCreate(400, 300, engine);
+    ASSERT_NE(controller, nullptr);
+    KelbrookViewRef view = KelbrookViewControllerGetView(controller);
+    QWidget* widget = kelbrook::engine::viewWidget(view);
+    kelbrook::engine::showViewTopLevel(view, "Closing", 400, 300);
+    ASSERT_TRUE(widget->isVisible());
+
+    constexpr uint32_t closeMessage = 0x0010; // WM_CLOSE, as a Windows host offers it
+    int asked = 0;
+    bool answer = false;
+    kelbrook::engine::setCloseRequestHandler([&] {
+        ++asked;
+        return answer;
+    });
+    // Held: the window stays, and the host is told that the engine took the message.
+    EXPECT_FALSE(widget->close());
+    EXPECT_TRUE(widget->isVisible());
+    intptr_t result = 5;
+    EXPECT_TRUE(KelbrookViewControllerHandleTopLevelWindowMessage(controller, nullptr, closeMessage, 0, 0, &result));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(asked, 2);
+    // Other messages are never held.
+    EXPECT_FALSE(KelbrookViewControllerHandleTopLevelWindowMessage(controller, nullptr, 0x0002, 0, 0, &result));
+    EXPECT_EQ(asked, 2);
+
+    // The app closes the window itself without being asked again.
+    kelbrook::engine::closeWindow();
+    EXPECT_FALSE(widget->isVisible());
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(KelbrookViewControllerHandleTopLevelWindowMessage(controller, nullptr, closeMessage, 0, 0, &result));
+    KelbrookViewControllerDestroy(controller);
+}
+
+TEST(EngineTest, WithoutACloseHandlerOrWhenItAgreesTheWindowCloses)
+{
+    Settings settings;
+    KelbrookEngineRef engine = KelbrookEngineCreate(settings.get());
+    ASSERT_NE(engine, nullptr);
+    KelbrookViewControllerRef controller = KelbrookViewControllerCreate(400, 300, engine);
+    ASSERT_NE(controller, nullptr);
+    QWidget* widget = kelbrook::engine::viewWidget(KelbrookViewControllerGetView(controller));
+    intptr_t result = 0;
+    EXPECT_FALSE(KelbrookViewControllerHandleTopLevelWindowMessage(controller, nullptr, 0x0010, 0, 0, &result));
+    kelbrook::engine::setCloseRequestHandler([] { return true; });
+    EXPECT_FALSE(KelbrookViewControllerHandleTopLevelWindowMessage(controller, nullptr, 0x0010, 0, 0, &result));
+    kelbrook::engine::showViewTopLevel(KelbrookViewControllerGetView(controller), "Closing", 400, 300);
+    EXPECT_TRUE(widget->close());
+    KelbrookViewControllerDestroy(controller);
+}
+
 TEST(EngineTest, AnEngineNeverGivenToAViewIsDestroyedAlone)
 {
     Settings settings;

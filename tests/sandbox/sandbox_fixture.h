@@ -36,16 +36,16 @@ public:
     }
     Json getObject(const ShopSession& session, const std::string& path)
     {
-        return runTask(_api.getObject(session, path));
+        return runTask(_api.getObject(session, path)).value();
     }
     Json post(const ShopSession& session, const std::string& path, const Json& body,
               std::optional<std::string> idempotencyKey = std::nullopt)
     {
-        return runTask(_api.post(session, path, body, std::move(idempotencyKey)));
+        return runTask(_api.post(session, path, body, std::move(idempotencyKey))).value();
     }
     Json platformObject(const std::string& accessToken, const std::string& path)
     {
-        return runTask(_api.platformObject(accessToken, path));
+        return runTask(_api.platformObject(accessToken, path)).value();
     }
     std::vector<Json> platformList(const std::string& accessToken, const std::string& path)
     {

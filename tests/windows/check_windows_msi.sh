@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
 # The Windows program checked the way a shop's counter PC runs it, under Wine:
 #   1. the windows preset's tree and packages are brought up to date (scripts/windows_deps.sh and
-#      the preset build; both do nothing when they are current);
-#   2. every DLL the program's files import is in the tree or is a system DLL;
+#      the preset build; both do nothing when they are current), signed with a throw-away
+#      certificate made here (openssl), as a vendor's own certificate would sign them;
+#   2. every DLL the program's files import is in the tree or is a system DLL; every PE file has a
+#      version block; every PE file and the MSI carry a signature that osslsigncode verifies;
 #   3. in a fresh Wine prefix and a private X server (xvfb-run -a), msiexec /i ... /qn installs it:
-#      the files in Program Files, the Start-menu shortcut, the uninstall entry with publisher and
-#      version;
+#      the files in Program Files, the Start-menu shortcut, the uninstall entry with publisher,
+#      version and install location;
 #   4. the installed program is started against the sandbox service on 127.0.0.1:8000 (with a
 #      front that records the calls), shows its window (the time from start to first frame is
 #      printed), and is signed in with keys alone: the identifier field has the focus when the
 #      window first shows. The dashboard's daily report must be asked for with the bearer token;
-#      a screenshot is saved and the database must be in the Wine user's Documents;
-#   5. msiexec /x ... /qn leaves no program file, shortcut or uninstall entry; the database stays.
+#      a screenshot is saved and the database must be in the Wine user's Documents. Alt+F4 closes
+#      it (status 0); with three drafts waiting, the close asks first: Esc keeps the window, Close
+#      ends the program and the drafts stay;
+#   5. the next build of the same version (build number one higher) installs over it: one uninstall
+#      entry, with the new version, and the database stays;
+#   6. msiexec /x ... /qn leaves no program file, shortcut or uninstall entry; the database stays.
 #
 #   check_windows_msi.sh <source folder> <work folder> <recording sandbox program>
 #        or: --inside-x ...   (the part run inside the X server)
@@ -32,6 +38,7 @@ now_ms() { date +%s%3N; }
 # ---- Inside the X server -------------------------------------------------------------------------
 
 window_viewable() { xwininfo -name "$title" 2>/dev/null | grep -q "Map State: IsViewable"; }
+window_gone() { ! window_viewable; }
 
 # wait_for <seconds> <command...>: true once the command succeeds within the time.
 wait_for() {
@@ -48,24 +55,63 @@ start_menu_entry() {
   find "$WINEPREFIX/drive_c" -path "*/Start Menu/Programs/$title.lnk" 2>/dev/null | head -n 1
 }
 
-daily_report_asked() { grep -qE '^GET /api/v1/reports/daily bearer 200$' "$calls_log"; }
+daily_reports() { grep -cE '^GET /api/v1/reports/daily bearer 200$' "$calls_log"; }
+rentals_asked() { grep -cE '^GET /api/v1/rentals bearer 200$' "$calls_log"; }
+rentals_asked_again() { [ "$(rentals_asked)" -gt "$rentals_before" ]; }
+daily_report_asked() { [ "$(daily_reports)" -gt "${reports_before:-0}" ]; }
 
 uninstall_entry() {
   timeout 120 wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null | tr -d '\r'
 }
 
+entries_named() { uninstall_entry | grep -c "DisplayName.*REG_SZ.*$title"; }
+
+# The program's windows named "Kelbrook Rental": the main window, and the question on closing too.
+windows_named() { xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | wc -l; }
+close_question_shown() { [ "$(windows_named)" -ge 2 ]; }
+close_question_gone() { [ "$(windows_named)" -le 1 ]; }
+
+# Starts the installed program and waits for its window (sets program).
+start_program() {
+  (cd "$installed" && exec wine "C:\\Program Files\\$install_dir_name\\kelbrook_rental.exe") >"$work/program.log" 2>&1 &
+  program=$!
+  wait_for 180 window_viewable || { cat "$work/program.log"; fail "no window \"$title\" within 180 s"; }
+}
+
+# Keys alone: the identifier field has the focus when the window first shows.
+sign_in() {
+  reports_before=$(daily_reports)
+  local password; password=$("$sandbox_program" --password-of "$account") || fail "no demo password"
+  xdotool type --delay 40 "$account"
+  xdotool key --delay 100 Tab
+  xdotool type --delay 40 "$password"
+  xdotool key Return
+  wait_for 60 daily_report_asked ||
+    { cat "$calls_log"; import -window root "$shots/windows_failed.png"; fail "the dashboard's daily report was not asked for with the bearer token"; }
+}
+
+# Waits for the program to end; true when its status is 0 (sets exit_status).
+program_ended() {
+  exit_status=0
+  timeout 60 tail --pid="$program" -f /dev/null || { exit_status=timeout; return 1; }
+  wait "$program" || exit_status=$?
+  [ "$exit_status" = 0 ]
+}
+
 inside_x() {
   set -uo pipefail
-  work=$1 msi=$2 sandbox_program=$3 version=$4
+  work=$1 msi=$2 sandbox_program=$3 version=$4 next_msi=$5 next_version=$6 certificate=$7 build=$8
   calls_log=$work/calls.log
-  local shots=$work/screenshots
+  shots=$work/screenshots
   mkdir -p "$shots"
 
   export WINEPREFIX=$work/wineprefix WINEARCH=win64 WINEDEBUG=-all
   # No Mono or Gecko installers in the fresh prefix.
   export WINEDLLOVERRIDES="mscoree=;mshtml="
-  # Wine links the user's Documents to the home folder's: a home of the test's own.
+  # Wine links the user's Documents to the home folder's: a home of the test's own, fresh each
+  # run (an earlier run's database would hold its drafts).
   export HOME=$work/home
+  rm -rf "$HOME"
   mkdir -p "$HOME"
 
   echo "== A fresh Wine prefix in $WINEPREFIX (display $DISPLAY)"
@@ -78,8 +124,15 @@ inside_x() {
   timeout 300 wineserver -w
   echo "wineboot: $(( $(now_ms) - started )) ms"
 
-  local drive_c=$WINEPREFIX/drive_c
-  local installed="$drive_c/Program Files/$install_dir_name"
+  echo "== The shop's time zone under Wine (the PC's clock in UTC)"
+  TZ=UTC WINEPATH="$(winepath -w "$build/runtime")" timeout 120 wine "$build/checks/kelbrook_receipt_time_check.exe" \
+    >"$work/receipt_time.log" 2>&1
+  local zone_status=$?
+  tr -d '\r' <"$work/receipt_time.log" | grep -v '^[0-9a-f]*:' 
+  [ $zone_status -eq 0 ] || fail "a receipt of 22:46 UTC does not read 04:16 the next day in Asia/Kolkata"
+
+  drive_c=$WINEPREFIX/drive_c
+  installed="$drive_c/Program Files/$install_dir_name"
 
   echo "== msiexec /i $(basename "$msi") /qn"
   started=$(now_ms)
@@ -95,8 +148,14 @@ inside_x() {
   echo "installed size: $(du -sb "$installed" | cut -f1) bytes in $(find "$installed" -type f | wc -l) files"
   local entry; entry=$(uninstall_entry)
   grep -q "DisplayName.*REG_SZ.*$title" <<<"$entry" || fail "no uninstall entry named $title"
-  grep -q "Publisher.*REG_SZ.*in.kelbrook" <<<"$entry" || fail "the uninstall entry names no publisher in.kelbrook"
-  grep -q "DisplayVersion.*REG_SZ.*$version" <<<"$entry" || fail "the uninstall entry's version is not $version"
+  grep -q "Publisher.*REG_SZ.*Kelbrook$" <<<"$entry" || fail "the uninstall entry names no publisher Kelbrook"
+  grep -q "DisplayVersion.*REG_SZ.*$version$" <<<"$entry" || fail "the uninstall entry's version is not $version"
+  grep -qi "InstallLocation.*REG_SZ.*Program Files.$install_dir_name" <<<"$entry" ||
+    fail "the uninstall entry has no InstallLocation in Program Files"
+  echo "uninstall entry: $(grep -E 'DisplayName|Publisher|DisplayVersion|InstallLocation' <<<"$entry" | sed 's/^ *//' | tr -s ' ' | paste -sd ';')"
+  # The files installed are the signed ones.
+  osslsigncode verify -CAfile "$certificate" -in "$installed/kelbrook_rental.exe" >"$work/verify_installed.log" 2>&1 ||
+    { cat "$work/verify_installed.log"; fail "the installed kelbrook_rental.exe carries no valid signature"; }
 
   echo "== Starting the installed program against the sandbox service"
   "$sandbox_program" --port 8000 --log "$calls_log" >"$work/sandbox.log" 2>&1 &
@@ -105,22 +164,12 @@ inside_x() {
     { cat "$work/sandbox.log"; fail "the recording sandbox did not listen on 127.0.0.1:8000"; }
 
   started=$(now_ms)
-  (cd "$installed" && exec wine "C:\\Program Files\\$install_dir_name\\kelbrook_rental.exe") >"$work/program.log" 2>&1 &
-  program=$!
-  wait_for 180 window_viewable || { cat "$work/program.log"; fail "no window \"$title\" within 180 s"; }
+  start_program
   echo "first frame: $(( $(now_ms) - started )) ms from start (window shown on the first frame)"
   sleep 2
   import -window root "$shots/windows_sign_in.png"
 
-  # Keys alone: the identifier field has the focus when the window first shows.
-  local password; password=$("$sandbox_program" --password-of "$account") || fail "no demo password"
-  local window; window=$(xdotool search --name "^$title\$" | head -n 1)
-  xdotool type --delay 40 "$account"
-  xdotool key --delay 100 Tab
-  xdotool type --delay 40 "$password"
-  xdotool key Return
-  wait_for 60 daily_report_asked ||
-    { cat "$calls_log"; import -window root "$shots/windows_failed.png"; fail "the dashboard's daily report was not asked for with the bearer token (window $window)"; }
+  sign_in
   sleep 3
   import -window root "$shots/windows_dashboard.png"
   echo "screenshot: $shots/windows_dashboard.png"
@@ -131,12 +180,80 @@ inside_x() {
   [ -n "$database" ] || fail "no kelbrook_rental.sqlite in the Wine user's Documents"
   echo "database: $database ($(stat -L -c %s "$database") bytes)"
 
+  # Closed from the keyboard (Alt+F4) with no draft waiting: the window goes at once and the program
+  # ends with status 0.
+  xdotool key Alt+F4
+  wait_for 60 window_gone || { import -window root "$shots/windows_not_closed.png"; fail "Alt+F4 did not close the window"; }
+  program_ended || fail "the program ended with status $exit_status after Alt+F4"
+  echo "closed with Alt+F4: status $exit_status"
+
+  # Three drafts waiting, as work at the counter while the shop was out of reach leaves them: the
+  # close asks first, Esc (Cancel) keeps the window, and Close ends the program with the drafts kept.
+  local now; now=$(date +%s)
+  for n in 1 2 3; do
+    sqlite3 "$database" "INSERT INTO local_drafts (id, company_id, kind, title, payload, status, created_at) VALUES
+      ('0190f1c2-0000-7000-8000-00000000000$n', '1', 'return', 'Return $n', '{\"rental_id\":\"300$n\",\"condition\":\"GOOD\"}',
+       'unsynced', $now)" || fail "storing a waiting draft"
+  done
+  start_program
+  sign_in
+  xdotool key Alt+F4
+  wait_for 30 close_question_shown ||
+    { import -window root "$shots/windows_no_question.png"; fail "closing with 3 drafts waiting asked nothing"; }
+  sleep 1
+  import -window root "$shots/windows_close_with_drafts.png"
+  xdotool key Escape
+  wait_for 30 close_question_gone || fail "Esc did not cancel the question"
+  sleep 2
+  window_viewable || fail "the window closed although the question was cancelled"
+  xdotool key Alt+F4
+  wait_for 30 close_question_shown || fail "a second close asked nothing"
+  xdotool key Return
+  wait_for 60 window_gone || fail "Close did not close the window"
+  program_ended || fail "the program ended with status $exit_status after Close"
+  local kept; kept=$(sqlite3 "$database" "SELECT COUNT(*) FROM local_drafts WHERE status = 'unsynced'")
+  [ "$kept" = 3 ] || fail "$kept drafts kept after closing, not 3"
+  echo "closed with 3 drafts waiting: asked (screenshot windows_close_with_drafts.png), Esc kept the window, Close ended it with status $exit_status; $kept drafts kept"
+
+  # The keyboard after the question: once it is cancelled, keys reach the window again (Tab from the
+  # sign-in's last field goes to the dashboard's first quick action, Enter opens Rent out, which asks
+  # for the rentals); Close then ends the program.
+  start_program
+  sign_in
+  xdotool key Alt+F4
+  wait_for 30 close_question_shown || fail "closing with 3 drafts waiting asked nothing"
+  xdotool key Escape
+  wait_for 30 close_question_gone || fail "Esc did not cancel the question"
+  sleep 1
+  rentals_before=$(rentals_asked)
+  xdotool key --delay 300 Tab Return
+  wait_for 30 rentals_asked_again ||
+    { import -window root "$shots/windows_keys_lost.png"; fail "after the question the keyboard did not reach the window"; }
+  sleep 2
+  import -window root "$shots/windows_keys_after_question.png"
+  xdotool key Alt+F4
+  wait_for 30 close_question_shown || fail "a close from the Rent out page asked nothing"
+  xdotool key Return
+  wait_for 60 window_gone || fail "Close did not close the window"
+  program_ended || fail "the program ended with status $exit_status"
+  echo "keys after the question: Tab, Enter opened Rent out (its rentals asked for); Close ended the program (status $exit_status)"
   timeout 60 wineserver -k
-  wait "$program" 2>/dev/null
   kill "$sandbox" 2>/dev/null; wait "$sandbox" 2>/dev/null; sandbox=
 
-  echo "== msiexec /x $(basename "$msi") /qn"
-  timeout 600 wine msiexec /x "$(winepath -w "$msi")" /qn >"$work/uninstall.log" 2>&1 ||
+  echo "== The next build over it: msiexec /i $(basename "$next_msi") /qn"
+  timeout 600 wine msiexec /i "$(winepath -w "$next_msi")" /qn >"$work/upgrade.log" 2>&1 ||
+    { cat "$work/upgrade.log"; fail "msiexec /i of the next build failed"; }
+  timeout 300 wineserver -w
+  local entries; entries=$(entries_named)
+  [ "$entries" = 1 ] || fail "$entries uninstall entries named $title after the next build was installed"
+  uninstall_entry | grep -q "DisplayVersion.*REG_SZ.*$next_version$" ||
+    fail "the one uninstall entry's version is not $next_version"
+  [ -f "$installed/kelbrook_rental.exe" ] || fail "no kelbrook_rental.exe in Program Files after the upgrade"
+  [ -f "$database" ] || fail "the upgrade removed the user's database"
+  echo "upgrade $version -> $next_version: $entries uninstall entry, version $next_version"
+
+  echo "== msiexec /x $(basename "$next_msi") /qn"
+  timeout 600 wine msiexec /x "$(winepath -w "$next_msi")" /qn >"$work/uninstall.log" 2>&1 ||
     { cat "$work/uninstall.log"; fail "msiexec /x failed"; }
   timeout 300 wineserver -w
   local left; left=$(find "$installed" -type f 2>/dev/null)
@@ -164,23 +281,43 @@ mkdir -p "$2"
 work=$(cd "$2" && pwd)
 sandbox_program=$3
 
-for tool in wine wineserver winepath xvfb-run xwininfo xdotool import wixl x86_64-w64-mingw32-objdump; do
+for tool in wine wineserver winepath xvfb-run xwininfo xdotool import wixl x86_64-w64-mingw32-objdump osslsigncode \
+  openssl python3 sqlite3; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (./dev.sh test installs what the checks need)"
 done
 
-echo "== The Windows build (build/windows)"
+# A throw-away certificate for code signing, valid for two days; its password is made here too.
+signing=$work/signing
+rm -rf "$signing"
+mkdir -p "$signing"
+chmod 700 "$signing"
+certificate=$signing/certificate.pem
+openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -nodes -subj "/CN=Kelbrook Rental test signing/O=Kelbrook" \
+  -addext "extendedKeyUsage=codeSigning" -addext "keyUsage=digitalSignature" \
+  -keyout "$signing/key.pem" -out "$certificate" >"$signing/openssl.log" 2>&1 ||
+  { cat "$signing/openssl.log"; fail "making the throw-away certificate"; }
+KELBROOK_SIGN_PASSWORD=$(openssl rand -hex 16)
+openssl pkcs12 -export -out "$signing/throwaway.pfx" -inkey "$signing/key.pem" -in "$certificate" \
+  -passout fd:3 3<<<"$KELBROOK_SIGN_PASSWORD" >>"$signing/openssl.log" 2>&1 ||
+  { cat "$signing/openssl.log"; fail "making the throw-away PFX file"; }
+rm -f "$signing/key.pem"
+export KELBROOK_SIGN_PFX=$signing/throwaway.pfx KELBROOK_SIGN_PASSWORD
+
+echo "== The Windows build (build/windows), signed with a throw-away certificate"
 deps=$(cd "$source_dir" && nice -n 19 scripts/windows_deps.sh) || fail "building the Windows third-party cache"
 (cd "$source_dir" && cmake --preset windows "-DKELBROOK_WINDOWS_DEPS=$deps" >"$work/configure.log" 2>&1) ||
   { cat "$work/configure.log"; fail "configuring the windows preset"; }
-(cd "$source_dir" && nice -n 10 cmake --build --preset windows --target kelbrook_windows_packages >"$work/build.log" 2>&1) ||
+(cd "$source_dir" && nice -n 10 cmake --build --preset windows --target kelbrook_windows_packages \
+  kelbrook_receipt_time_check >"$work/build.log" 2>&1) ||
   { tail -n 60 "$work/build.log"; fail "building the windows preset"; }
 
 version=$(sed -n 's/^set(KELBROOK_VERSION \([0-9.]*\)).*/\1/p' "$source_dir/cmake/version.cmake")
-build_number=$(sed -n 's/^set(KELBROOK_BUILD_NUMBER \([0-9]*\)).*/\1/p' "$source_dir/cmake/version.cmake")
-msi=$source_dir/build/windows/packages/kelbrook-rental-$version-x64.msi
-tree=$source_dir/build/windows/runtime
+build_number=$(sed -n 's/^set(KELBROOK_DEFAULT_BUILD_NUMBER \([0-9]*\)).*/\1/p' "$source_dir/cmake/version.cmake")
+msi_version=$(cmake -DKELBROOK_BUILD_NUMBER="$build_number" -P "$source_dir/cmake/version.cmake" 2>&1)
+msi=$source_dir/build/windows/packages/kelbrook-rental-$version+$build_number-x64.msi
+tree=$source_dir/build/windows/signed
 [ -f "$msi" ] || fail "no $msi"
-echo "MSI: $(basename "$msi"), $(stat -c %s "$msi") bytes"
+echo "MSI: $(basename "$msi"), ProductVersion $msi_version, $(stat -c %s "$msi") bytes"
 
 # Every import of the program's files is in the tree or a DLL that Windows has.
 system_dlls='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comdlg32|comctl32|shcore|dwmapi|uxtheme|imm32|winmm|ws2_32|iphlpapi|dnsapi|netapi32|userenv|version|winspool\.drv|shlwapi|crypt32|secur32|bcrypt|ncrypt|d3d9|d3d11|d3d12|dxgi|dwrite|d2d1|dcomp|setupapi|authz|mpr|msvcrt|wtsapi32|uiautomationcore|winhttp|api-ms-win-.*)(\.dll)?$'
@@ -193,10 +330,40 @@ while IFS= read -r module; do
   done < <(x86_64-w64-mingw32-objdump -p "$module" | sed -n 's/^\s*DLL Name: //p')
 done < <(find "$tree" -type f \( -iname '*.dll' -o -iname '*.exe' -o -name '*.so' \))
 
+# Every PE file names its version; every PE file and the MSI are signed.
+mapfile -t pe_files < <(find "$tree" -type f \( -iname '*.dll' -o -iname '*.exe' -o -name '*.so' \) | sort)
+echo "== Version blocks of ${#pe_files[@]} PE files"
+python3 "$source_dir/tests/windows/pe_version.py" "${pe_files[@]}" | sed "s|$tree/||" >"$work/versions.log"
+versions_status=${PIPESTATUS[0]}
+cat "$work/versions.log"
+[ "$versions_status" -eq 0 ] || fail "a PE file has no version block"
+echo "== Signatures (osslsigncode verify against the throw-away certificate)"
+signed=0
+for file in "${pe_files[@]}" "$msi"; do
+  osslsigncode verify -CAfile "$certificate" -in "$file" >"$work/verify.log" 2>&1 ||
+    { cat "$work/verify.log"; fail "no valid signature on ${file#"$tree"/}"; }
+  grep -q "Signature verification: ok" "$work/verify.log" || { cat "$work/verify.log"; fail "${file#"$tree"/} is not verified"; }
+  echo "${file#"$tree"/}: $(grep -m1 -E '^(Message digest algorithm|Hash algorithm)' "$work/verify.log" | tr -s ' '), signer $(grep -m1 'Subject:' "$work/verify.log" | sed 's/^.*Subject: *//'), ok"
+  signed=$((signed + 1))
+done
+echo "signatures verified: $signed files"
+
+# The next build of this version for the upgrade: the same installer with the build number one
+# higher (its ProductVersion from kelbrook_msi_version, as the build would give it), signed alike.
+next_build=$((build_number + 1))
+next_version=$(cmake -DKELBROOK_BUILD_NUMBER="$next_build" -P "$source_dir/cmake/version.cmake" 2>&1)
+next_msi=$work/kelbrook-rental-$version+$next_build-x64.msi
+wxs=$source_dir/build/windows/packaging/windows/kelbrook-rental.wxs
+grep -q "Version=\"$msi_version\"" "$wxs" || fail "the installer source has no Version=\"$msi_version\""
+sed "s/Version=\"$msi_version\"/Version=\"$next_version\"/" "$wxs" >"$work/next.wxs"
+(cd "$source_dir/build/windows" && wixl --arch x64 -o "$work/next-unsigned.msi" "$work/next.wxs") ||
+  fail "writing the next build's installer"
+"$source_dir/packaging/windows/sign.sh" --file "$work/next-unsigned.msi" "$next_msi" || fail "signing the next build's installer"
+
 port_open && fail "127.0.0.1:8000 is in use: the check needs it for the sandbox service"
 
 xvfb-run -a -s "-screen 0 1440x900x24" "$0" --inside-x "$work" "$msi" "$sandbox_program" \
-  "$version.$build_number"
+  "$msi_version" "$next_msi" "$next_version" "$certificate" "$source_dir/build/windows"
 status=$?
 [ $status -eq $SKIP ] && skip "Wine cannot start on this machine (wineboot failed or took longer than 10 minutes)"
 exit $status

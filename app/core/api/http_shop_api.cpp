@@ -53,6 +53,20 @@ QCoro::Task<JsonObjectList> readListAnswer(std::string text, FirstObjects firstO
     co_return result;
 }
 
+// The object of an object answer's text, in compact text: ApiException 500 when the answer has no
+// "data" object and one is `required`, else the empty object for one without.
+QCoro::Task<JsonObjectText> readObjectAnswer(std::string text, bool required)
+{
+    const std::size_t bytes = text.size();
+    auto object = std::make_shared<JsonObjectText>();
+    auto reading = readOffTheWindow(bytes, [object, text = std::move(text), required] {
+        *object = required ? readDataObjectText(text) : readDataObjectTextIfAny(text);
+    });
+    co_await reading;
+    JsonObjectText result = std::move(*object);
+    co_return result;
+}
+
 // ---- Media types and charsets -------------------------------------------------------------------
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -446,39 +460,40 @@ QCoro::Task<JsonObjectList> HttpShopApi::getListTellingFirst(ShopSession session
     co_return objects;
 }
 
-QCoro::Task<Json> HttpShopApi::getObject(ShopSession session, std::string path)
+QCoro::Task<JsonObjectText> HttpShopApi::getObject(ShopSession session, std::string path)
 {
     RequestOptions options;
     options.session = std::move(session);
-    auto pending = _request("GET", std::move(path), std::move(options));
-    Json response = co_await pending;
-    co_return readDataObject(std::move(response));
+    auto pending = _requestText("GET", std::move(path), std::move(options));
+    std::string text = co_await pending;
+    auto reading = readObjectAnswer(std::move(text), true);
+    JsonObjectText object = co_await reading;
+    co_return object;
 }
 
-QCoro::Task<Json> HttpShopApi::post(ShopSession session, std::string path, Json body,
-                                    std::optional<std::string> idempotencyKey)
+QCoro::Task<JsonObjectText> HttpShopApi::post(ShopSession session, std::string path, Json body,
+                                              std::optional<std::string> idempotencyKey)
 {
     RequestOptions options;
     options.body = std::move(body);
     options.idempotencyKey = std::move(idempotencyKey);
     options.session = std::move(session);
-    auto pending = _request("POST", std::move(path), std::move(options));
-    Json response = co_await pending;
-    if (response.is_object()) {
-        const auto data = response.find("data");
-        if (data != response.end() && data->is_object())
-            co_return readDataObject(std::move(response));
-    }
-    co_return Json::object();
+    auto pending = _requestText("POST", std::move(path), std::move(options));
+    std::string text = co_await pending;
+    auto reading = readObjectAnswer(std::move(text), false);
+    JsonObjectText object = co_await reading;
+    co_return object;
 }
 
-QCoro::Task<Json> HttpShopApi::platformObject(std::string accessToken, std::string path)
+QCoro::Task<JsonObjectText> HttpShopApi::platformObject(std::string accessToken, std::string path)
 {
     RequestOptions options;
     options.accessToken = std::move(accessToken);
-    auto pending = _request("GET", std::move(path), std::move(options));
-    Json response = co_await pending;
-    co_return readDataObject(std::move(response));
+    auto pending = _requestText("GET", std::move(path), std::move(options));
+    std::string text = co_await pending;
+    auto reading = readObjectAnswer(std::move(text), true);
+    JsonObjectText object = co_await reading;
+    co_return object;
 }
 
 QCoro::Task<JsonObjectList> HttpShopApi::platformList(std::string accessToken, std::string path)

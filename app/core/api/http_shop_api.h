@@ -66,10 +66,10 @@ public:
     QCoro::Task<JsonObjectList> getList(ShopSession session, std::string path) override;
     QCoro::Task<JsonObjectList> getListTellingFirst(ShopSession session, std::string path,
                                                     FirstObjects firstObjects) override;
-    QCoro::Task<Json> getObject(ShopSession session, std::string path) override;
-    QCoro::Task<Json> post(ShopSession session, std::string path, Json body,
-                           std::optional<std::string> idempotencyKey = std::nullopt) override;
-    QCoro::Task<Json> platformObject(std::string accessToken, std::string path) override;
+    QCoro::Task<JsonObjectText> getObject(ShopSession session, std::string path) override;
+    QCoro::Task<JsonObjectText> post(ShopSession session, std::string path, Json body,
+                                     std::optional<std::string> idempotencyKey = std::nullopt) override;
+    QCoro::Task<JsonObjectText> platformObject(std::string accessToken, std::string path) override;
     QCoro::Task<JsonObjectList> platformList(std::string accessToken, std::string path) override;
     void abortCalls() override;
 

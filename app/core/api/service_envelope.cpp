@@ -130,6 +130,24 @@ std::vector<Json> readDataList(Json&& value)
     return objects;
 }
 
+JsonObjectText readDataObjectText(std::string_view text)
+{
+    DataObjectText read = readDataMemberObject(text);
+    if (!read.data)
+        throw ApiException::unexpected();
+    return std::move(*read.data);
+}
+
+JsonObjectText readDataObjectTextIfAny(std::string_view text)
+{
+    if (text.empty())
+        return JsonObjectText();
+    DataObjectText read = readDataMemberObject(text);
+    if (!read.isJson)
+        throw ApiException::unexpected();
+    return read.data ? std::move(*read.data) : JsonObjectText();
+}
+
 JsonObjectList readDataListText(std::string_view text)
 {
     std::optional<JsonObjectList> objects = readDataArrayObjects(text);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json/json_object_list.h"
+#include "core/json/json_object_text.h"
 #include "core/json/json_value.h"
 
 #include <string>
@@ -24,6 +25,18 @@ std::vector<Json> readDataList(const Json& value);
 // The same two readers for a value the caller gives up: the result is moved out instead of copied.
 Json readDataObject(Json&& value);
 std::vector<Json> readDataList(Json&& value);
+
+// The object inside the "data" member of a service answer's text, in compact text and without
+// building a JSON value: what readDataObject(parseServiceJson(text)) gives, with the same refusals,
+// except that a whole number keeps all its digits and stays a number. ApiException 500 ("The shop
+// returned an unexpected response.") when the text is not JSON, nests arrays and objects deeper than
+// maxJsonNesting, or has no "data" object.
+JsonObjectText readDataObjectText(std::string_view text);
+
+// The same for an answer that need not carry an object (what a sent request gives back): its "data"
+// object when it has one, else the empty object, also for an empty text. ApiException 500 when the
+// text is not empty and not JSON.
+JsonObjectText readDataObjectTextIfAny(std::string_view text);
 
 // The objects of the "data" array of a service answer's text, in order, other elements skipped: what
 // readDataList(parseServiceJson(text)) gives, with the same refusals, in compact text and without

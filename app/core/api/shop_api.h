@@ -2,6 +2,7 @@
 
 #include "core/api/shop_session.h"
 #include "core/json/json_object_list.h"
+#include "core/json/json_object_text.h"
 #include "core/json/json_value.h"
 
 #include <QCoro/QCoroTask>
@@ -31,10 +32,12 @@ public:
         (void)firstObjects;
         return getList(std::move(session), std::move(path));
     }
-    virtual QCoro::Task<Json> getObject(ShopSession session, std::string path) = 0;
-    virtual QCoro::Task<Json> post(ShopSession session, std::string path, Json body,
-                                   std::optional<std::string> idempotencyKey = std::nullopt) = 0;
-    virtual QCoro::Task<Json> platformObject(std::string accessToken, std::string path) = 0;
+    // An object answer comes as its compact text: a whole number of any size stays a number with
+    // every digit, as in a list.
+    virtual QCoro::Task<JsonObjectText> getObject(ShopSession session, std::string path) = 0;
+    virtual QCoro::Task<JsonObjectText> post(ShopSession session, std::string path, Json body,
+                                             std::optional<std::string> idempotencyKey = std::nullopt) = 0;
+    virtual QCoro::Task<JsonObjectText> platformObject(std::string accessToken, std::string path) = 0;
     virtual QCoro::Task<JsonObjectList> platformList(std::string accessToken, std::string path) = 0;
 
     // Ends the calls still in flight as unreachable, so that what awaits them resumes now and lets go

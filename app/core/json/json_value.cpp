@@ -3,6 +3,7 @@
 #include "detail/json_key_places.h"
 #include "detail/json_nesting.h"
 
+#include <exception>
 #include <optional>
 
 namespace kelbrook {
@@ -54,14 +55,23 @@ std::size_t nestingBeyondLimit(std::string_view text)
 
 namespace {
 
-// Builds a value from the parser's events, as Json::parse does, with two differences: a member is
-// added to its object without looking at every earlier member (objects with many members take
-// linear time; of two members with one key the first keeps its place and takes the last's value, as
-// with Json::parse), and a whole number too large for 64 bits is kept as the text of its digits
-// instead of a fraction that would lose them.
-class ServiceValueBuilder : public nlohmann::json_sax<Json> {
+// How a whole number too large for 64 bits is built.
+enum class WideWholeNumbers {
+    asText,   // the text of its digits
+    asNumber, // the nearest double, as Json::parse builds it
+};
+
+// Builds a value from the parser's events, as Json::parse does, except that a member is added to
+// its object without looking at every earlier member: objects with many members take linear time.
+// Of two members with one key the first keeps its place and takes the last's value, as with
+// Json::parse.
+class ValueBuilder : public nlohmann::json_sax<Json> {
 public:
+    explicit ValueBuilder(WideWholeNumbers wide) : _wide(wide) {}
+
     Json take() { return std::move(_root); }
+    // The parser's own error for the text, once it has been refused.
+    const std::exception_ptr& error() const { return _error; }
 
     bool null() override { return add(Json(nullptr)); }
     bool boolean(bool value) override { return add(Json(value)); }
@@ -70,7 +80,7 @@ public:
     bool number_float(number_float_t value, const string_t& text) override
     {
         const bool whole = text.find_first_of(".eE") == string_t::npos;
-        return whole ? add(Json(text)) : add(Json(value));
+        return whole && _wide == WideWholeNumbers::asText ? add(Json(text)) : add(Json(value));
     }
     bool string(string_t& value) override { return add(Json(std::move(value))); }
     bool binary(binary_t& value) override { return add(Json(std::move(value))); }
@@ -115,7 +125,18 @@ public:
         return true;
     }
 
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override
+    {
+        // Kept as the type the parser would have thrown: a text it cannot read, or a number too
+        // large to hold.
+        if (const auto* unreadable = dynamic_cast<const Json::parse_error*>(&error))
+            _error = std::make_exception_ptr(*unreadable);
+        else if (const auto* tooLarge = dynamic_cast<const Json::out_of_range*>(&error))
+            _error = std::make_exception_ptr(*tooLarge);
+        else
+            _error = std::make_exception_ptr(Json::parse_error::create(101, 0, error.what(), nullptr));
+        return false;
+    }
 
 private:
     using MemberList = std::vector<std::pair<const std::string, Json>>;
@@ -183,9 +204,11 @@ private:
         return _member;
     }
 
+    WideWholeNumbers _wide;
     Json _root;
     std::vector<Open> _open;
     Json* _member = nullptr;
+    std::exception_ptr _error;
 };
 
 } // namespace
@@ -194,7 +217,7 @@ Json parseServiceJson(std::string_view text)
 {
     if (json_detail::nestingBeyondLimit(text) != std::string_view::npos)
         return Json(Json::value_t::discarded);
-    ServiceValueBuilder builder;
+    ValueBuilder builder(WideWholeNumbers::asText);
     if (!Json::sax_parse(text.begin(), text.end(), &builder))
         return Json(Json::value_t::discarded);
     return builder.take();
@@ -205,7 +228,15 @@ Json parseStoredJson(std::string_view text)
     const std::size_t tooDeep = json_detail::nestingBeyondLimit(text);
     if (tooDeep != std::string_view::npos)
         throw Json::parse_error::create(101, tooDeep + 1, "arrays and objects nest too deeply", nullptr);
-    return Json::parse(text.begin(), text.end());
+    // The service's reader, but refusing with the parser's own exception, and a whole number too
+    // large for 64 bits built as Json::parse builds it.
+    ValueBuilder builder(WideWholeNumbers::asNumber);
+    if (!Json::sax_parse(text.begin(), text.end(), &builder)) {
+        if (builder.error())
+            std::rethrow_exception(builder.error());
+        throw Json::parse_error::create(101, 0, "the text cannot be read", nullptr);
+    }
+    return builder.take();
 }
 
 } // namespace kelbrook

@@ -116,14 +116,13 @@ RentalParties rentalParties(const Json& rental)
     return parties;
 }
 
-RentalParties rentalParties(const ShopRecord& rental) { return rentalParties(rental.raw().value()); }
-
 namespace {
 
 // The texts of a rental's parties as found in its text, before the choice between nested and flat.
 struct FoundParties {
     std::string fullName, name, nestedMobile, machineName, machineCode;
     std::string flatName, flatMobile, topMobile, flatMachine;
+    std::string number, status;
     std::string amounts; // labelled, as labelledAmounts gives them; read only when asked for
 };
 
@@ -189,6 +188,10 @@ RentalParties partiesInText(const RecordObject& record, bool withAmounts)
             found.topMobile = textValue(value);
         else if (key == "equipment_name")
             found.flatMachine = textValue(value);
+        else if (key == "number")
+            found.number = textValue(value);
+        else if (key == "status")
+            found.status = textValue(value);
         else if (withAmounts && key.ends_with("_paise"))
             appendAmount(key, value, found.amounts);
         return true;
@@ -198,11 +201,17 @@ RentalParties partiesInText(const RecordObject& record, bool withAmounts)
     parties.mobile = firstNonEmpty({&found.nestedMobile, &found.flatMobile, &found.topMobile});
     parties.machine = firstNonEmpty({&found.machineName, &found.flatMachine});
     parties.machineCode = found.machineCode;
+    parties.number = std::move(found.number);
+    parties.status = std::move(found.status);
     parties.amounts = std::move(found.amounts);
     return parties;
 }
 
 } // namespace
+
+// Read where the record's text holds it, as rentalParties reads its value: no value is built, whatever
+// the record's size.
+RentalParties rentalParties(const ShopRecord& rental) { return partiesInText(rental.raw(), true); }
 
 std::string rentalPartiesText(const RecordObject& record) { return partiesInText(record, false).whoAndWhat(); }
 

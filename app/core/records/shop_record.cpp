@@ -356,6 +356,18 @@ std::vector<DetailLine> recordDetails(const ShopRecord& record)
     return detailsOf(TextView(JsonTextValue(record.raw().text())));
 }
 
+std::string recordTitle(const JsonObjectText& object) { return titleOf(TextView(object.view())); }
+
+std::string recordSubtitle(const JsonObjectText& object)
+{
+    const TextView view(object.view());
+    return subtitleOf(view, titleOf(view));
+}
+
+std::vector<DetailLine> recordDetails(const JsonObjectText& object) { return detailsOf(TextView(object.view())); }
+
+std::string plainText(JsonTextValue value) { return TextView(value).plain(); }
+
 std::string fieldLabel(std::string_view key)
 {
     if (isMoneyKey(key))
@@ -470,6 +482,17 @@ std::optional<Json> RecordObject::member(std::string_view key) const
             return true;
         found = parseStoredJson(value.text());
         return false;
+    });
+    return found;
+}
+
+std::optional<JsonTextValue> RecordObject::memberView(std::string_view key) const
+{
+    std::optional<JsonTextValue> found;
+    JsonTextValue(text()).forEachMember([&](std::string_view name, JsonTextValue value) {
+        if (name == key)
+            found = value;
+        return !found;
     });
     return found;
 }

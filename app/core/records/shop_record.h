@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/json/json_object_list.h"
+#include "core/json/json_object_text.h"
+#include "core/json/json_text_value.h"
 #include "core/json/json_value.h"
 
 #include <QCoro/QCoroTask>
@@ -47,6 +49,8 @@ std::string scalarText(std::string_view key, const Json& value);
 // A value as plain text: text unchanged, numbers as read (42, 2.5, 12.0), "true"/"false", empty
 // for null, and compact JSON for an object or a list (invalid UTF-8 inside replaced, never an error).
 std::string plainText(const Json& value);
+// The same for a value where it lies in compact text: a whole number of any size in all its digits.
+std::string plainText(JsonTextValue value);
 
 // The object of a record, held as its compact JSON text in storage that the records of one list
 // share; the full value is built only when asked for.
@@ -66,6 +70,9 @@ public:
     // The value of one member, built alone (cheaper than value() for a look at one key); nothing
     // when the object has no such member.
     std::optional<Json> member(std::string_view key) const;
+    // The value of one member where it lies in the object's text, built not at all (a whole number
+    // of any size keeps every digit); nothing when the object has no such member.
+    std::optional<JsonTextValue> memberView(std::string_view key) const;
 
     bool operator==(const RecordObject& other) const { return text() == other.text(); }
     bool operator==(const Json& other) const { return value() == other; }
@@ -125,5 +132,11 @@ QCoro::Task<std::vector<ShopRecord>> shopRecordsOffTheWindow(JsonObjectList obje
 // The details of a record as recordDetails gives them for its object; whole numbers keep every
 // digit they were read with.
 std::vector<DetailLine> recordDetails(const ShopRecord& record);
+
+// The same rules for an object answer, read where it lies in its compact text: a whole number of any
+// size is a number with every digit, as in a list's records.
+std::string recordTitle(const JsonObjectText& object);
+std::string recordSubtitle(const JsonObjectText& object);
+std::vector<DetailLine> recordDetails(const JsonObjectText& object);
 
 } // namespace kelbrook

@@ -10,13 +10,13 @@
 
 namespace kelbrook {
 
-const AsyncFamily<Json> platformObjectProvider{[](Ref ref, std::string path) -> QCoro::Task<Json> {
+const AsyncFamily<JsonObjectText> platformObjectProvider{[](Ref ref, std::string path) -> QCoro::Task<JsonObjectText> {
     const std::optional<PlatformSession> session = ref.watch(platformSessionProvider);
     if (!session)
         throw ApiException::signInFirst();
     const std::shared_ptr<ShopApi> api = ref.watch(shopApiProvider);
     auto loading = api->platformObject(session->accessToken, std::move(path));
-    Json object = co_await loading;
+    JsonObjectText object = co_await loading;
     co_return object;
 }};
 

@@ -7,7 +7,7 @@
 //   platformObjectProvider(path)   the object that platformObject gives for the path
 //   platformListProvider(path)     the records of the list that platformList gives for the path
 
-#include "core/json/json_value.h"
+#include "core/json/json_object_text.h"
 #include "core/records/shop_record.h"
 #include "core/state/provider_container.h"
 
@@ -15,7 +15,7 @@
 
 namespace kelbrook {
 
-extern const AsyncFamily<Json> platformObjectProvider;
+extern const AsyncFamily<JsonObjectText> platformObjectProvider;
 extern const AsyncFamily<std::vector<ShopRecord>> platformListProvider;
 
 } // namespace kelbrook

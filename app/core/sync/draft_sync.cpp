@@ -49,7 +49,7 @@ QCoro::Task<DraftRun> DraftSync::send(ShopSession session, Progress progress)
         std::optional<ApiException> refused;
         try {
             Json request = body(draft);
-            QCoro::Task<Json> posting = api->post(session, path, std::move(request), draft.id);
+            QCoro::Task<JsonObjectText> posting = api->post(session, path, std::move(request), draft.id);
             co_await posting;
         } catch (const ApiException& failure) {
             refused = failure;

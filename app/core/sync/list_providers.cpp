@@ -133,13 +133,13 @@ const AsyncFamily<ShopList> listProvider{[](Ref ref, std::string path) -> QCoro:
     co_return list;
 }};
 
-const AsyncFamily<Json> objectProvider{[](Ref ref, std::string path) -> QCoro::Task<Json> {
+const AsyncFamily<JsonObjectText> objectProvider{[](Ref ref, std::string path) -> QCoro::Task<JsonObjectText> {
     const std::optional<ShopSession> session = ref.watch(sessionProvider);
     if (!session)
         throw ApiException::signInFirst();
     const std::shared_ptr<ShopApi> api = ref.watch(shopApiProvider);
     auto loading = api->getObject(*session, std::move(path));
-    Json object = co_await loading;
+    JsonObjectText object = co_await loading;
     co_return object;
 }};
 

@@ -11,6 +11,7 @@
 // Both read the session and the service client from the gate's providers
 // (core/session/gate_controller.h) and the shop's saved copies from core/sync/store_providers.h.
 
+#include "core/json/json_object_text.h"
 #include "core/json/json_value.h"
 #include "core/records/shop_list.h"
 #include "core/state/provider_container.h"
@@ -52,6 +53,6 @@ extern const NotifierProvider<ListFirstRowsController> listFirstRowsProvider;
 extern const AsyncFamily<ShopList> listProvider;
 
 // One service object per path for the shop signed in (401 "Sign in first." without a session).
-extern const AsyncFamily<Json> objectProvider;
+extern const AsyncFamily<JsonObjectText> objectProvider;
 
 } // namespace kelbrook

@@ -59,10 +59,10 @@ AccountingScreen::AccountingScreen(ProviderContainer& container, QWidget* parent
 
     layout->addWidget(
         textLine(tr("These figures are the journal lines. A deposit is not income."), "subtitle", column));
-    auto* ledger = new AsyncPanel<Json>(
-        AsyncValue<Json>::loading(), [this] { _container.invalidate(objectProvider(ledgerPath)); },
-        [](const Json& object) { return object.empty(); }, [this](const Json& object) { return _figures(object); },
-        column);
+    auto* ledger = new AsyncPanel<JsonObjectText>(
+        AsyncValue<JsonObjectText>::loading(), [this] { _container.invalidate(objectProvider(ledgerPath)); },
+        [](const JsonObjectText& object) { return object.empty(); },
+        [this](const JsonObjectText& object) { return _figures(object.value()); }, column);
     _ledger = ledger;
     layout->addWidget(ledger);
     layout->addSpacing(8);
@@ -85,7 +85,7 @@ AccountingScreen::AccountingScreen(ProviderContainer& container, QWidget* parent
 
 void AccountingScreen::_render()
 {
-    static_cast<AsyncPanel<Json>*>(_ledger)->setValue(_scope.watch(objectProvider(ledgerPath)));
+    static_cast<AsyncPanel<JsonObjectText>*>(_ledger)->setValue(_scope.watch(objectProvider(ledgerPath)));
     static_cast<AsyncPanel<ShopList>*>(_entryPanel)->setValue(_scope.watch(listProvider(entriesPath)));
 }
 

@@ -36,20 +36,7 @@ QLabel* captionFor(const QString& text, QWidget* buddy)
 }
 
 // The rows of an answer's data object: each object of "rows", in order; anything else gives none.
-std::vector<ShopRecord> rowsOf(const Json& data)
-{
-    std::vector<ShopRecord> rows;
-    if (!data.is_object())
-        return rows;
-    const auto found = data.find("rows");
-    if (found == data.end() || !found->is_array())
-        return rows;
-    for (const Json& element : *found) {
-        if (element.is_object())
-            rows.push_back(ShopRecord::fromJson(element));
-    }
-    return rows;
-}
+std::vector<ShopRecord> rowsOf(const JsonObjectText& data) { return shopRecords(data.objectsOf("rows")); }
 
 // One answer row: the title and, when there is one, the subtitle, on a flat card.
 QWidget* rowCard(const ShopRecord& record)
@@ -191,7 +178,7 @@ QCoro::Task<void> AskScreen::_submit()
 
     QPointer<AskScreen> self(this);
     std::shared_ptr<ShopApi> api = _container.read(shopApiProvider);
-    std::optional<Json> answer;
+    std::optional<JsonObjectText> answer;
     std::optional<QString> failure;
     try {
         auto asking = api->post(*session, "/ai/tools", body);

@@ -9,10 +9,14 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QSaveFile>
 #include <QTextDocument>
 #include <QTimeZone>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -35,11 +39,21 @@ std::string textOf(const Json& object, const char* key)
 // The moment in the shop's own time zone when "/shop" names a valid one, else in local time.
 QDateTime shopTime(const HandoffReceipt& receipt)
 {
-    const QByteArray zone = QByteArray::fromStdString(textOf(receipt.shop, "timezone"));
-    if (!zone.isEmpty() && QTimeZone::isTimeZoneIdAvailable(zone))
-        return receipt.at.toTimeZone(QTimeZone(zone));
+    if (const std::optional<QTimeZone> zone = shopTimeZone(textOf(receipt.shop, "timezone")))
+        return receipt.at.toTimeZone(*zone);
     return receipt.at.toLocalTime();
 }
+
+// Zones renamed in the IANA database that Qt's own table of Windows zones (used where Qt has no
+// ICU) lists only under their earlier names.
+const std::pair<const char*, const char*> earlierZoneNames[] = {
+    {"Asia/Kolkata", "Asia/Calcutta"},       {"Asia/Kathmandu", "Asia/Katmandu"},
+    {"Asia/Yangon", "Asia/Rangoon"},         {"Asia/Ho_Chi_Minh", "Asia/Saigon"},
+    {"Europe/Kyiv", "Europe/Kiev"},          {"Atlantic/Faroe", "Atlantic/Faeroe"},
+    {"America/Nuuk", "America/Godthab"},     {"America/Indiana/Indianapolis", "America/Indianapolis"},
+    {"Pacific/Chuuk", "Pacific/Truk"},       {"Pacific/Pohnpei", "Pacific/Ponape"},
+    {"Pacific/Kanton", "Pacific/Enderbury"},
+};
 
 QString conditionText(const std::string& code)
 {
@@ -80,6 +94,19 @@ std::vector<std::pair<QString, QString>> amountRows(const Json& rental)
 }
 
 } // namespace
+
+std::optional<QTimeZone> shopTimeZone(const std::string& ianaId)
+{
+    const QByteArray id = QByteArray::fromStdString(ianaId);
+    if (id.isEmpty())
+        return std::nullopt;
+    if (QTimeZone::isTimeZoneIdAvailable(id))
+        return QTimeZone(id);
+    for (const auto& [current, earlier] : earlierZoneNames)
+        if (id == current && QTimeZone::isTimeZoneIdAvailable(earlier))
+            return QTimeZone(earlier);
+    return std::nullopt;
+}
 
 QString handoffEventText(HandoffEvent event)
 {
@@ -240,6 +267,28 @@ void printReceipt(const HandoffReceipt& receipt, QPagedPaintDevice& device)
         painter.restore();
     }
     painter.end();
+}
+
+std::optional<QString> receiptPrinterMissing()
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        return std::nullopt;
+    return tr("No printer is installed. Save as PDF instead.");
+}
+
+std::optional<QString> printReceiptWithDialog(const HandoffReceipt& receipt, QWidget* parent)
+{
+    if (std::optional<QString> missing = receiptPrinterMissing())
+        return missing;
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    printer->setDocName(receiptFileName(receipt));
+    auto* dialog = new QPrintDialog(printer.get(), parent);
+    dialog->setObjectName(QStringLiteral("receipt_print_dialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QDialog::accepted, dialog, [printer, receipt] { printReceipt(receipt, *printer); });
+    dialog->open();
+    return std::nullopt;
 }
 
 std::optional<QString> saveReceiptPdf(const HandoffReceipt& receipt, const QString& path, ReceiptPaper paper)

@@ -5,11 +5,13 @@
 #include <QDateTime>
 #include <QDir>
 #include <QString>
+#include <QTimeZone>
 
 #include <optional>
 #include <string>
 
 class QPagedPaintDevice;
+class QWidget;
 
 namespace kelbrook {
 
@@ -28,6 +30,11 @@ struct HandoffReceipt {
     bool depositReceived = false;         // shown for a rent-out only
     std::string staffName;                // the signed-in user
 };
+
+// The time zone of an IANA id as the service names it ("Asia/Kolkata"), or none when the system
+// knows no such zone. Where the system's table of zones knows a renamed zone only by its earlier
+// name (Windows without ICU: "Asia/Calcutta"), that name stands in.
+std::optional<QTimeZone> shopTimeZone(const std::string& ianaId);
 
 // "Rented out", "Return started" or "Accepted back".
 QString handoffEventText(HandoffEvent event);
@@ -57,6 +64,13 @@ QString unusedReceiptName(const QDir& folder, const QString& name);
 // the page is narrower than narrowReceiptMm (an 80 or 58 mm roll); a receipt longer than a narrow
 // page goes on over further pages.
 void printReceipt(const HandoffReceipt& receipt, QPagedPaintDevice& device);
+
+// "No printer is installed. Save as PDF instead." when the computer has no printer, else nothing.
+std::optional<QString> receiptPrinterMissing();
+
+// Opens the print dialog over parent and prints the receipt (as it is now) on the printer the user
+// picks. Gives the line to show instead when there is no printer to pick, else nothing.
+std::optional<QString> printReceiptWithDialog(const HandoffReceipt& receipt, QWidget* parent);
 
 // Writes the receipt as a one-page PDF on the paper (A4 unless told) to path, replacing the file
 // only once it is complete. Gives the line to show when it could not be written, else nothing.

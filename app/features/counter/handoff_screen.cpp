@@ -25,8 +25,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
@@ -575,7 +573,7 @@ QCoro::Task<void> HandoffScreen::_post(std::string id, Json body, QString doneTe
     const std::shared_ptr<ShopApi> api = container.read(shopApiProvider);
     const std::string path = std::string(rentalsPath) + "/" + encodePathSegment(id) + "/transition";
     auto sending = runServiceCall(api->post(*session, path, std::move(body)));
-    CallOutcome<Json> outcome = co_await sending;
+    CallOutcome<JsonObjectText> outcome = co_await sending;
     std::optional<QString> failure = std::move(outcome.failure);
     if (!self)
         co_return; // the page was closed meanwhile: nothing more is done with the outcome
@@ -586,8 +584,8 @@ QCoro::Task<void> HandoffScreen::_post(std::string id, Json body, QString doneTe
         _done = std::move(doneText);
         _doneRental = rentalLine.empty() ? std::nullopt : std::optional<QString>(toQString(rentalLine));
         // The rental as the service now holds it, when the answer is one.
-        if (outcome.value && outcome.value->is_object() && outcome.value->contains("number"))
-            receipt.rental = *outcome.value;
+        if (outcome.value && outcome.value->member("number"))
+            receipt.rental = outcome.value->value();
         receipt.at = QDateTime::currentDateTime();
         _receipt = std::move(receipt);
     }
@@ -603,10 +601,10 @@ QCoro::Task<void> HandoffScreen::_loadReceiptShop(ShopSession session)
     QPointer<HandoffScreen> self(this);
     const std::shared_ptr<ShopApi> api = _container.read(shopApiProvider);
     auto loading = runServiceCall(api->getObject(std::move(session), "/shop"));
-    CallOutcome<Json> outcome = co_await loading;
-    if (!self || !_receipt || !outcome.value || !outcome.value->is_object())
+    CallOutcome<JsonObjectText> outcome = co_await loading;
+    if (!self || !_receipt || !outcome.value)
         co_return; // without the shop's object the receipt goes without its name and address
-    _receipt->shop = *outcome.value;
+    _receipt->shop = outcome.value->value();
 }
 
 Json HandoffScreen::_pickedRental() const
@@ -634,7 +632,10 @@ void HandoffScreen::_saveReceipt()
     auto* dialog = new QFileDialog(this, tr("Save the receipt"));
     dialog->setObjectName(QStringLiteral("receipt_save_dialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+#ifndef _WIN32
+    // Qt's own dialog, as Export CSV gets it here; on Windows both get the system's own.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
+#endif
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     // The paper is chosen with the file's type: A4 first, as before, then A5 and an 80 mm roll.
@@ -663,15 +664,11 @@ void HandoffScreen::_printReceipt()
 {
     if (!_receipt)
         return;
-    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-    printer->setPageSize(QPageSize(QPageSize::A4));
-    printer->setDocName(receiptFileName(*_receipt));
-    auto* dialog = new QPrintDialog(printer.get(), this);
-    dialog->setObjectName(QStringLiteral("receipt_print_dialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    const HandoffReceipt receipt = *_receipt;
-    connect(dialog, &QDialog::accepted, this, [printer, receipt] { printReceipt(receipt, *printer); });
-    dialog->open();
+    std::optional<QString> cannot = printReceiptWithDialog(*_receipt, this);
+    if (!cannot)
+        return;
+    _receiptNote = std::move(cannot);
+    _render();
 }
 
 std::string HandoffScreen::_pickedLine() const

@@ -144,13 +144,13 @@ QCoro::Task<void> NewCustomerScreen::_save()
     body["full_name"] = name;
     body["mobile"] = indianMobile(typedMobile);
     auto saving = runServiceCall(api->post(*session, customersPath, std::move(body)));
-    CallOutcome<Json> outcome = co_await saving;
+    CallOutcome<JsonObjectText> outcome = co_await saving;
     if (!self)
         co_return; // the page was closed meanwhile: nothing more is done with the outcome
     if (outcome.failure) {
         _error = std::move(outcome.failure);
     } else {
-        const Json& created = *outcome.value;
+        const Json created = outcome.value->value();
         container.invalidate(listProvider(customersPath));
         const auto storedName = created.is_object() ? created.find("full_name") : created.end();
         const bool hasName = created.is_object() && storedName != created.end() && !storedName->is_null();

@@ -152,9 +152,10 @@ DashboardScreen::DashboardScreen(ProviderContainer& container, QWidget* parent)
     _greeting->setObjectName(QStringLiteral("greeting"));
     layout->addWidget(_greeting);
 
-    auto* report = new AsyncPanel<Json>(
-        AsyncValue<Json>::loading(), [this] { _container.invalidate(objectProvider(dailyReportPath)); },
-        [](const Json&) { return false; }, [](const Json& r) { return reportCard(r); }, column);
+    auto* report = new AsyncPanel<JsonObjectText>(
+        AsyncValue<JsonObjectText>::loading(), [this] { _container.invalidate(objectProvider(dailyReportPath)); },
+        [](const JsonObjectText&) { return false; }, [](const JsonObjectText& r) { return reportCard(r.value()); },
+        column);
     _report = report;
     layout->addWidget(report);
 
@@ -192,7 +193,7 @@ void DashboardScreen::_render()
     _greeting->setText(named ? tr("Hello, %1").arg(QString::fromStdString(session->userName))
                              : tr("Today at the counter"));
     _greeting->setAccessibleName(_greeting->text());
-    static_cast<AsyncPanel<Json>*>(_report)->setValue(_scope.watch(objectProvider(dailyReportPath)));
+    static_cast<AsyncPanel<JsonObjectText>*>(_report)->setValue(_scope.watch(objectProvider(dailyReportPath)));
 }
 
 } // namespace kelbrook

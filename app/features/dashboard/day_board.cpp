@@ -111,15 +111,16 @@ DayBoard::DayBoard(ProviderContainer& container, QWidget* parent)
 
 void DayBoard::render()
 {
-    const AsyncValue<Json> report = _scope.watch(objectProvider(dailyReportPath));
-    const Json* data = report.valueOrNull();
+    const AsyncValue<JsonObjectText> report = _scope.watch(objectProvider(dailyReportPath));
+    const JsonObjectText* text = report.valueOrNull();
     // The board is the day's report's: without it (loading, failed) it shows nothing and asks for
     // nothing more; the dashboard's panel shows the report's spinner or error.
-    setVisible(data != nullptr);
-    if (!data)
+    setVisible(text != nullptr);
+    if (!text)
         return;
-    const std::string day = reportDay(*data);
-    showFigures(*data);
+    const Json data = text->value();
+    const std::string day = reportDay(data);
+    showFigures(data);
     AsyncValue<ShopList> rentals = _scope.watch(listProvider(rentalsPath));
     const bool newDay = day != _day;
     _day = day;

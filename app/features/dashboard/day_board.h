@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/json/json_object_text.h"
 #include "core/json/json_value.h"
 #include "core/records/shop_record.h"
 #include "core/state/watch_scope.h"

@@ -29,9 +29,9 @@ PlatformDashboard::PlatformDashboard(ProviderContainer& container, QWidget* pare
     layout->setContentsMargins(0, 0, 0, 24);
 
     // The content depends on the greeting too, so each render gives the panel new fields.
-    auto* panel = new AsyncPanel<Json>(
-        AsyncValue<Json>::loading(), [] {}, [](const Json& object) { return object.empty(); },
-        [this](const Json& object) { return _content(object); }, column);
+    auto* panel = new AsyncPanel<JsonObjectText>(
+        AsyncValue<JsonObjectText>::loading(), [] {}, [](const JsonObjectText& object) { return object.empty(); },
+        [this](const JsonObjectText& object) { return _content(object.value()); }, column);
     _panel = panel;
     layout->addWidget(panel);
     layout->addStretch(1);
@@ -48,10 +48,11 @@ void PlatformDashboard::_render()
     _greeting =
         tr("Hello, %1")
             .arg(session && !session->userName.empty() ? QString::fromStdString(session->userName) : tr("Platform"));
-    static_cast<AsyncPanel<Json>*>(_panel)->setFields(
+    static_cast<AsyncPanel<JsonObjectText>*>(_panel)->setFields(
         _scope.watch(platformObjectProvider(dashboardPath)),
         [this] { _container.invalidate(platformObjectProvider(dashboardPath)); },
-        [](const Json& object) { return object.empty(); }, [this](const Json& object) { return _content(object); });
+        [](const JsonObjectText& object) { return object.empty(); },
+        [this](const JsonObjectText& object) { return _content(object.value()); });
 }
 
 QWidget* PlatformDashboard::_content(const Json& dashboard)

@@ -63,10 +63,10 @@ PlatformReportPage::PlatformReportPage(ProviderContainer& container, QWidget* pa
 {
     const auto [scroll, column, layout] = makeScrollingColumn();
     layout->setContentsMargins(0, 0, 0, 24);
-    auto* panel = new AsyncPanel<Json>(
-        AsyncValue<Json>::loading(), [this] { _container.invalidate(platformObjectProvider(reportPath)); },
-        [](const Json& object) { return object.empty(); }, [](const Json& object) { return reportRows(object); },
-        column);
+    auto* panel = new AsyncPanel<JsonObjectText>(
+        AsyncValue<JsonObjectText>::loading(), [this] { _container.invalidate(platformObjectProvider(reportPath)); },
+        [](const JsonObjectText& object) { return object.empty(); },
+        [](const JsonObjectText& object) { return reportRows(object.value()); }, column);
     _panel = panel;
     layout->addWidget(panel);
     layout->addStretch(1);
@@ -79,7 +79,7 @@ PlatformReportPage::PlatformReportPage(ProviderContainer& container, QWidget* pa
 
 void PlatformReportPage::_render()
 {
-    static_cast<AsyncPanel<Json>*>(_panel)->setValue(_scope.watch(platformObjectProvider(reportPath)));
+    static_cast<AsyncPanel<JsonObjectText>*>(_panel)->setValue(_scope.watch(platformObjectProvider(reportPath)));
 }
 
 } // namespace kelbrook

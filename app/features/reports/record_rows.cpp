@@ -29,6 +29,12 @@ std::vector<Json> rawOf(const std::vector<ShopRecord>& records)
     return raw;
 }
 
+Json figuresForCsv(JsonTextValue figures)
+{
+    Json value = parseServiceJson(figures.text());
+    return value.is_discarded() ? parseStoredJson(figures.text()) : value;
+}
+
 QWidget* recordRows(std::vector<ShopRecord> records, int minimumHeight)
 {
     auto* view = new RecordListView(std::move(records));

@@ -20,20 +20,28 @@ namespace kelbrook {
 
 namespace {
 
-const Json* memberOf(const Json& report, const char* key)
+// The report's member under key when it is of the kind asked for and not empty.
+std::optional<JsonTextValue> filledMember(const JsonObjectText& report, std::string_view key, bool object)
 {
-    if (!report.is_object())
-        return nullptr;
-    const auto found = report.find(key);
-    return found == report.end() ? nullptr : &*found;
+    const std::optional<JsonTextValue> member = report.member(key);
+    if (!member || (object ? !member->isObject() : !member->isArray()))
+        return std::nullopt;
+    if (member->text().size() <= 2) // "{}" or "[]"
+        return std::nullopt;
+    return member;
 }
 
-std::vector<FigureCardData> figuresOf(const Json& figures)
+// A figure card per member of the figures, each figure read as a number where it is one (a whole
+// number beyond 64 bits too, as the nearest double: the card shows it cut to 64 bits).
+std::vector<FigureCardData> figuresOf(JsonTextValue figures)
 {
     std::vector<FigureCardData> cards;
-    for (auto it = figures.begin(); it != figures.end(); ++it)
-        cards.push_back(FigureCardData::of(QString::fromStdString(fieldLabel(it.key())), it.key(), it.value(),
-                                           QStringLiteral("figure_") + QString::fromStdString(it.key())));
+    figures.forEachMember([&cards](std::string_view key, JsonTextValue value) {
+        const QString name = QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+        cards.push_back(FigureCardData::of(QString::fromStdString(fieldLabel(key)), key, parseStoredJson(value.text()),
+                                           QStringLiteral("figure_") + name));
+        return true;
+    });
     return cards;
 }
 
@@ -46,13 +54,13 @@ ReportDetailScreen::ReportDetailScreen(ProviderContainer& container, std::string
     const auto [scroll, column, layout] = makeScrollingColumn();
     layout->setContentsMargins(24, 16, 24, 16);
 
-    auto* panel = new AsyncPanel<Json>(
-        AsyncValue<Json>::loading(),
+    auto* panel = new AsyncPanel<JsonObjectText>(
+        AsyncValue<JsonObjectText>::loading(),
         [this] {
             if (_path)
                 _container.invalidate(objectProvider(*_path));
         },
-        &ReportDetailScreen::reportIsEmpty, [this](const Json& report) { return _content(report); }, column);
+        &ReportDetailScreen::reportIsEmpty, [this](const JsonObjectText& report) { return _content(report); }, column);
     _panel = panel;
     layout->addWidget(panel, 1);
     layout->addStretch(0);
@@ -63,45 +71,40 @@ ReportDetailScreen::ReportDetailScreen(ProviderContainer& container, std::string
     _scope.renderNow();
 }
 
-bool ReportDetailScreen::reportIsEmpty(const Json& report)
+bool ReportDetailScreen::reportIsEmpty(const JsonObjectText& report)
 {
-    const Json* figures = memberOf(report, "figures");
-    const Json* rows = memberOf(report, "rows");
-    const bool hasFigures = figures && figures->is_object() && !figures->empty();
-    const bool hasRows = rows && rows->is_array() && !rows->empty();
-    return !hasFigures && !hasRows;
+    return !filledMember(report, "figures", true) && !filledMember(report, "rows", false);
 }
 
 void ReportDetailScreen::_render()
 {
-    auto* panel = static_cast<AsyncPanel<Json>*>(_panel);
+    auto* panel = static_cast<AsyncPanel<JsonObjectText>*>(_panel);
     if (!_path) {
-        panel->setValue(AsyncValue<Json>::data(Json::object())); // nothing to read: the empty state
+        panel->setValue(AsyncValue<JsonObjectText>::data(JsonObjectText())); // nothing to read: the empty state
         return;
     }
     panel->setValue(_scope.watch(objectProvider(*_path)));
 }
 
-QWidget* ReportDetailScreen::_content(const Json& report)
+QWidget* ReportDetailScreen::_content(const JsonObjectText& report)
 {
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    const Json* figures = memberOf(report, "figures");
-    const Json* rows = memberOf(report, "rows");
-    std::vector<ShopRecord> records = rows ? recordsOf(*rows) : std::vector<ShopRecord>();
+    const std::optional<JsonTextValue> figures = filledMember(report, "figures", true);
+    // The rows' records view the report's own text, as a list's records view the list's.
+    std::vector<ShopRecord> records = shopRecords(report.objectsOf("rows"));
 
-    const bool hasFigures = figures && figures->is_object() && !figures->empty();
-    if (!records.empty() || hasFigures) {
+    if (!records.empty() || figures) {
         auto* export_ = new ExportCsvBar(rawOf(records), _title, content);
-        if (hasFigures)
-            export_->setFigures(*figures);
+        if (figures)
+            export_->setFigures(figuresForCsv(*figures));
         layout->addWidget(export_);
         layout->addSpacing(16);
     }
-    if (hasFigures)
+    if (figures)
         layout->addWidget(new FigureGroup(figuresOf(*figures), content));
     layout->addSpacing(24);
     if (records.empty()) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/json/json_value.h"
+#include "core/json/json_object_text.h"
 #include "core/state/watch_scope.h"
 
 #include <QString>
@@ -28,14 +28,14 @@ public:
 
     // Whether a report has nothing to show: "figures" is not a non-empty object and "rows" is not a
     // non-empty array (an array of non-objects is not empty by this test).
-    static bool reportIsEmpty(const Json& report);
+    static bool reportIsEmpty(const JsonObjectText& report);
 
     // The path read, or none when the code cannot name a report.
     const std::optional<std::string>& path() const { return _path; }
 
 private:
     void _render();
-    QWidget* _content(const Json& report);
+    QWidget* _content(const JsonObjectText& report);
 
     ProviderContainer& _container;
     std::string _code;

@@ -50,8 +50,10 @@ ReportsScreen::ReportsScreen(ProviderContainer& container, QWidget* parent)
 
 std::optional<std::string> ReportsScreen::codeOf(const ShopRecord& report)
 {
-    const std::optional<Json> code = report.raw().member("code");
-    if (!code || code->is_null())
+    // Read where it lies in the record's text: a code that is a whole number of any size keeps every
+    // digit on its way into the report's path.
+    const std::optional<JsonTextValue> code = report.raw().memberView("code");
+    if (!code || code->isNull())
         return std::nullopt;
     return plainText(*code);
 }

@@ -68,7 +68,7 @@ QLabel* heading(const QString& text, QWidget* parent)
 }
 
 // The shop object's detail lines, "label: value" each, on a card.
-QWidget* shopCard(const Json& shop)
+QWidget* shopCard(const JsonObjectText& shop)
 {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("shop_details"));
@@ -151,10 +151,10 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, QWidget* parent)
 
     layout->addSpacing(8);
     layout->addWidget(heading(tr("Shop"), column));
-    auto* shop = new AsyncPanel<Json>(
-        AsyncValue<Json>::loading(), [this] { _container.invalidate(objectProvider(shopPath)); },
-        [](const Json& object) { return !object.is_object() || object.empty(); },
-        [](const Json& object) { return shopCard(object); }, column);
+    auto* shop = new AsyncPanel<JsonObjectText>(
+        AsyncValue<JsonObjectText>::loading(), [this] { _container.invalidate(objectProvider(shopPath)); },
+        [](const JsonObjectText& object) { return object.empty(); },
+        [](const JsonObjectText& object) { return shopCard(object); }, column);
     _shop = shop;
     layout->addWidget(shop);
     layout->addStretch(1);
@@ -176,7 +176,7 @@ void SettingsScreen::_render()
     const ThemeMode mode = _scope.watch(themeModeProvider);
     if (QAbstractButton* chosen = _modes->button(static_cast<int>(mode)); chosen && !chosen->isChecked())
         chosen->setChecked(true);
-    static_cast<AsyncPanel<Json>*>(_shop)->setValue(_scope.watch(objectProvider(shopPath)));
+    static_cast<AsyncPanel<JsonObjectText>*>(_shop)->setValue(_scope.watch(objectProvider(shopPath)));
 }
 
 } // namespace kelbrook

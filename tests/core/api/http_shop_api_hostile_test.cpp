@@ -5,11 +5,15 @@
 #include "core/api/http_shop_api.h"
 
 #include "core/api/api_exception.h"
+#include "core/database/shop_store.h"
+#include "core/records/rental_parties.h"
+#include "core/records/shop_record.h"
 #include "support/loopback_server.h"
 #include "support/run_task.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QtGlobal>
 #include <gtest/gtest.h>
 
@@ -329,6 +333,23 @@ TEST(HttpShopApiHostile, AnswersOfAwkwardShapesAreReadInLinearTime)
         std::size_t expected;
     };
     const auto listSize = [](HttpShopApi& api) { return runTask(api.getList(session, "/rentals"), 30s).size(); };
+    // The list saved as the program saves it (a real database file), read back, and its records shown
+    // as the rentals page shows them: each card's parties and the details sheet's whole value.
+    const auto savedCopyShown = [](HttpShopApi& api) {
+        QTemporaryDir folder;
+        const std::string path = folder.path().toStdString();
+        const auto at = [path] { return std::optional<std::string>(path); };
+        ShopStore store(std::make_shared<AppDatabase>(DatabaseFolders{at, at}));
+        JsonObjectList answered = runTask(api.getList(session, "/rentals"), 30s);
+        runTask(store.saveList(session.companyId, "/rentals", std::move(answered)), 30s);
+        const std::optional<JsonObjectList> saved = runTask(store.readList(session.companyId, "/rentals"), 30s);
+        std::size_t members = 0;
+        for (const ShopRecord& record : shopRecords(saved.value_or(JsonObjectList()))) {
+            EXPECT_EQ(rentalParties(record).status, "");
+            members += record.raw().value().size();
+        }
+        return members;
+    };
     std::string chunkedList = R"({"data":[)";
     for (int i = 0; i < 100000; ++i)
         chunkedList += (i > 0 ? R"(,{"id":)" : R"({"id":)") + std::to_string(i) + "}";
@@ -337,7 +358,7 @@ TEST(HttpShopApiHostile, AnswersOfAwkwardShapesAreReadInLinearTime)
         {"an object answer with 100,000 members",
          {200, R"({"data":)" + wideObject(100000) + "}"},
          {},
-         [](HttpShopApi& api) { return runTask(api.getObject(session, "/shop"), 30s).size(); },
+         [](HttpShopApi& api) { return runTask(api.getObject(session, "/shop"), 30s).value().size(); },
          100000},
         {"a sign-in refused with a body of 100,000 members",
          {401, R"({"message":"Sign in again.","detail":)" + wideObject(100000) + "}"},
@@ -353,6 +374,11 @@ TEST(HttpShopApiHostile, AnswersOfAwkwardShapesAreReadInLinearTime)
          },
          1},
         {"one list record with 200,000 members", {200, R"({"data":[)" + wideObject(200000) + "]}"}, {}, listSize, 1},
+        {"one saved list record with 200,000 members, shown from the saved copy",
+         {200, R"({"data":[)" + wideObject(200000) + "]}"},
+         {},
+         savedCopyShown,
+         200000},
         {"a list in chunks of one byte", {}, oneByteChunks(chunkedList), listSize, 100000},
         {"1,000,000 empty objects", {200, emptyObjects(1000000)}, {}, listSize, 1000000},
     };

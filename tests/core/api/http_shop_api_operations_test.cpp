@@ -109,7 +109,7 @@ TEST_F(HttpShopApiOperations, GetListAndGetObjectUnwrapWithTheSession)
     EXPECT_EQ(r.header("X-Company-Id"), "company-7");
 
     server.respond({200, R"({"data":{"total_paise":125000,"open":3}})"});
-    EXPECT_EQ(runTask(api->getObject(session, "/reports/daily")).dump(), R"({"total_paise":125000,"open":3})");
+    EXPECT_EQ(runTask(api->getObject(session, "/reports/daily")).text(), R"({"total_paise":125000,"open":3})");
     EXPECT_EQ(server.lastRequest().target, "/api/v1/reports/daily");
 
     server.respond({200, R"({"data":[{"id":1}]})"});
@@ -138,7 +138,7 @@ TEST_F(HttpShopApiOperations, PostReturnsTheDataObjectOrAnEmptyObject)
     };
     for (const auto& c : cases) {
         server.respond(c.response);
-        const Json result = runTask(api->post(session, "/customers", Json{{"full_name", "Ravi"}}));
+        const Json result = runTask(api->post(session, "/customers", Json{{"full_name", "Ravi"}})).value();
         EXPECT_EQ(result, c.expected) << c.response.body;
     }
     const RecordedRequest r = server.lastRequest();
@@ -176,7 +176,7 @@ TEST_F(HttpShopApiOperations, PlatformCallsCarryTheTokenAndNoCompany)
     EXPECT_FALSE(r.hasHeader("X-Company-Id"));
 
     server.respond({200, R"({"data":{"shops":12}})"});
-    EXPECT_EQ(runTask(api->platformObject("op-token", "/platform/dashboard")), Json::parse(R"({"shops":12})"));
+    EXPECT_EQ(runTask(api->platformObject("op-token", "/platform/dashboard")).text(), R"({"shops":12})");
     r = server.lastRequest();
     EXPECT_EQ(r.target, "/api/v1/platform/dashboard");
     EXPECT_EQ(r.header("Authorization"), "Bearer op-token");
@@ -197,17 +197,24 @@ TEST_F(HttpShopApiOperations, WholeNumbersBeyondSixtyFourBitsKeepTheirDigits)
                                  R"("rate":1.5e300,"nested":[{"k":)"
                                + big + "}]}";
     const std::string objectAnswer = R"({"data":)" + object + "}";
-    const auto expectDigits = [&](const Json& value) {
-        EXPECT_EQ(jsonValueText(value.at("id")), big);
-        EXPECT_EQ(jsonValueText(value.at("n")), negative);
-        EXPECT_EQ(jsonValueText(value.at("nested").at(0).at("k")), big);
-        // Numbers that a number holds stay numbers.
+    const auto expectDigits = [&](const JsonObjectText& answer) {
+        // Numbers with every digit, and numbers still: not texts.
+        EXPECT_EQ(answer.text(), R"({"id":)" + big + R"(,"n":)" + negative
+                                     + R"(,"fits":18446744073709551615,"rate":1.5e+300,"nested":[{"k":)" + big + "}]}");
+        for (const char* key : {"id", "n"}) {
+            const std::optional<JsonTextValue> member = answer.member(key);
+            ASSERT_TRUE(member) << key;
+            EXPECT_TRUE(member->isWholeNumber()) << key;
+        }
+        const Json value = answer.value();
+        EXPECT_TRUE(value.at("id").is_number());
+        EXPECT_TRUE(value.at("nested").at(0).at("k").is_number());
         EXPECT_EQ(value.at("fits"), Json(18446744073709551615ull));
         EXPECT_EQ(value.at("rate"), Json(1.5e300));
     };
     struct Call {
         const char* name;
-        std::function<QCoro::Task<Json>()> run;
+        std::function<QCoro::Task<JsonObjectText>()> run;
     };
     const std::vector<Call> calls = {
         {"getObject", [&] { return api->getObject(session, "/shop"); }},
@@ -245,7 +252,7 @@ TEST_F(HttpShopApiOperations, LargeAnswersEndAsSmallOnesDo)
     server.respond({200, R"({"data":{"note":")" + filler + R"("}})"});
     expectUnexpected(api->getList(session, "/rentals"));
     server.respond({200, R"({"data":{"note":")" + filler + R"("}})"});
-    EXPECT_EQ(runTask(api->getObject(session, "/shop")).at("note"), filler);
+    EXPECT_EQ(runTask(api->getObject(session, "/shop")).value().at("note"), filler);
     server.respond({200, R"({"data":")" + filler + "}"});
     expectUnexpected(api->getObject(session, "/shop"));
     server.respond({200, "{\"data\":[{\"note\":\"" + filler + "\xC3\x28\"}]}"});

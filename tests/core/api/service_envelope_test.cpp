@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 using namespace kelbrook;
@@ -141,6 +142,59 @@ TEST(ReadDataList, RejectsEverythingButAnArrayInData)
         } catch (const ApiException& e) {
             EXPECT_EQ(e.status(), 500) << text;
             EXPECT_EQ(e.message(), "The shop returned an unexpected response.") << text;
+        }
+    }
+}
+
+// The object's compact-text reader against the value reader: the same object or the same refusal,
+// for a sent request's answer the same object or the empty one.
+TEST(ReadDataObjectText, GivesWhatTheValueReaderGivesAsCompactText)
+{
+    const std::string deep = std::string(511, '[') + std::string(511, ']');
+    const std::string tooDeep = std::string(512, '[') + std::string(512, ']');
+    const std::string texts[] = {
+        R"({"data":{"z":1,"a":{"b":[1,2]},"m":null},"meta":{}})",
+        " \xEF\xBB\xBF{ \"data\" : { \"a\" : 1.50 , \"b\" : \"\\u0041\\/\" } }",
+        R"({"data":{"id":1,"id":2,"n":{"k":1,"k":[3]}}})",
+        R"({"data":{"id":1},"data":{"id":2}})",
+        R"({"data":{"id":1},"data":[]})",
+        R"({"data":[],"data":{"id":3}})",
+        R"({"meta":[1,01],"data":{}})",
+        R"({"data":{"deep":)" + deep + "}}",
+        R"({"data":{"deep":)" + tooDeep + "}}",
+        std::string("{\"data\":{\"a\":1}}\0ignored", 24),
+        R"({"data":{"a":1e400}})",
+        R"({"data":{"a":1})",
+        R"({"data":[]})",
+        R"({"data":null})",
+        R"({})",
+        R"({"Data":{}})",
+        R"([{"data":{}}])",
+        "null",
+        "3",
+        "",
+        " ",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 60));
+        std::optional<std::string> expected;
+        const Json value = parseServiceJson(text);
+        try {
+            expected = readDataObject(value).dump();
+        } catch (const ApiException&) {}
+        try {
+            EXPECT_EQ(std::optional<std::string>(std::string(readDataObjectText(text).text())), expected);
+        } catch (const ApiException& e) {
+            EXPECT_FALSE(expected);
+            EXPECT_EQ(e.status(), 500);
+            EXPECT_EQ(e.message(), "The shop returned an unexpected response.");
+        }
+        try {
+            EXPECT_EQ(std::string(readDataObjectTextIfAny(text).text()), expected.value_or("{}"));
+            EXPECT_TRUE(!value.is_discarded() || text.empty());
+        } catch (const ApiException& e) {
+            EXPECT_TRUE(value.is_discarded() && !text.empty());
+            EXPECT_EQ(e.status(), 500);
         }
     }
 }

@@ -54,3 +54,30 @@ TEST(ParseServiceJson, RepeatedKeysKeepTheFirstPlaceAndTheLastValueAmongAnyNumbe
         EXPECT_EQ(value["k0"], -1);
     }
 }
+
+TEST(ParseStoredJson, ReadsAsTheLibraryReadsAndRefusesWithItsExceptions)
+{
+    // Repeated keys among few and many members, and the kinds of numbers, against the library's own
+    // reader.
+    std::string wide = "{";
+    for (int i = 0; i < 5000; ++i)
+        wide += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    wide += R"("k0":"again","k4999":[1,{"a":2,"a":3}]})";
+    for (const std::string& text : {std::string(R"({"b":1,"a":2,"b":3})"), wide,
+                                    std::string(R"([123456789012345678901234567890,-1e-400,18446744073709551615])"),
+                                    std::string("\xEF\xBB\xBF [ 1 ]\n"), std::string(R"("ok")")}) {
+        SCOPED_TRACE(text.substr(0, 40));
+        const Json value = parseStoredJson(text);
+        const Json expected = Json::parse(text);
+        EXPECT_EQ(value, expected);
+        EXPECT_EQ(value.dump(), expected.dump()); // the same order of members, the same kinds
+    }
+    EXPECT_EQ(parseStoredJson(std::string("[1]\0[", 5)), Json::array({1})); // a NUL ends the text
+
+    EXPECT_THROW(parseStoredJson(""), Json::parse_error);
+    EXPECT_THROW(parseStoredJson(R"({"a":)"), Json::parse_error);
+    EXPECT_THROW(parseStoredJson("[1] 2"), Json::parse_error);
+    EXPECT_THROW(parseStoredJson("1e400"), Json::out_of_range);
+    EXPECT_THROW(parseStoredJson(std::string(maxJsonNesting + 1, '[') + std::string(maxJsonNesting + 1, ']')),
+                 Json::parse_error);
+}

@@ -3,6 +3,8 @@
 #include "core/api/api_exception.h"
 #include "core/api/service_envelope.h"
 #include "core/json/json_object_list.h"
+#include "core/json/json_object_text.h"
+#include "core/records/figure_value.h"
 #include "core/records/shop_record.h"
 
 #include <gtest/gtest.h>
@@ -183,6 +185,60 @@ TEST(ListReading, WholeNumbersKeepEveryDigit)
     EXPECT_EQ(lines[0].value, "-18446744073709551616");
     EXPECT_EQ(lines[1].value, recordDetails(before)[1].value);
     EXPECT_EQ(lines[2].value, "1.2345678901234567");
+}
+
+// The same object in an object answer and in a list answer: the same compact text, title, subtitle,
+// details and figures. A whole number beyond 64 bits is a number in both: never a title, rupees
+// under a "_paise" key (cut to 64 bits), every digit elsewhere.
+TEST(ListReading, AnObjectAnswerReadsAsTheSameObjectInAListAnswer)
+{
+    const std::string big = "123456789012345678901234567890";
+    struct Case {
+        std::string object;
+        std::string title;
+        std::string subtitle;
+    };
+    const std::string most = "₹92,23,37,20,36,85,47,758.07";
+    const Case cases[] = {
+        {R"({"id":)" + big + R"(,"rent_paise":)" + big + R"(,"deposit_paise":-)" + big + "}", big,
+         most + " · -₹92,23,37,20,36,85,47,758.08"},
+        {R"({"name":)" + big + R"(,"code":)" + big + R"(,"status":"OPEN","total_paise":18446744073709551616})",
+         "Record", "OPEN · " + most},
+        {R"({"id":1,"a":1e308,"b":-1e-400,"rent_paise":12.9,"f":-0,"h":18446744073709551615,"i":-9223372036854775808})",
+         "1", "₹0.12"},
+        {R"({"id":1,"name":"A","status":"X","id":2,"x":{"k":1,"k":[2]},"status":"Y"})", "A", "Y"},
+        {R"({"id":"a\u00e9\u0041","name":"\u0928\u092e","note":"\/\b\f\n\r\t\"\\"})", "नम", ""},
+        {wideObject(5000), "2", "Y"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.object.substr(0, 80));
+        const JsonObjectList list = readDataListText(R"({"data":[)" + c.object + "]}");
+        const JsonObjectText object = readDataObjectText(R"({"data":)" + c.object + "}");
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(object.text(), list.text(0));
+        const ShopRecord record = shopRecords(list).front();
+        EXPECT_EQ(recordTitle(object), c.title);
+        EXPECT_EQ(record.title(), c.title);
+        EXPECT_EQ(recordSubtitle(object), c.subtitle);
+        EXPECT_EQ(record.subtitle(), c.subtitle);
+        expectSameLines(recordDetails(object), recordDetails(record));
+        object.view().forEachMember([&](std::string_view key, JsonTextValue value) {
+            const std::optional<Json> member = record.raw().member(key);
+            EXPECT_TRUE(member) << key;
+            if (member) {
+                EXPECT_EQ(figureValue(key, parseStoredJson(value.text())), figureValue(key, *member)) << key;
+            }
+            return true;
+        });
+    }
+    // The big amount's detail line is rupees, and a big count keeps every digit.
+    const JsonObjectText object = readDataObjectText(R"({"data":{"units":)" + big + R"(,"rent_paise":)" + big + "}}");
+    const std::vector<DetailLine> lines = recordDetails(object);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].value, big);
+    EXPECT_EQ(lines[1].value, most);
+    EXPECT_EQ(figureValue("rent_paise", object.value().at("rent_paise")), most);
+    EXPECT_TRUE(object.value().at("units").is_number());
 }
 
 TEST(ListReading, RecordsOutliveTheirListAndShowOneMemberAlone)

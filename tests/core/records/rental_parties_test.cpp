@@ -52,6 +52,12 @@ TEST(RentalParties, ReadsNestedAndFlatShapes)
         EXPECT_EQ(rentalPartiesText(ShopRecord::fromJson(Json::parse(shape.json)).raw()), shape.whoAndWhat);
         EXPECT_EQ(parties.factsLine(), shape.factsLine);
         EXPECT_EQ(parties.handoffLine(), shape.handoffLine);
+        // A record's parties, read from its text, are the value's.
+        const RentalParties ofRecord = rentalParties(ShopRecord::fromJson(Json::parse(shape.json)));
+        EXPECT_EQ(ofRecord.whoAndWhat(), shape.whoAndWhat);
+        EXPECT_EQ(ofRecord.factsLine(), shape.factsLine);
+        EXPECT_EQ(ofRecord.handoffLine(), shape.handoffLine);
+        EXPECT_EQ(ofRecord.cardDetailLine(), parties.cardDetailLine());
     }
 }
 

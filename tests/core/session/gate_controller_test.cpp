@@ -259,12 +259,12 @@ public:
         co_return;
     }
     QCoro::Task<JsonObjectList> getList(ShopSession, std::string) override { co_return {}; }
-    QCoro::Task<Json> getObject(ShopSession, std::string) override { co_return Json::object(); }
-    QCoro::Task<Json> post(ShopSession, std::string, Json, std::optional<std::string>) override
+    QCoro::Task<JsonObjectText> getObject(ShopSession, std::string) override { co_return JsonObjectText(); }
+    QCoro::Task<JsonObjectText> post(ShopSession, std::string, Json, std::optional<std::string>) override
     {
-        co_return Json::object();
+        co_return JsonObjectText();
     }
-    QCoro::Task<Json> platformObject(std::string, std::string) override { co_return Json::object(); }
+    QCoro::Task<JsonObjectText> platformObject(std::string, std::string) override { co_return JsonObjectText(); }
     QCoro::Task<JsonObjectList> platformList(std::string, std::string) override { co_return {}; }
 };
 
@@ -341,7 +341,7 @@ TEST_F(GateTest, PlatformFamiliesNeedAPlatformSession)
     gate.setState(platform());
     auto object = settled(container, platformObjectProvider("/platform/dashboard"));
     ASSERT_TRUE(object.hasValue());
-    EXPECT_EQ(object.value(), (Json{{"shops", 3}}));
+    EXPECT_EQ(object.value().text(), R"({"shops":3})");
     auto list = settled(container, platformListProvider("/platform/shops"));
     ASSERT_TRUE(list.hasValue());
     ASSERT_EQ(list.value().size(), 2u);

@@ -323,7 +323,7 @@ TEST_F(StoreProvidersTest, ObjectsComeFromTheServiceAndAreNeverCached)
     auto watching = container->listen(objectProvider("/dashboard"), [] {});
     auto loaded = settle(objectProvider("/dashboard"));
     ASSERT_TRUE(loaded.hasValue());
-    EXPECT_EQ(loaded.value(), (Json{{"open_rentals", 4}, {"name", "Today"}}));
+    EXPECT_EQ(loaded.value().value(), (Json{{"open_rentals", 4}, {"name", "Today"}}));
     EXPECT_EQ(server.lastRequest().path, "/api/v1/dashboard");
     EXPECT_EQ(server.lastRequest().header("X-Company-Id"), "c1");
 

@@ -158,6 +158,32 @@ TEST(HandoffReceipt, TheFileNameIsTheRentalAndTheShopsDayWithNoPathInIt)
     EXPECT_EQ(receiptFileName(late), "RN-1 2026-12-16.pdf");
 }
 
+TEST(HandoffReceipt, TheShopsZoneIsFoundByItsCurrentOrItsEarlierName)
+{
+    const QDateTime at(QDate(2026, 12, 17), QTime(22, 46), QTimeZone::utc());
+    struct Zone {
+        const char* id;
+        std::optional<int> offset; // seconds east of UTC at that moment; none: not a zone
+    };
+    const Zone zones[] = {
+        {"Asia/Kolkata", 19800}, {"Asia/Kathmandu", 20700},      {"Europe/Kyiv", 7200}, {"UTC", 0},
+        {"", std::nullopt},      {"Mars/Olympus", std::nullopt},
+    };
+    for (const Zone& z : zones) {
+        const std::optional<QTimeZone> zone = shopTimeZone(z.id);
+        ASSERT_EQ(zone.has_value(), z.offset.has_value()) << z.id;
+        if (zone) {
+            EXPECT_EQ(zone->offsetFromUtc(at), *z.offset) << z.id;
+        }
+    }
+
+    // Handed over at 22:46 UTC: 04:16 on the next day at the shop, in the text and the file name.
+    HandoffReceipt late = receiptOf(R"({"number":"RN-1"})");
+    late.at = at;
+    EXPECT_TRUE(receiptHtml(late).contains("18/12/2026, 04:16"));
+    EXPECT_EQ(receiptFileName(late), "RN-1 2026-12-18.pdf");
+}
+
 TEST(HandoffReceipt, TheNameOfferedNeverPointsAtAnEarlierReceipt)
 {
     QTemporaryDir folder;

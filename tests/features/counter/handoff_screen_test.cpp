@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QPointer>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -251,6 +252,24 @@ TEST_F(HandoffScreenTest, AfterTheLastRentOutTheReceiptIsSavedAsAPdfOrNotAtAll)
     for (const char* shown : {"Sharma Tools & Equipment Rentals", "GSTIN 27ABCFS1234K1Z5", "RN-PN-1001", "Suresh Joshi",
                               "Bosch GSB 550 Impact Drill", "Rented out", "₹3,000.00"})
         EXPECT_TRUE(pdf.contains(QString::fromUtf8(shown))) << shown << "\n" << pdf.toStdString();
+
+    // Print…: the print dialog, or, on a computer without a printer, why there is none.
+    control(navigator, "handoff_receipt").click();
+    auto* menu = navigator.findChild<QMenu*>(QStringLiteral("handoff_receipt_menu"));
+    ASSERT_NE(menu, nullptr);
+    menu->findChild<QAction*>(QStringLiteral("receipt_print"))->trigger();
+    menu->close();
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+        ASSERT_TRUE(test::waitUntil([&] {
+            return control(navigator, "handoff_receipt_note").text() == "No printer is installed. Save as PDF instead.";
+        }));
+        EXPECT_EQ(navigator.findChild<QDialog*>(QStringLiteral("receipt_print_dialog")), nullptr);
+    } else {
+        QDialog* print = nullptr;
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return (print = navigator.findChild<QDialog*>(QStringLiteral("receipt_print_dialog"))); }));
+        print->reject();
+    }
 }
 
 TEST_F(HandoffScreenTest, TheKeyboardAloneRentsOut)

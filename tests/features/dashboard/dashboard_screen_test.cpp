@@ -189,7 +189,7 @@ TEST_F(DashboardTest, TheBoardShowsTheDailyFiguresEachOpeningTheRentalsItCounts)
 {
     ASSERT_TRUE(test::waitUntil([&] { return control(navigator, "board_overdue_count").exists(); }));
     const Json report =
-        test::runTask(shop.container().read(shopApiProvider)->getObject(shop.session(), "/reports/daily"));
+        test::runTask(shop.container().read(shopApiProvider)->getObject(shop.session(), "/reports/daily")).value();
     const Json& figures = report["figures"];
     const std::string day = report["date"].get<std::string>();
     auto status = [](const char* s) { return [s](const Json& r) { return r.value("status", "") == s; }; };

@@ -5,6 +5,7 @@
 #include "core/session/gate_controller.h"
 #include "core/sync/store_providers.h"
 #include "core/theme/app_theme.h"
+#include "features/records/record_card_delegate.h"
 #include "features/records/record_list_view.h"
 #include "features/reports/export_csv.h"
 #include "features/reports/record_rows.h"
@@ -249,6 +250,30 @@ TEST(BigNumbersCsv, EveryDigitReachesItsCellThroughARecordListAndAReport)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(test::readCsvWithPython(file.readAll().toStdString()),
               (std::vector<std::vector<std::string>>{{"count"}, {"123456789012345678901234"}, {}, header, cells}));
+}
+
+// An amount beyond 64 bits in a report's object answer is a number: rupees on its row's card (cut to
+// 64 bits, as a list's record shows it) and on its figure card, never a bare text of digits.
+TEST(BigNumbersReport, AnAmountBeyondSixtyFourBitsIsRupeesOnItsRowAndItsFigure)
+{
+    const std::string paise = "123456789012345678901234567890";
+    const QString rupees = QStringLiteral("₹92,23,37,20,36,85,47,758.07");
+    test::LoopbackServer server;
+    server.respond({200, R"({"data":{"figures":{"total_paise":)" + paise + R"(},"rows":[{"name":"Drill","rent_paise":)"
+                             + paise + "}]}}"});
+    auto container = test::makeTestContainer(server.baseUrl());
+    container->notifier(gateProvider).open(ShopLogin{"token-a", "refresh-a", "Priya", {{"1", "Sharma Tools"}}, {}});
+    PageNavigator navigator;
+    test::showWindow(navigator, {900, 800});
+    navigator.push(new ReportDetailScreen(*container, "big", QStringLiteral("Big")), QStringLiteral("Big"));
+    ASSERT_TRUE(test::waitForControl(navigator, "figure_total_paise"));
+    EXPECT_EQ(control(navigator, "figure_total_paise").text(), rupees);
+    auto* rows = navigator.currentPage()->findChild<RecordListView*>();
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->model()->rowCount(), 1);
+    const QModelIndex row = rows->model()->index(0, 0);
+    EXPECT_EQ(row.data(Qt::DisplayRole).toString(), QStringLiteral("Drill"));
+    EXPECT_EQ(row.data(RecordCardDelegate::SubtitleRole).toString(), rupees);
 }
 
 } // namespace

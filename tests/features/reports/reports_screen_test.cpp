@@ -121,7 +121,8 @@ TEST(ReportsPathTest, TheCodeIsEncodedAsOnePathSegment)
         if (request.path == "/api/v1/reports")
             return test::ScriptedResponse{
                 200, R"({"data":[{"code":"daily"},{"code":"gst-summary"},{"code":"a/b ?#%"},{"code":"q3 2026/₹"},
-                                 {"id":1,"code":"."},{"id":2,"code":".."},{"id":3,"code":""},{"id":4,"code":null}]})"};
+                                 {"id":1,"code":"."},{"id":2,"code":".."},{"id":3,"code":""},{"id":4,"code":null},
+                                 {"code":123456789012345678901234567}]})"};
         return test::ScriptedResponse{200, R"({"data":{"figures":{"n":1}}})"};
     });
     QTemporaryDir folder;
@@ -135,7 +136,7 @@ TEST(ReportsPathTest, TheCodeIsEncodedAsOnePathSegment)
     ASSERT_TRUE(test::waitForControl(navigator, "report_daily"));
     EXPECT_EQ(test::keysWithPrefix(navigator, "report_"),
               (QStringList{"report_daily", "report_gst-summary", "report_a/b ?#%", "report_q3 2026/₹", "report_.",
-                           "report_..", "report_", "report_4"}));
+                           "report_..", "report_", "report_4", "report_123456789012345678901234567"}));
 
     struct Case {
         QString key;
@@ -150,6 +151,8 @@ TEST(ReportsPathTest, TheCodeIsEncodedAsOnePathSegment)
         {"report_..", ""},
         {"report_", ""},
         {"report_4", ""},
+        // A code that is a whole number beyond 64 bits: every digit, not a rounded fraction.
+        {"report_123456789012345678901234567", "/api/v1/reports/123456789012345678901234567"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key.toStdString());
