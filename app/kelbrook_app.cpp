@@ -59,6 +59,7 @@ KelbrookApp::KelbrookApp(ProviderContainer& container, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_navigator);
+    _navigator->setContainer(&container);
     new FocusRing(this);
     new EnterClicks(this);
     _scope.renderNow();

@@ -303,6 +303,79 @@ build_icu_data() {
   rm -rf "$work"
 }
 
+# fetch_upstream <source package> <version> <work folder>: the source as fetch gives it, or, when the
+# mirror holds the upstream tarball of Debian's package but not Debian's own part of it, that
+# tarball unpacked (the two builds below use none of Debian's patches). Prints its folder.
+fetch_upstream() {
+  local package=$1 version=$2 work=$3
+  mkdir -p "$work"
+  if (cd "$work" && apt-get source -qq "$package=$version" >/dev/null 2>&1); then
+    find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1
+    return 0
+  fi
+  local orig; orig=$(find "$work" -maxdepth 1 -name "${package}_*.orig.tar.*" | head -n 1)
+  [ -n "$orig" ] || die "apt-get source $package failed"
+  log "Debian's part of $package is not on the mirror; building its upstream source"
+  tar -xf "$orig" -C "$work" || die "unpacking $orig failed"
+  find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1
+}
+
+# libqrencode (the machines' QR labels) as one DLL, from the C files its own build compiles; each in
+# a cache folder of its own, so that nothing of Qt's is touched.
+QRENCODE_CFLAGS=(-O2 -DSTATIC_IN_RELEASE=static)
+build_qrencode() {
+  local version; version=$(dpkg-query -W -f='${Version}' libqrencode-dev 2>/dev/null || source_version qrencode)
+  version=${version%+b*} # a binary-only rebuild (+bN) has the source of the version before it
+  local upstream=${version%%-*}
+  local key="qrencode-$upstream-$(options_hash "$version" "${QRENCODE_CFLAGS[@]}" "$(cat "$TOOLCHAIN")")"
+  QRENCODE_PREFIX=$CACHE/$key
+  [ -f "$QRENCODE_PREFIX/.complete" ] && return 0
+  [ "${PRINT_ONLY:-0}" = 1 ] && die "missing $QRENCODE_PREFIX"
+  ensure_deb_src
+  log "building libqrencode $version for Windows into $QRENCODE_PREFIX"
+  local work=$CACHE/work/$key
+  rm -rf "$work" "$QRENCODE_PREFIX"
+  local src; src=$(fetch_upstream qrencode "$version" "$work/src")
+  local major minor micro; IFS=. read -r major minor micro <<<"$upstream"
+  mkdir -p "$QRENCODE_PREFIX/bin" "$QRENCODE_PREFIX/lib" "$QRENCODE_PREFIX/include"
+  (cd "$src" && x86_64-w64-mingw32-gcc-posix "${QRENCODE_CFLAGS[@]}" -DMAJOR_VERSION="$major" \
+    -DMINOR_VERSION="$minor" -DMICRO_VERSION="${micro:-0}" -DVERSION="\"$upstream\"" -shared -static \
+    -o "$QRENCODE_PREFIX/bin/qrencode.dll" bitstream.c mask.c mmask.c mqrspec.c qrencode.c qrinput.c qrspec.c \
+    rsecc.c split.c -Wl,--out-implib,"$QRENCODE_PREFIX/lib/libqrencode.dll.a") || die "compiling qrencode.dll failed"
+  x86_64-w64-mingw32-strip --strip-unneeded "$QRENCODE_PREFIX/bin/qrencode.dll"
+  cp "$src/qrencode.h" "$QRENCODE_PREFIX/include/"
+  touch "$QRENCODE_PREFIX/.complete"
+  rm -rf "$work"
+}
+
+# libxlsxwriter ("Export Excel") as one DLL with its bundled zip writer and MD5, the locale-free
+# number writer, and MinGW's static zlib inside.
+XLSXWRITER_CFLAGS=(-O2 -DNOCRYPT -DNOUNCRYPT -DUSE_DTOA_LIBRARY)
+build_xlsxwriter() {
+  local version; version=$(dpkg-query -W -f='${Version}' libxlsxwriter-dev 2>/dev/null || source_version libxlsxwriter)
+  version=${version%+b*}
+  local key="xlsxwriter-${version%%-*}-$(options_hash "$version" "${XLSXWRITER_CFLAGS[@]}" "$(cat "$TOOLCHAIN")")"
+  XLSXWRITER_PREFIX=$CACHE/$key
+  [ -f "$XLSXWRITER_PREFIX/.complete" ] && return 0
+  [ "${PRINT_ONLY:-0}" = 1 ] && die "missing $XLSXWRITER_PREFIX"
+  [ -f /usr/x86_64-w64-mingw32/lib/libz.a ] || die "MinGW's zlib is needed (package libz-mingw-w64-dev)"
+  ensure_deb_src
+  log "building libxlsxwriter $version for Windows into $XLSXWRITER_PREFIX"
+  local work=$CACHE/work/$key
+  rm -rf "$work" "$XLSXWRITER_PREFIX"
+  local src; src=$(fetch_upstream libxlsxwriter "$version" "$work/src")
+  mkdir -p "$XLSXWRITER_PREFIX/bin" "$XLSXWRITER_PREFIX/lib" "$XLSXWRITER_PREFIX/include"
+  (cd "$src" && x86_64-w64-mingw32-gcc-posix "${XLSXWRITER_CFLAGS[@]}" -Iinclude -shared -static \
+    -o "$XLSXWRITER_PREFIX/bin/xlsxwriter.dll" src/*.c third_party/minizip/ioapi.c third_party/minizip/zip.c \
+    third_party/minizip/iowin32.c third_party/tmpfileplus/tmpfileplus.c third_party/md5/md5.c \
+    third_party/dtoa/emyg_dtoa.c -lz -Wl,--out-implib,"$XLSXWRITER_PREFIX/lib/libxlsxwriter.dll.a" \
+    >"$work/compile.log" 2>&1) || { tail -n 40 "$work/compile.log" >&2; die "compiling xlsxwriter.dll failed"; }
+  x86_64-w64-mingw32-strip --strip-unneeded "$XLSXWRITER_PREFIX/bin/xlsxwriter.dll"
+  cp -r "$src/include/xlsxwriter.h" "$src/include/xlsxwriter" "$XLSXWRITER_PREFIX/include/"
+  touch "$XLSXWRITER_PREFIX/.complete"
+  rm -rf "$work"
+}
+
 main() {
   [ "${1:-}" = --print ] && PRINT_ONLY=1
   mkdir -p "$CACHE"
@@ -311,7 +384,9 @@ main() {
   build_sqlite
   build_json
   build_icu_data
-  echo "$QT_PREFIX;$QCORO_PREFIX;$SQLITE_PREFIX;$JSON_PREFIX;$ICU_PREFIX"
+  build_qrencode
+  build_xlsxwriter
+  echo "$QT_PREFIX;$QCORO_PREFIX;$SQLITE_PREFIX;$JSON_PREFIX;$ICU_PREFIX;$QRENCODE_PREFIX;$XLSXWRITER_PREFIX"
 }
 
 main "$@"

@@ -41,6 +41,40 @@ const Shot shots[] = {
      [](ProviderContainer& c, KelbrookApp& app) {
          return selectPage(c, ShopDestination::dashboard, "today_rental_count", app);
      }},
+    // The day's board under the quick actions, its figures and the rentals due today in.
+    {"dashboard_board",
+     [](ProviderContainer& c, KelbrookApp& app) {
+         if (!selectPage(c, ShopDestination::dashboard, "board_overdue_count", app))
+             return false;
+         return test::waitUntil(
+             [&] { return control(app, "board_due_today").exists() || control(app, "empty_state").exists(); });
+     }},
+    {"board_overdue",
+     [](ProviderContainer& c, KelbrookApp& app) {
+         if (!selectPage(c, ShopDestination::dashboard, "board_overdue_count", app))
+             return false;
+         control(app, "board_overdue_count").click();
+         return test::waitUntil([&] { return control(app, "record_3013").exists(); });
+     }},
+    {"rental_reminder",
+     [](ProviderContainer& c, KelbrookApp& app) {
+         if (!selectPage(c, ShopDestination::rentals, "record_3012", app))
+             return false;
+         control(app, "record_3012").click();
+         return test::waitUntil([&] { return control(app, "whatsapp_reminder").exists(); });
+     }},
+    {"customer_history",
+     [](ProviderContainer& c, KelbrookApp& app) {
+         if (!selectPage(c, ShopDestination::customers, "record_1010", app))
+             return false;
+         control(app, "record_1010").click();
+         return test::waitUntil([&] { return control(app, "history_3004").exists(); });
+     }},
+    {"equipment_labels",
+     [](ProviderContainer& c, KelbrookApp& app) {
+         return selectPage(c, ShopDestination::equipment, "record_2001", app)
+                && control(app, "equipment_labels").exists();
+     }},
     {"more",
      [](ProviderContainer& c, KelbrookApp& app) { return selectPage(c, ShopDestination::more, "more_ask", app); }},
     {"settings", [](ProviderContainer& c,

@@ -10,6 +10,8 @@ class QStackedWidget;
 
 namespace kelbrook {
 
+class ProviderContainer;
+
 // The one navigation stack of the window: the home screen (the one the gate picks) at the bottom and
 // full pages pushed above it (handoff, new customer, scan, draft forms, report detail). Only the top
 // is shown. Each pushed page gets a title bar of its own with the toolkit's back control (control
@@ -48,6 +50,11 @@ public:
     // Closes every pushed page.
     void popToHome();
 
+    // The state container the window's screens read, for what is opened over a page without being a
+    // screen of its own (the details sheet); null until set.
+    void setContainer(ProviderContainer* container) { _container = container; }
+    ProviderContainer* container() const { return _container; }
+
     // Number of pushed pages above the home screen.
     int depth() const { return static_cast<int>(_routes.size()); }
     // The top pushed page, or the home screen when nothing is pushed.
@@ -71,6 +78,7 @@ private:
     QStackedWidget* _stack;
     QPointer<QWidget> _home;
     std::vector<Route> _routes;
+    ProviderContainer* _container = nullptr;
 };
 
 } // namespace kelbrook

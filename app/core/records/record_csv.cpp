@@ -23,11 +23,7 @@ constexpr std::array<std::string_view, 4> kFullwidthFormulaStarts{"\xEF\xBC\x9D"
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kPaiseSuffix = "_paise";
 
-// One column: the key it reads and the name its header shows.
-struct Column {
-    std::string key;
-    std::string header;
-};
+using Column = RecordColumn;
 
 bool isMoneyKey(std::string_view key) { return key.size() > kPaiseSuffix.size() && key.ends_with(kPaiseSuffix); }
 
@@ -46,8 +42,10 @@ std::vector<std::string> keysOf(const std::vector<Json>& rows)
     return keys;
 }
 
+} // namespace
+
 // Money columns are headed without "_paise", unless that name is a column of its own.
-std::vector<Column> columnsOf(const std::vector<Json>& rows)
+std::vector<RecordColumn> recordColumns(const std::vector<Json>& rows)
 {
     const std::vector<std::string> keys = keysOf(rows);
     std::vector<Column> columns;
@@ -62,6 +60,8 @@ std::vector<Column> columnsOf(const std::vector<Json>& rows)
     }
     return columns;
 }
+
+namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -245,7 +245,7 @@ void appendRow(std::string& out, const Json& row, const std::vector<Column>& col
 std::string tableOf(const std::vector<Json>& rows)
 {
     std::string out;
-    const std::vector<Column> columns = columnsOf(rows);
+    const std::vector<Column> columns = recordColumns(rows);
     if (columns.empty())
         return out;
     for (std::size_t i = 0; i < columns.size(); ++i) {

@@ -7,6 +7,16 @@
 
 namespace kelbrook {
 
+// One column of a table of rows: the key it reads and the name its header shows.
+struct RecordColumn {
+    std::string key;
+    std::string header;
+};
+
+// The columns of rows as recordsCsv heads them: every key of every object row, in the order first
+// met; a key ending in "_paise" headed without that ending unless another column has that name.
+std::vector<RecordColumn> recordColumns(const std::vector<Json>& rows);
+
 // The rows of a report or a list as CSV text for spreadsheet programs:
 // - UTF-8 with a byte-order mark in front, lines ended by CR LF;
 // - a header line with one column per key met in any row, in the order first met; then one line per

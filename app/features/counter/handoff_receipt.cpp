@@ -121,13 +121,18 @@ QString handoffEventText(HandoffEvent event)
     return {};
 }
 
-QString receiptHtml(const HandoffReceipt& receipt)
+QString receiptHtml(const HandoffReceipt& receipt, bool narrow)
 {
     const RentalParties parties = rentalParties(receipt.rental);
-    QString html = QStringLiteral("<html><head><style>"
-                                  "h1 { font-size: 18pt; margin: 0; } h2 { font-size: 14pt; margin-top: 18pt; }"
-                                  "td.label { color: #444444; }"
-                                  "</style></head><body>");
+    QString html = narrow
+                       ? QStringLiteral("<html><head><style>"
+                                        "h1 { font-size: 12pt; margin: 0; } h2 { font-size: 10pt; margin-top: 8pt; }"
+                                        "td.label { color: #444444; }"
+                                        "</style></head><body>")
+                       : QStringLiteral("<html><head><style>"
+                                        "h1 { font-size: 18pt; margin: 0; } h2 { font-size: 14pt; margin-top: 18pt; }"
+                                        "td.label { color: #444444; }"
+                                        "</style></head><body>");
     const std::string shopName = textOf(receipt.shop, "name");
     if (!shopName.empty())
         html += QStringLiteral("<h1>%1</h1>").arg(qs(shopName).toHtmlEscaped());
@@ -138,8 +143,9 @@ QString receiptHtml(const HandoffReceipt& receipt)
         const QString line = key == std::string("gstin") ? tr("GSTIN ") + qs(value) : qs(value);
         html += QStringLiteral("<p style=\"margin: 2pt 0\">%1</p>").arg(line.toHtmlEscaped());
     }
-    html += QStringLiteral("<h2>%1</h2><table cellspacing=\"0\" cellpadding=\"4\">")
-                .arg(tr("Rental receipt").toHtmlEscaped());
+    html += QStringLiteral("<h2>%1</h2><table cellspacing=\"0\" cellpadding=\"%2\">")
+                .arg(tr("Rental receipt").toHtmlEscaped())
+                .arg(narrow ? 2 : 4);
     addRow(html, tr("Rental number"), qs(parties.number));
     addRow(html, tr("Customer"), qs(parties.customer));
     addRow(html, tr("Mobile"), qs(parties.mobile));
@@ -155,6 +161,12 @@ QString receiptHtml(const HandoffReceipt& receipt)
     for (const auto& [label, amount] : amountRows(receipt.rental))
         addRow(html, label, amount);
     addRow(html, tr("Staff"), qs(receipt.staffName));
+    if (narrow) {
+        html += QStringLiteral("</table><p>&nbsp;</p><p>________________________<br>%1</p>"
+                               "<p>&nbsp;</p><p>________________________<br>%2</p></body></html>")
+                    .arg(tr("Customer's signature").toHtmlEscaped(), tr("Staff signature").toHtmlEscaped());
+        return html;
+    }
     html += QStringLiteral("</table><p>&nbsp;</p><p>&nbsp;</p><table width=\"100%\"><tr>"
                            "<td width=\"50%\">______________________________<br>%1</td>"
                            "<td width=\"50%\">______________________________<br>%2</td>"
@@ -186,25 +198,74 @@ QString unusedReceiptName(const QDir& folder, const QString& name)
     }
 }
 
-void printReceipt(const HandoffReceipt& receipt, QPagedPaintDevice& device)
+namespace {
+
+bool isNarrow(const QPagedPaintDevice& device)
 {
-    QPainter painter;
-    if (!painter.begin(&device))
-        return;
-    QTextDocument document;
-    // Laid out for the device itself, so that point sizes come out right at its resolution, across
-    // the page's printable width.
+    return device.pageLayout().fullRect(QPageLayout::Millimeter).width() < narrowReceiptMm;
+}
+
+// The receipt laid out for the device (so that point sizes come out right at its resolution) across
+// its printable width: width in device pixels, narrow for a roll's layout.
+void layOut(QTextDocument& document, const HandoffReceipt& receipt, QPaintDevice& device, qreal width, bool narrow)
+{
     document.documentLayout()->setPaintDevice(&device);
     QFont font = document.defaultFont();
-    font.setPointSize(11);
+    font.setPointSize(narrow ? 8 : 11);
     // No ligatures: "ff" and "fi" stay two letters, so the PDF's text reads back and searches as
     // written.
     font.setStyleStrategy(QFont::PreferNoShaping);
     document.setDefaultFont(font);
     document.setDocumentMargin(0);
-    document.setHtml(receiptHtml(receipt));
-    document.setTextWidth(device.width());
-    document.drawContents(&painter);
+    document.setHtml(receiptHtml(receipt, narrow));
+    document.setTextWidth(width);
+}
+
+QPageLayout sheetLayout(QPageSize::PageSizeId size)
+{
+    return QPageLayout(QPageSize(size), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+}
+
+// An 80 mm roll's page, 4 mm margins, as long as the receipt laid out on it (at least 100 mm).
+QPageLayout rollLayout(const HandoffReceipt& receipt)
+{
+    constexpr qreal width = 80, margin = 4, dpi = 1200;
+    QPdfWriter probe(QStringLiteral(""));
+    probe.setResolution(static_cast<int>(dpi));
+    QTextDocument document;
+    layOut(document, receipt, probe, (width - 2 * margin) / 25.4 * dpi, true);
+    const qreal height = qMax<qreal>(100, document.size().height() / dpi * 25.4 + 2 * margin + 2);
+    const QPageSize size(QSizeF(width, height), QPageSize::Millimeter, QStringLiteral("Roll 80 mm"),
+                         QPageSize::ExactMatch);
+    return QPageLayout(size, QPageLayout::Portrait, QMarginsF(margin, margin, margin, margin), QPageLayout::Millimeter);
+}
+
+} // namespace
+
+void printReceipt(const HandoffReceipt& receipt, QPagedPaintDevice& device)
+{
+    QPainter painter;
+    if (!painter.begin(&device))
+        return;
+    const bool narrow = isNarrow(device);
+    QTextDocument document;
+    layOut(document, receipt, device, device.width(), narrow);
+    if (!narrow) {
+        document.drawContents(&painter);
+        painter.end();
+        return;
+    }
+    // A roll's pages follow one another: what does not fit goes on the next.
+    const qreal pageHeight = device.height();
+    const qreal total = document.size().height();
+    for (qreal top = 0; top < total; top += pageHeight) {
+        if (top > 0)
+            device.newPage();
+        painter.save();
+        painter.translate(0, -top);
+        document.drawContents(&painter, QRectF(0, top, device.width(), pageHeight));
+        painter.restore();
+    }
     painter.end();
 }
 
@@ -230,15 +291,24 @@ std::optional<QString> printReceiptWithDialog(const HandoffReceipt& receipt, QWi
     return std::nullopt;
 }
 
-std::optional<QString> saveReceiptPdf(const HandoffReceipt& receipt, const QString& path)
+std::optional<QString> saveReceiptPdf(const HandoffReceipt& receipt, const QString& path, ReceiptPaper paper)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return tr("The receipt could not be saved: %1").arg(file.errorString());
     {
         QPdfWriter writer(&file);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
-                                         QPageLayout::Millimeter));
+        switch (paper) {
+        case ReceiptPaper::a4:
+            writer.setPageLayout(sheetLayout(QPageSize::A4));
+            break;
+        case ReceiptPaper::a5:
+            writer.setPageLayout(sheetLayout(QPageSize::A5));
+            break;
+        case ReceiptPaper::roll80:
+            writer.setPageLayout(rollLayout(receipt));
+            break;
+        }
         writer.setTitle(tr("Rental receipt"));
         printReceipt(receipt, writer);
     }

@@ -39,8 +39,16 @@ std::optional<QTimeZone> shopTimeZone(const std::string& ianaId);
 // "Rented out", "Return started" or "Accepted back".
 QString handoffEventText(HandoffEvent event);
 
-// The receipt as a small HTML page: every text from the records escaped.
-QString receiptHtml(const HandoffReceipt& receipt);
+// The receipt as a small HTML page: every text from the records escaped. The narrow page (a roll
+// printer's) holds the same content in a smaller type, its signature lines one under the other.
+QString receiptHtml(const HandoffReceipt& receipt, bool narrow = false);
+
+// The papers a receipt is saved on as a PDF: A4 and A5 sheets, or an 80 mm roll whose page is as
+// long as the receipt.
+enum class ReceiptPaper { a4, a5, roll80 };
+
+// Pages narrower than this take the narrow layout.
+inline constexpr double narrowReceiptMm = 100;
 
 // The file name offered for a receipt: "<rental number> <yyyy-MM-dd>.pdf" on the shop's day, the
 // number made safe by fileNameFromText (no folder, no hidden character, at most 120 characters); the
@@ -52,7 +60,9 @@ QString receiptFileName(const HandoffReceipt& receipt);
 // receipt.
 QString unusedReceiptName(const QDir& folder, const QString& name);
 
-// Lays the receipt out on one page of the device (a PDF writer or a printer).
+// Lays the receipt out on the device's page (a PDF writer or a printer), in the narrow layout when
+// the page is narrower than narrowReceiptMm (an 80 or 58 mm roll); a receipt longer than a narrow
+// page goes on over further pages.
 void printReceipt(const HandoffReceipt& receipt, QPagedPaintDevice& device);
 
 // "No printer is installed. Save as PDF instead." when the computer has no printer, else nothing.
@@ -62,8 +72,9 @@ std::optional<QString> receiptPrinterMissing();
 // picks. Gives the line to show instead when there is no printer to pick, else nothing.
 std::optional<QString> printReceiptWithDialog(const HandoffReceipt& receipt, QWidget* parent);
 
-// Writes the receipt as a one-page A4 PDF to path, replacing the file only once it is complete.
-// Gives the line to show when it could not be written, else nothing.
-std::optional<QString> saveReceiptPdf(const HandoffReceipt& receipt, const QString& path);
+// Writes the receipt as a one-page PDF on the paper (A4 unless told) to path, replacing the file
+// only once it is complete. Gives the line to show when it could not be written, else nothing.
+std::optional<QString> saveReceiptPdf(const HandoffReceipt& receipt, const QString& path,
+                                      ReceiptPaper paper = ReceiptPaper::a4);
 
 } // namespace kelbrook

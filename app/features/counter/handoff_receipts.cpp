@@ -50,14 +50,20 @@ void HandoffScreen::_saveReceipt()
 #endif
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilter(tr("PDF files (*.pdf)"));
+    // The paper is chosen with the file's type: A4 first, as before, then A5 and an 80 mm roll.
+    const QStringList papers{tr("PDF files (*.pdf)"), tr("PDF files, A5 (*.pdf)"), tr("PDF files, 80 mm roll (*.pdf)")};
+    dialog->setNameFilters(papers);
     dialog->setDefaultSuffix(QStringLiteral("pdf"));
     dialog->setDirectory(folder);
     dialog->selectFile(unusedReceiptName(QDir(folder), receiptFileName(*_receipt)));
     // The receipt as it was when the dialog opened, even if another handoff follows meanwhile.
     const HandoffReceipt receipt = *_receipt;
-    connect(dialog, &QFileDialog::fileSelected, this, [this, receipt](const QString& path) {
-        const std::optional<QString> failure = saveReceiptPdf(receipt, path);
+    connect(dialog, &QFileDialog::fileSelected, this, [this, receipt, dialog, papers](const QString& path) {
+        const qsizetype picked = papers.indexOf(dialog->selectedNameFilter());
+        const ReceiptPaper paper = picked == 1   ? ReceiptPaper::a5
+                                   : picked == 2 ? ReceiptPaper::roll80
+                                                 : ReceiptPaper::a4;
+        const std::optional<QString> failure = saveReceiptPdf(receipt, path, paper);
         _receiptNote = failure ? *failure : tr("Receipt saved: %1").arg(QDir::toNativeSeparators(path));
         _render();
     });

@@ -13,6 +13,7 @@
 #include "core/theme/material_icons.h"
 #include "features/counter/handoff_screen.h"
 #include "features/customers/new_customer_screen.h"
+#include "features/dashboard/day_board.h"
 #include "features/scan/scan_screen.h"
 
 #include <QFrame>
@@ -164,6 +165,7 @@ DashboardScreen::DashboardScreen(ProviderContainer& container, QWidget* parent)
     for (QuickAction action : quickActions)
         _addAction(actions, action);
     layout->addWidget(actions);
+    layout->addWidget(new DayBoard(container, column));
     layout->addStretch(1);
 
     outer->addWidget(new PageFrame(tr("Dashboard"), scroll, this));

@@ -29,7 +29,7 @@ void openQuickAction(ProviderContainer& container, QWidget* context, QuickAction
 // The page the shop frame starts on: the greeting, today's rental count from "/reports/daily"
 // ("today_rental_count"; "—" when the report has no whole count), and the four quick actions, always
 // enabled: "quick_rent_out", "quick_rent_in", "quick_scan" and "quick_new_customer", each pushing its
-// page. Each button's tooltip names the action's shortcut.
+// page. Each button's tooltip names the action's shortcut. Below them, the day's board (DayBoard).
 class DashboardScreen : public QWidget {
     Q_OBJECT
 

@@ -1,5 +1,6 @@
 #include "features/records/record_details.h"
 
+#include "core/panels/page_navigator.h"
 #include "detail/record_details_sheet.h"
 
 #include <QPointer>
@@ -27,7 +28,8 @@ QCoro::Task<void> showRecordDetails(QWidget* context, ShopRecord record)
 {
     if (!context)
         co_return;
-    auto* sheet = new RecordDetailsSheet(context->window(), record);
+    PageNavigator* navigator = PageNavigator::of(context);
+    auto* sheet = new RecordDetailsSheet(context->window(), record, navigator ? navigator->container() : nullptr);
     sheet->open();
     co_await SheetClosed{sheet};
 }

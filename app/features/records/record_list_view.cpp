@@ -261,6 +261,15 @@ void RecordListView::keyPressEvent(QKeyEvent* event)
     QListView::keyPressEvent(event);
 }
 
+std::vector<ShopRecord> RecordListView::shownRecords() const
+{
+    std::vector<ShopRecord> shown;
+    shown.reserve(static_cast<std::size_t>(_model->rowCount()));
+    for (int row = 0; row < _model->rowCount(); ++row)
+        shown.push_back(_model->recordAt(row));
+    return shown;
+}
+
 void RecordListView::openRow(int row)
 {
     if (row < 0 || row >= _model->rowCount())

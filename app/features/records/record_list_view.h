@@ -45,6 +45,8 @@ public:
     // shown while the rest was read), the rest is added below and the view keeps its place.
     void setRecords(std::shared_ptr<const std::vector<ShopRecord>> records);
     const std::vector<ShopRecord>& records() const;
+    // The records the cards show now: all of them, or those the filter keeps, in order.
+    std::vector<ShopRecord> shownRecords() const;
 
     // The prefix of each row's control key ("record_" unless set).
     void setKeyPrefix(const QString& prefix);

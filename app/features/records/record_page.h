@@ -5,7 +5,10 @@
 #include <QString>
 #include <QWidget>
 
+#include "core/records/shop_record.h"
+
 #include <string>
+#include <vector>
 
 namespace kelbrook {
 
@@ -22,12 +25,18 @@ public:
     RecordPage(ProviderContainer& container, QString title, std::string path, QWidget* parent = nullptr);
 
     const std::string& path() const { return _path; }
+    // Puts a row of the page's own controls above the list (taking ownership).
+    void setTools(QWidget* tools);
+    // The records the page's cards show now (all, or those its filter keeps); none while it shows
+    // no list.
+    std::vector<ShopRecord> shownRecords() const;
 
 private:
     void render();
 
     std::string _path;
     PageFrame* _frame;
+    QWidget* _body;
     RecordListPanel* _list = nullptr;
     WatchScope _scope;
 };

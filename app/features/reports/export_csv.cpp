@@ -6,6 +6,7 @@
 #include "core/text/file_name.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/material_icons.h"
+#include "features/reports/export_excel.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -29,8 +30,24 @@ QString csvFileName(const QString& name)
 
 QString chooseWithDialog(QWidget* parent, const QString& suggested)
 {
+    if (suggested.endsWith(QStringLiteral(".xlsx")))
+        return QFileDialog::getSaveFileName(parent, QObject::tr("Export Excel"), suggested,
+                                            QObject::tr("Excel workbooks (*.xlsx);;All files (*)"));
     return QFileDialog::getSaveFileName(parent, QObject::tr("Export CSV"), suggested,
                                         QObject::tr("CSV files (*.csv);;All files (*)"));
+}
+
+// The suggested name of the workbook: the CSV file's with ".xlsx" for ".csv".
+QString excelName(const QString& csvName)
+{
+    const QString stem = csvName.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) ? csvName.chopped(4) : csvName;
+    return stem + QStringLiteral(".xlsx");
+}
+
+QString suggestedPath(const QString& name)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return folder.isEmpty() ? name : QDir(folder).filePath(name);
 }
 
 } // namespace
@@ -55,6 +72,16 @@ ExportCsvBar::ExportCsvBar(std::vector<Json> rows, const QString& name, QWidget*
     layout->setSpacing(12);
     layout->addWidget(_status, 1);
     layout->addWidget(_button, 0, Qt::AlignRight);
+    if (excelExportAvailable()) {
+        _excelButton = new QPushButton(tr("Export Excel"), this);
+        setControlKey(_excelButton, QStringLiteral("export_excel"), tr("Export Excel"));
+        _excelButton->setProperty(AppTheme::kKind, QStringLiteral("outlined"));
+        _excelButton->setIcon(materialIcon("table_view"));
+        _excelButton->setAutoDefault(false);
+        _excelButton->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+        layout->addWidget(_excelButton, 0, Qt::AlignRight);
+        connect(_excelButton, &QPushButton::clicked, this, &ExportCsvBar::_exportExcel);
+    }
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     connect(_button, &QPushButton::clicked, this, &ExportCsvBar::_export);
 }
@@ -72,16 +99,33 @@ bool ExportCsvBar::writeTo(const QString& path) const
     return file.commit();
 }
 
+std::optional<QString> ExportCsvBar::writeExcelTo(const QString& path) const
+{
+    const QString sheet = excelName(_fileName).chopped(5);
+    return writeRecordsXlsx(path, _figures, _rows, sheet);
+}
+
 void ExportCsvBar::_export()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString suggested = folder.isEmpty() ? _fileName : QDir(folder).filePath(_fileName);
-    const QString path = _chooser ? _chooser(this, suggested) : QString();
+    const QString path = _chooser ? _chooser(this, suggestedPath(_fileName)) : QString();
     if (path.isEmpty())
         return;
     const bool written = writeTo(path);
-    const QString message =
-        written ? tr("Saved to %1.").arg(QDir::toNativeSeparators(path)) : tr("The file could not be written.");
+    _report(written,
+            written ? tr("Saved to %1.").arg(QDir::toNativeSeparators(path)) : tr("The file could not be written."));
+}
+
+void ExportCsvBar::_exportExcel()
+{
+    const QString path = _chooser ? _chooser(this, suggestedPath(excelName(_fileName))) : QString();
+    if (path.isEmpty())
+        return;
+    const std::optional<QString> failure = writeExcelTo(path);
+    _report(!failure, failure ? *failure : tr("Saved to %1.").arg(QDir::toNativeSeparators(path)));
+}
+
+void ExportCsvBar::_report(bool written, const QString& message)
+{
     _status->setProperty(AppTheme::kKind, written ? QStringLiteral("caption") : QStringLiteral("error"));
     _status->style()->unpolish(_status);
     _status->style()->polish(_status);

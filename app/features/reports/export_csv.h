@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -16,7 +17,8 @@ namespace kelbrook {
 // "Export CSV" ("export_csv") writes rows, after a report's figures when it has any (reportCsv), to a file the user chooses, and a line beside
 // it ("export_status") says where they went or that the file could not be written. The file is
 // replaced only once the whole text has been written (nothing half-written is left behind); choosing
-// no file does nothing.
+// no file does nothing. Beside it, in builds that can write them, "Export Excel" ("export_excel")
+// writes the same figures and rows as an Excel workbook (writeRecordsXlsx) the same way.
 class ExportCsvBar : public QWidget {
     Q_OBJECT
 
@@ -36,15 +38,20 @@ public:
 
     // Writes the rows to path; false (and nothing replaced) when the file cannot be written.
     bool writeTo(const QString& path) const;
+    // Writes the workbook to path; the line to show when it cannot be written, else nothing.
+    std::optional<QString> writeExcelTo(const QString& path) const;
 
 private:
     void _export();
+    void _exportExcel();
+    void _report(bool written, const QString& message);
 
     std::vector<Json> _rows;
     Json _figures;
     QString _fileName;
     PathChooser _chooser;
     QPushButton* _button;
+    QPushButton* _excelButton = nullptr;
     QLabel* _status;
 };
 

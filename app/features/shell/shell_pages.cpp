@@ -3,6 +3,7 @@
 #include "features/accounting/accounting_screen.h"
 #include "features/ask/ask_screen.h"
 #include "features/dashboard/dashboard_screen.h"
+#include "features/labels/labels_button.h"
 #include "features/maintenance/maintenance_screen.h"
 #include "features/more/more_screen.h"
 #include "features/platform/platform_dashboard.h"
@@ -13,6 +14,7 @@
 #include "features/reports/reports_screen.h"
 #include "features/settings/settings_screen.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <optional>
@@ -23,6 +25,19 @@ namespace kelbrook {
 namespace {
 
 QString text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
+// The equipment's record page, with the machines' labels above the list.
+QWidget* equipmentPage(ProviderContainer& container, ShopDestination destination)
+{
+    const std::optional<std::string_view> path = destination.path();
+    auto* page = new RecordPage(container, text(destination.label()), path ? std::string(*path) : std::string("/"));
+    if (!qrCodesAvailable())
+        return page; // a build without the QR code library has no labels
+    QPointer<RecordPage> guarded(page);
+    page->setTools(
+        new LabelsButton([guarded] { return guarded ? guarded->shownRecords() : std::vector<ShopRecord>(); }));
+    return page;
+}
 
 } // namespace
 
@@ -46,9 +61,10 @@ QWidget* makeShopPage(ProviderContainer& container, ShopDestination destination)
         return new AccountingScreen(container);
     case ShopDestination::ask:
         return new AskScreen(container);
+    case ShopDestination::equipment:
+        return equipmentPage(container, destination);
     case ShopDestination::bookings:
     case ShopDestination::customers:
-    case ShopDestination::equipment:
     case ShopDestination::payments:
     case ShopDestination::staff:
     case ShopDestination::branches:

@@ -1,6 +1,9 @@
 #include "features/counter/handoff_receipt.h"
 
 #include <QFile>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -206,6 +209,96 @@ TEST(HandoffReceipt, AFolderThatCannotBeWrittenGivesALineAndLeavesNoFile)
     ASSERT_TRUE(failure.has_value());
     EXPECT_TRUE(failure->startsWith("The receipt could not be saved: ")) << failure->toStdString();
     EXPECT_FALSE(QFile::exists(path));
+}
+
+} // namespace
+} // namespace kelbrook
+
+namespace kelbrook {
+namespace {
+
+// "226.77 x 419.53 pts" as millimetres, rounded.
+QSizeF pageMm(const QString& path)
+{
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {path});
+    EXPECT_TRUE(info.waitForFinished(30000));
+    const QRegularExpression size(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts"));
+    const QRegularExpressionMatch m = size.match(QString::fromUtf8(info.readAllStandardOutput()));
+    EXPECT_TRUE(m.hasMatch());
+    return {qRound(m.captured(1).toDouble() / 72 * 25.4 * 10) / 10.0,
+            qRound(m.captured(2).toDouble() / 72 * 25.4 * 10) / 10.0};
+}
+
+// Whether a line of the PDF's text holds both texts.
+bool onOneLine(const QString& text, const QString& a, const QString& b)
+{
+    for (const QString& line : text.split(u'\n'))
+        if (line.contains(a) && line.contains(b))
+            return true;
+    return false;
+}
+
+TEST(ThermalReceipt, EachPaperGetsItsPageAndTheRollTheNarrowLayoutWithTheSameContent)
+{
+    const HandoffReceipt receipt =
+        receiptOf(R"({"number":"RN-PN-1001","customer":{"full_name":"Suresh Joshi","mobile":"+917129135379"},
+                      "equipment":{"name":"Bosch GSB 550 Impact Drill","code":"EQ-PN-0001"},
+                      "rent_paise":75000,"deposit_paise":300000})");
+    QTemporaryDir folder;
+    struct Paper {
+        ReceiptPaper paper;
+        const char* name;
+        double width;
+        bool narrow;
+    };
+    const Paper papers[] = {{ReceiptPaper::a4, "a4", 210, false},
+                            {ReceiptPaper::a5, "a5", 148, false},
+                            {ReceiptPaper::roll80, "roll80", 80, true}};
+    for (const Paper& p : papers) {
+        SCOPED_TRACE(p.name);
+        const QString path = folder.filePath(QString::fromLatin1(p.name) + ".pdf");
+        ASSERT_EQ(saveReceiptPdf(receipt, path, p.paper), std::nullopt);
+        if (qEnvironmentVariableIsSet("RECEIPT_KEEP"))
+            QFile::copy(path, qEnvironmentVariable("RECEIPT_KEEP") + "/" + p.name + ".pdf");
+        const QSizeF size = pageMm(path);
+        EXPECT_NEAR(size.width(), p.width, 0.2);
+        const PdfText pdf = readPdf(path);
+        EXPECT_EQ(pdf.pages, 1);
+        QString compact = pdf.text;
+        compact.remove(QRegularExpression(QStringLiteral("\\s")));
+        for (const char* shown : {"SharmaTools&EquipmentRentals", "Rentalreceipt", "RN-PN-1001", "SureshJoshi",
+                                  "+917129135379", "BoschGSB550ImpactDrill", "EQ-PN-0001", "₹750.00", "₹3,000.00",
+                                  "PriyaKulkarni", "Customer'ssignature", "Staffsignature"})
+            EXPECT_TRUE(compact.contains(QString::fromUtf8(shown))) << shown << "\n" << pdf.text.toStdString();
+        // Side by side on a sheet; one under the other on a roll.
+        EXPECT_EQ(onOneLine(pdf.text, "Customer's signature", "Staff signature"), !p.narrow) << pdf.text.toStdString();
+        if (p.narrow) {
+            EXPECT_GE(size.height(), 100);
+            EXPECT_LT(size.height(), 297);
+        }
+    }
+}
+
+TEST(ThermalReceipt, APrinterWithANarrowPageGetsTheNarrowLayoutOverAsManyPagesAsItNeeds)
+{
+    const HandoffReceipt receipt = receiptOf(R"({"number":"RN-PN-1001","customer":{"full_name":"Suresh Joshi"}})");
+    QTemporaryDir folder;
+    const QString path = folder.filePath("58mm.pdf");
+    {
+        QPdfWriter writer(path);
+        writer.setPageLayout(
+            QPageLayout(QPageSize(QSizeF(58, 50), QPageSize::Millimeter, "58 mm", QPageSize::ExactMatch),
+                        QPageLayout::Portrait, QMarginsF(3, 3, 3, 3), QPageLayout::Millimeter));
+        printReceipt(receipt, writer);
+    }
+    const PdfText pdf = readPdf(path);
+    EXPECT_GE(pdf.pages, 2);
+    EXPECT_FALSE(onOneLine(pdf.text, "Customer's signature", "Staff signature"));
+    QString compact = pdf.text;
+    compact.remove(QRegularExpression(QStringLiteral("\\s")));
+    EXPECT_TRUE(compact.contains("SharmaTools&EquipmentRentals"));
+    EXPECT_TRUE(compact.contains("Staffsignature"));
 }
 
 } // namespace

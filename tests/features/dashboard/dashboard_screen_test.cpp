@@ -1,3 +1,4 @@
+#include "core/money/inr.h"
 #include "core/panels/page_navigator.h"
 #include "core/session/gate_controller.h"
 #include "core/sync/store_providers.h"
@@ -52,7 +53,9 @@ TEST(DashboardCountTest, ShowsTheWholeCountOrADashAndGreetsByName)
         test::showWindow(screen, {800, 700});
         ASSERT_TRUE(test::waitUntil([&] { return control(screen, "today_rental_count").exists(); }));
         EXPECT_EQ(control(screen, "today_rental_count").text(), QString::fromUtf8(c.count));
-        EXPECT_EQ(server.lastRequest().target, "/api/v1/reports/daily");
+        // The report is asked for first (the day's board asks for the rentals once it is in).
+        ASSERT_FALSE(server.requests().empty());
+        EXPECT_EQ(server.requests().front().target, "/api/v1/reports/daily");
         EXPECT_EQ(control(screen, "greeting").text(),
                   c.count[0] == '7' ? QStringLiteral("Today at the counter") : QStringLiteral("Hello, Priya Kulkarni"));
     }
@@ -154,6 +157,109 @@ TEST_F(DashboardTest, TheActionsWrapWithEightBetweenButtonsAndRows)
     ASSERT_TRUE(nextRow.has_value());
     EXPECT_EQ(nextRow->left(), first.left());
     EXPECT_EQ(nextRow->top() - first.bottom() - 1, 8);
+}
+
+} // namespace
+} // namespace kelbrook
+
+namespace kelbrook {
+namespace {
+
+// The records of the service's list at path that pass keep, as the cards' keys.
+template <class Keep>
+QStringList keysOf(test::SignedInShop& shop, const std::string& path, Keep keep)
+{
+    QStringList keys;
+    for (const Json& r : shop.list(path))
+        if (keep(r))
+            keys << QStringLiteral("record_%1").arg(r["id"].get<int>());
+    return keys;
+}
+
+QStringList cards(QWidget& root, const QString& prefix)
+{
+    QStringList keys = test::keysWithPrefix(root, prefix);
+    keys.removeAll(QStringLiteral("records"));
+    keys.removeAll(QStringLiteral("record_filter"));
+    keys.removeAll(QStringLiteral("record_no_match"));
+    return keys;
+}
+
+TEST_F(DashboardTest, TheBoardShowsTheDailyFiguresEachOpeningTheRentalsItCounts)
+{
+    ASSERT_TRUE(test::waitUntil([&] { return control(navigator, "board_overdue_count").exists(); }));
+    const Json report =
+        test::runTask(shop.container().read(shopApiProvider)->getObject(shop.session(), "/reports/daily")).value();
+    const Json& figures = report["figures"];
+    const std::string day = report["date"].get<std::string>();
+    auto status = [](const char* s) { return [s](const Json& r) { return r.value("status", "") == s; }; };
+    auto out = [](const Json& r) {
+        const std::string s = r.value("status", "");
+        return s == "ACTIVE" || s == "EXTENSION_REQUESTED" || s == "OVERDUE" || s == "RETURN_REQUESTED";
+    };
+    struct Case {
+        const char* key;
+        QString value;
+        QString title;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"overdue_count", "2", "Overdue", keysOf(shop, "/rentals", status("OVERDUE"))},
+        {"ready_count", "4", "Ready to rent", keysOf(shop, "/rentals", status("READY_FOR_RENT"))},
+        {"returns_waiting_count", "2", "Returns waiting", keysOf(shop, "/rentals", status("RETURN_REQUESTED"))},
+        {"collected_today_paise",
+         QString::fromStdString(formatInr(figures["collected_today_paise"].get<std::int64_t>())), "Collected today",
+         keysOf(shop, "/payments", [&](const Json& p) { return p.value("received_at", "").starts_with(day); })},
+        {"deposits_held_paise", QString::fromStdString(formatInr(figures["deposits_held_paise"].get<std::int64_t>())),
+         "Deposits held",
+         keysOf(shop, "/rentals", [&](const Json& r) { return out(r) && r.value("deposit_paise", 0) > 0; })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const QString key = QStringLiteral("board_") + c.key;
+        ASSERT_TRUE(control(navigator, key).exists());
+        EXPECT_EQ(control(navigator, key).accessibleName(), c.title + ", " + c.value);
+        control(navigator, key).click();
+        ASSERT_EQ(navigator.depth(), 1);
+        EXPECT_EQ(control(navigator, "page_title").text(), c.title);
+        if (c.shown.isEmpty())
+            ASSERT_TRUE(test::waitUntil([&] { return control(navigator, "empty_state").exists(); }));
+        else
+            ASSERT_TRUE(test::waitUntil([&] { return control(navigator, c.shown.front()).exists(); }));
+        EXPECT_EQ(cards(*navigator.currentPage(), "record_"), c.shown);
+        navigator.pop();
+        ASSERT_TRUE(test::waitUntil([&] { return control(navigator, key).exists(); }));
+    }
+    EXPECT_EQ(cases[0].shown, (QStringList{"record_3012", "record_3013"}));
+
+    // Due today: the rentals out whose due date is the report's day, each opening its details.
+    const QStringList due =
+        keysOf(shop, "/rentals", [&](const Json& r) { return out(r) && r.value("ends_at", "") == day; });
+    if (due.isEmpty()) {
+        EXPECT_TRUE(cards(navigator, "due_today_").isEmpty());
+        return;
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return control(navigator, "board_due_today").exists(); }));
+    QStringList expected = due;
+    expected.replaceInStrings("record_", "due_today_");
+    EXPECT_EQ(cards(navigator, "due_today_"), expected);
+    control(navigator, expected.front()).click();
+    ASSERT_TRUE(test::waitUntil([&] { return control(navigator, "details_title").exists(); }));
+}
+
+TEST(DashboardBoardTest, AReportWithoutTheBoardsFiguresShowsNoCardsAndAnEmptyDueList)
+{
+    test::LoopbackServer server;
+    server.respond({200, R"({"data":{"date":"2026-12-18","figures":{"rental_count":1,"overdue_count":"2"}}})"});
+    auto container = test::makeTestContainer(server.baseUrl());
+    container->notifier(gateProvider).open(login("Priya Kulkarni"));
+    PageNavigator navigator;
+    navigator.setHome(new DashboardScreen(*container));
+    test::showWindow(navigator, {800, 700});
+    ASSERT_TRUE(test::waitUntil([&] { return control(navigator, "today_rental_count").exists(); }));
+    EXPECT_TRUE(test::keysWithPrefix(navigator, "board_").isEmpty()); // "2" is text, not a figure
+    // The same object answers "/rentals", which is no list: the board's list shows its error.
+    EXPECT_TRUE(control(navigator, "quick_rent_out").isEnabled());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "detail/record_details_sheet.h"
 
+#include "detail/record_sheet_extras.h"
+
 #include "core/panels/control_key.h"
 #include "core/panels/text_label.h"
 #include "core/records/rental_parties.h"
@@ -54,7 +56,7 @@ protected:
     }
 };
 
-QWidget* detailContent(const ShopRecord& record, QWidget* parent)
+QWidget* detailContent(const ShopRecord& record, ProviderContainer* container, QWidget* parent)
 {
     auto* content = new QWidget(parent);
     auto* column = new QVBoxLayout(content);
@@ -100,13 +102,15 @@ QWidget* detailContent(const ShopRecord& record, QWidget* parent)
         }
         column->addLayout(rows);
     }
+    if (QWidget* extras = recordSheetExtras(record, container, content))
+        column->addWidget(extras);
     column->addStretch(1);
     return content;
 }
 
 } // namespace
 
-RecordDetailsSheet::RecordDetailsSheet(QWidget* window, const ShopRecord& record)
+RecordDetailsSheet::RecordDetailsSheet(QWidget* window, const ShopRecord& record, ProviderContainer* container)
     : QWidget(window), _sheet(new QFrame(this)), _scroll(new QScrollArea(_sheet))
 {
     setObjectName(QStringLiteral("record_details"));
@@ -137,7 +141,7 @@ RecordDetailsSheet::RecordDetailsSheet(QWidget* window, const ShopRecord& record
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setFocusPolicy(Qt::NoFocus);
     _scroll->viewport()->setObjectName(QStringLiteral("details_viewport"));
-    QWidget* content = detailContent(record, _scroll);
+    QWidget* content = detailContent(record, container, _scroll);
     content->setObjectName(QStringLiteral("details_content"));
     _scroll->setWidget(content);
     layout->addWidget(_scroll, 1);
@@ -284,6 +288,23 @@ void RecordDetailsSheet::keyPressEvent(QKeyEvent* event)
     }
 }
 
-bool RecordDetailsSheet::focusNextPrevChild(bool) { return true; }
+bool RecordDetailsSheet::focusNextPrevChild(bool next)
+{
+    // Round the sheet's own controls (the sheet itself standing for "none of them"), never out of it.
+    QList<QWidget*> stops{this};
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            stops << w;
+    }
+    if (stops.size() == 1)
+        return true;
+    QWidget* focus = QApplication::focusWidget();
+    qsizetype at = stops.indexOf(focus);
+    if (at < 0)
+        at = 0;
+    const qsizetype count = stops.size();
+    stops[(at + (next ? 1 : count - 1)) % count]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
 
 } // namespace kelbrook

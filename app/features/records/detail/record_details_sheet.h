@@ -12,8 +12,10 @@ class QScrollArea;
 
 namespace kelbrook {
 
+class ProviderContainer;
+
 // The overlay of showRecordDetails: covers the whole window (the scrim) and holds the sheet at the
-// bottom. It keeps the focus inside itself while open.
+// bottom. It keeps the focus inside itself while open: Tab goes round the controls on the sheet.
 class RecordDetailsSheet : public QWidget {
     Q_OBJECT
 
@@ -22,7 +24,9 @@ public:
     static constexpr int margin = 24;
     static constexpr int maxSheetWidth = 640;
 
-    RecordDetailsSheet(QWidget* window, const ShopRecord& record);
+    // container: what the sheet reads beside the record (a customer's or machine's rentals, the
+    // shop's name for a reminder); without one the sheet shows the record alone.
+    RecordDetailsSheet(QWidget* window, const ShopRecord& record, ProviderContainer* container = nullptr);
     ~RecordDetailsSheet() override;
 
     // Takes the window's full size, raises itself and takes the focus.
