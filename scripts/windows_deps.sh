@@ -320,6 +320,53 @@ fetch_upstream() {
   find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1
 }
 
+# dll_version_resource <x.y.z> <dll name> <description> <company> <copyright>: the version block of a
+# third-party DLL built here (a resource script), so that every DLL the program ships names its
+# version to Windows.
+dll_version_resource() {
+  local numbers; numbers=$(tr '.' ',' <<<"$1"),0
+  cat <<EOF
+#include <winver.h>
+VS_VERSION_INFO VERSIONINFO
+ FILEVERSION $numbers
+ PRODUCTVERSION $numbers
+ FILEFLAGSMASK VS_FFI_FILEFLAGSMASK
+ FILEFLAGS 0x0L
+ FILEOS VOS__WINDOWS32
+ FILETYPE VFT_DLL
+ FILESUBTYPE VFT2_UNKNOWN
+BEGIN
+    BLOCK "StringFileInfo"
+    BEGIN
+        BLOCK "040904e4"
+        BEGIN
+            VALUE "CompanyName", "$4"
+            VALUE "FileDescription", "$3"
+            VALUE "FileVersion", "$1"
+            VALUE "InternalName", "$2"
+            VALUE "LegalCopyright", "$5"
+            VALUE "OriginalFilename", "$2.dll"
+            VALUE "ProductName", "$2"
+            VALUE "ProductVersion", "$1"
+        END
+    END
+    BLOCK "VarFileInfo"
+    BEGIN
+        VALUE "Translation", 0x409, 1252
+    END
+END
+EOF
+}
+
+# dll_version_object <rc text> <output .o>: the resource script compiled for linking into a DLL.
+dll_version_object() {
+  printf '%s\n' "$1" >"$2.rc"
+  x86_64-w64-mingw32-windres -O coff -o "$2" "$2.rc" || die "compiling the version block $2 failed"
+}
+
+QRENCODE_RESOURCE_ARGS=(qrencode "QR code encoding library" "Kentaro Fukuchi" "LGPL-2.1-or-later")
+XLSXWRITER_RESOURCE_ARGS=(xlsxwriter "Excel XLSX writing library" "John McNamara" "BSD-2-Clause")
+
 # libqrencode (the machines' QR labels) as one DLL, from the C files its own build compiles; each in
 # a cache folder of its own, so that nothing of Qt's is touched.
 QRENCODE_CFLAGS=(-O2 -DSTATIC_IN_RELEASE=static)
@@ -327,7 +374,8 @@ build_qrencode() {
   local version; version=$(dpkg-query -W -f='${Version}' libqrencode-dev 2>/dev/null || source_version qrencode)
   version=${version%+b*} # a binary-only rebuild (+bN) has the source of the version before it
   local upstream=${version%%-*}
-  local key="qrencode-$upstream-$(options_hash "$version" "${QRENCODE_CFLAGS[@]}" "$(cat "$TOOLCHAIN")")"
+  local resource; resource=$(dll_version_resource "$upstream" "${QRENCODE_RESOURCE_ARGS[@]}")
+  local key="qrencode-$upstream-$(options_hash "$version" "${QRENCODE_CFLAGS[@]}" "$(cat "$TOOLCHAIN")" "$resource")"
   QRENCODE_PREFIX=$CACHE/$key
   [ -f "$QRENCODE_PREFIX/.complete" ] && return 0
   [ "${PRINT_ONLY:-0}" = 1 ] && die "missing $QRENCODE_PREFIX"
@@ -338,10 +386,11 @@ build_qrencode() {
   local src; src=$(fetch_upstream qrencode "$version" "$work/src")
   local major minor micro; IFS=. read -r major minor micro <<<"$upstream"
   mkdir -p "$QRENCODE_PREFIX/bin" "$QRENCODE_PREFIX/lib" "$QRENCODE_PREFIX/include"
+  dll_version_object "$resource" "$work/qrencode_version.o"
   (cd "$src" && x86_64-w64-mingw32-gcc-posix "${QRENCODE_CFLAGS[@]}" -DMAJOR_VERSION="$major" \
     -DMINOR_VERSION="$minor" -DMICRO_VERSION="${micro:-0}" -DVERSION="\"$upstream\"" -shared -static \
     -o "$QRENCODE_PREFIX/bin/qrencode.dll" bitstream.c mask.c mmask.c mqrspec.c qrencode.c qrinput.c qrspec.c \
-    rsecc.c split.c -Wl,--out-implib,"$QRENCODE_PREFIX/lib/libqrencode.dll.a") || die "compiling qrencode.dll failed"
+    rsecc.c split.c "$work/qrencode_version.o" -Wl,--out-implib,"$QRENCODE_PREFIX/lib/libqrencode.dll.a") || die "compiling qrencode.dll failed"
   x86_64-w64-mingw32-strip --strip-unneeded "$QRENCODE_PREFIX/bin/qrencode.dll"
   cp "$src/qrencode.h" "$QRENCODE_PREFIX/include/"
   touch "$QRENCODE_PREFIX/.complete"
@@ -354,7 +403,9 @@ XLSXWRITER_CFLAGS=(-O2 -DNOCRYPT -DNOUNCRYPT -DUSE_DTOA_LIBRARY)
 build_xlsxwriter() {
   local version; version=$(dpkg-query -W -f='${Version}' libxlsxwriter-dev 2>/dev/null || source_version libxlsxwriter)
   version=${version%+b*}
-  local key="xlsxwriter-${version%%-*}-$(options_hash "$version" "${XLSXWRITER_CFLAGS[@]}" "$(cat "$TOOLCHAIN")")"
+  local resource; resource=$(dll_version_resource "${version%%-*}" "${XLSXWRITER_RESOURCE_ARGS[@]}")
+  local key="xlsxwriter-${version%%-*}-$(options_hash "$version" "${XLSXWRITER_CFLAGS[@]}" "$(cat "$TOOLCHAIN")" \
+    "$resource")"
   XLSXWRITER_PREFIX=$CACHE/$key
   [ -f "$XLSXWRITER_PREFIX/.complete" ] && return 0
   [ "${PRINT_ONLY:-0}" = 1 ] && die "missing $XLSXWRITER_PREFIX"
@@ -365,10 +416,11 @@ build_xlsxwriter() {
   rm -rf "$work" "$XLSXWRITER_PREFIX"
   local src; src=$(fetch_upstream libxlsxwriter "$version" "$work/src")
   mkdir -p "$XLSXWRITER_PREFIX/bin" "$XLSXWRITER_PREFIX/lib" "$XLSXWRITER_PREFIX/include"
+  dll_version_object "$resource" "$work/xlsxwriter_version.o"
   (cd "$src" && x86_64-w64-mingw32-gcc-posix "${XLSXWRITER_CFLAGS[@]}" -Iinclude -shared -static \
     -o "$XLSXWRITER_PREFIX/bin/xlsxwriter.dll" src/*.c third_party/minizip/ioapi.c third_party/minizip/zip.c \
     third_party/minizip/iowin32.c third_party/tmpfileplus/tmpfileplus.c third_party/md5/md5.c \
-    third_party/dtoa/emyg_dtoa.c -lz -Wl,--out-implib,"$XLSXWRITER_PREFIX/lib/libxlsxwriter.dll.a" \
+    third_party/dtoa/emyg_dtoa.c "$work/xlsxwriter_version.o" -lz -Wl,--out-implib,"$XLSXWRITER_PREFIX/lib/libxlsxwriter.dll.a" \
     >"$work/compile.log" 2>&1) || { tail -n 40 "$work/compile.log" >&2; die "compiling xlsxwriter.dll failed"; }
   x86_64-w64-mingw32-strip --strip-unneeded "$XLSXWRITER_PREFIX/bin/xlsxwriter.dll"
   cp -r "$src/include/xlsxwriter.h" "$src/include/xlsxwriter" "$XLSXWRITER_PREFIX/include/"

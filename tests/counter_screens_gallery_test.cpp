@@ -125,6 +125,13 @@ const Shot shots[] = {
          control(app, "handoff_3014").click();
          return control(app, "rent_in_submit").exists();
      }},
+    {"rent_in_overdue",
+     [](ProviderContainer& c, KelbrookApp& app) {
+         if (!pushPage(app, new HandoffScreen(c, false), HandoffScreen::title(false), "handoff_3012"))
+             return false;
+         control(app, "handoff_3012").click();
+         return test::waitUntil([&] { return control(app, "whatsapp_reminder").exists(); });
+     }},
     {"new_customer",
      [](ProviderContainer& c, KelbrookApp& app) {
          if (!pushPage(app, new NewCustomerScreen(c), NewCustomerScreen::title(), "customer_name"))

@@ -6,14 +6,18 @@
 #include "core/json/json_text_value.h"
 #include "core/records/rental_due.h"
 #include "core/records/rental_parties.h"
+#include "core/records/rental_reminder.h"
 #include "core/sync/list_providers.h"
 #include "detail/handoff_parts.h"
 #include "features/counter/handoff_rentals.h"
+#include "features/records/reminder_row.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <array>
@@ -99,6 +103,7 @@ void HandoffScreen::_showForm()
     if (!picked)
         return;
     _showDueAndKyc(*picked);
+    _showReminder(*picked);
     if (_rentOut)
         _rentOutForm();
     else
@@ -125,6 +130,44 @@ void HandoffScreen::_showDueAndKyc(const ShopRecord& rental)
         warning = tr("The customer's KYC is not verified (%1). Check their ID before handing over.").arg(status);
     }
     showLine(_kycLine, warning);
+}
+
+namespace {
+
+// Whether a reminder to bring the machine back is due: the service holds the rental as overdue, or
+// its due date is today or past and its return has not been asked for yet.
+bool reminderDue(const Json& rental)
+{
+    const auto status = rental.is_object() ? rental.find("status") : rental.end();
+    const std::string code = status != rental.end() && status->is_string() ? status->get<std::string>() : "";
+    if (code == "OVERDUE")
+        return true;
+    if (code == "RETURN_REQUESTED")
+        return false;
+    const std::string due = rentalDueDate(rental);
+    return !due.empty() && due <= QDate::currentDate().toString(Qt::ISODate).toStdString();
+}
+
+} // namespace
+
+void HandoffScreen::_showReminder(const ShopRecord& rental)
+{
+    // Beside the form: renting in a rental due or overdue offers the customer's WhatsApp reminder.
+    if (_reminder && _reminderFor == rental.id())
+        return;
+    delete _reminder.data();
+    _reminderFor = std::string(rental.id());
+    if (_rentOut)
+        return;
+    const Json raw = rental.raw().value();
+    if (!reminderDue(raw))
+        return;
+    ReminderRow* row = makeReminderRow(raw, &_scope.container(), _form, true);
+    if (!row)
+        return;
+    _reminder = row;
+    auto* formLayout = static_cast<QVBoxLayout*>(_form->layout());
+    formLayout->insertWidget(formLayout->indexOf(_kycLine) + 1, row);
 }
 
 void HandoffScreen::_rentOutForm()

@@ -116,6 +116,7 @@ private:
     void _rentOutForm();
     void _rentInForm(const ShopRecord& rental);
     void _conditionField(const std::vector<std::string>& codes);
+    void _showReminder(const ShopRecord& rental);
     void _showDueAndKyc(const ShopRecord& rental);
     void _submitRentOut();
 
@@ -176,6 +177,10 @@ private:
     QLabel* _pickedRentalLine; // the picked rental's number, customer and machine, at the top of its form
     QLabel* _dueLine;
     QLabel* _kycLine;
+    // Renting in a rental due today or before, or overdue: the WhatsApp reminder of it, for the
+    // rental whose id it was made for.
+    QPointer<QWidget> _reminder;
+    std::string _reminderFor;
     QCheckBox* _agreement;
     QCheckBox* _deposit;
     QLabel* _conditionCaption;

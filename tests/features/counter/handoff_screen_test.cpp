@@ -4,6 +4,7 @@
 #include "core/sync/store_providers.h"
 #include "features/counter/handoff_screen.h"
 #include "features/records/record_card_delegate.h"
+#include "features/records/reminder_row.h"
 #include "features/scan/scanner_burst.h"
 #include "support/loopback_server.h"
 #include "support/ui/signed_in_shop.h"
@@ -411,6 +412,28 @@ TEST_F(HandoffScreenTest, RentingOutTheLastReadyRentalLeavesOnlyTheEmptyText)
     // Outside the panel, under the title bar, the page still says what was done.
     EXPECT_EQ(control(navigator, "handoff_last_done").text(),
               "Last: Rented out. RN-PN-1001 · Suresh Joshi · Bosch GSB 550 Impact Drill");
+}
+
+TEST_F(HandoffScreenTest, RentingInAnOverdueRentalOffersTheCustomersWhatsAppReminder)
+{
+    open(false);
+    control(navigator, "handoff_3012").click(); // OVERDUE
+    ASSERT_TRUE(control(navigator, "whatsapp_reminder").exists());
+    EXPECT_TRUE(control(navigator, "whatsapp_copy").exists());
+    auto* row = control(navigator, "whatsapp_reminder").widget()->parentWidget()->parentWidget();
+    auto* reminder = qobject_cast<ReminderRow*>(row);
+    ASSERT_NE(reminder, nullptr);
+    EXPECT_TRUE(reminder->link().startsWith("https://wa.me/916043169700?text=")) << reminder->link().toStdString();
+    EXPECT_TRUE(reminder->message().contains("was due back")) << reminder->message().toStdString();
+    // The form is unchanged beside it, and nothing was sent.
+    EXPECT_TRUE(control(navigator, "rent_in_start").exists());
+    EXPECT_EQ(shop.rental("3012")["status"], "OVERDUE");
+
+    // Renting out never offers it.
+    navigator.pop();
+    open(true);
+    control(navigator, "handoff_3001").click();
+    EXPECT_FALSE(control(navigator, "whatsapp_reminder").exists());
 }
 
 TEST_F(HandoffScreenTest, RentInOffersTheStartToRentalsOutAndTheAcceptanceToReturnsRequested)

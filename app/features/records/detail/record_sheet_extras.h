@@ -19,30 +19,6 @@ template <class T>
 class AsyncPanel;
 struct ShopList;
 
-// Under a rental's details, for a rental not yet back whose customer has an Indian mobile number:
-// "WhatsApp reminder" ("whatsapp_reminder") opens the chat address of whatsappLink (a browser or
-// WhatsApp Desktop, whichever the system gives the address to; the program itself sends nothing),
-// and "Copy message" ("whatsapp_copy") puts the message on the clipboard. The line below
-// ("whatsapp_status") says what happened.
-class ReminderRow : public QWidget {
-    Q_OBJECT
-
-public:
-    ReminderRow(QString link, QString message, QWidget* parent = nullptr);
-
-    const QString& link() const { return _link; }
-    const QString& message() const { return _message; }
-
-private:
-    void open();
-    void copy();
-    void say(const QString& line);
-
-    QString _link;
-    QString _message;
-    QLabel* _status;
-};
-
 // Under a customer's or a machine's details: the heading "Rentals" and the rentals of the shop's
 // list that belong to it (rentalHistory, newest first), each card ("history_" + id) opening its own
 // details; the list's spinner, error with "Retry" or "Nothing here yet." while it has no such rows.
