@@ -56,8 +56,8 @@ start_menu_entry() {
 }
 
 daily_reports() { grep -cE '^GET /api/v1/reports/daily bearer 200$' "$calls_log"; }
-rentals_asked() { grep -cE '^GET /api/v1/rentals bearer 200$' "$calls_log"; }
-rentals_asked_again() { [ "$(rentals_asked)" -gt "$rentals_before" ]; }
+equipment_asked() { grep -cE '^GET /api/v1/equipment bearer 200$' "$calls_log"; }
+equipment_asked_again() { [ "$(equipment_asked)" -gt "$equipment_before" ]; }
 daily_report_asked() { [ "$(daily_reports)" -gt "${reports_before:-0}" ]; }
 
 uninstall_entry() {
@@ -216,8 +216,9 @@ inside_x() {
   echo "closed with 3 drafts waiting: asked (screenshot windows_close_with_drafts.png), Esc kept the window, Close ended it with status $exit_status; $kept drafts kept"
 
   # The keyboard after the question: once it is cancelled, keys reach the window again (Tab from the
-  # sign-in's last field goes to the dashboard's first quick action, Enter opens Rent out, which asks
-  # for the rentals); Close then ends the program.
+  # sign-in's last field goes to the dashboard's first quick action, Enter opens Rent out with the
+  # focus in its filter; a machine's code that no rental holds, typed there with Enter as a scanner
+  # sends it, is looked up in the equipment list, which is asked for); Close then ends the program.
   start_program
   sign_in
   xdotool key Alt+F4
@@ -225,9 +226,12 @@ inside_x() {
   xdotool key Escape
   wait_for 30 close_question_gone || fail "Esc did not cancel the question"
   sleep 1
-  rentals_before=$(rentals_asked)
+  equipment_before=$(equipment_asked)
   xdotool key --delay 300 Tab Return
-  wait_for 30 rentals_asked_again ||
+  sleep 2
+  xdotool type --delay 60 "EQ-XX-9999"
+  xdotool key Return
+  wait_for 30 equipment_asked_again ||
     { import -window root "$shots/windows_keys_lost.png"; fail "after the question the keyboard did not reach the window"; }
   sleep 2
   import -window root "$shots/windows_keys_after_question.png"
@@ -236,7 +240,7 @@ inside_x() {
   xdotool key Return
   wait_for 60 window_gone || fail "Close did not close the window"
   program_ended || fail "the program ended with status $exit_status"
-  echo "keys after the question: Tab, Enter opened Rent out (its rentals asked for); Close ended the program (status $exit_status)"
+  echo "keys after the question: Tab, Enter opened Rent out, a code typed into its filter was looked up (equipment asked for); Close ended the program (status $exit_status)"
   timeout 60 wineserver -k
   kill "$sandbox" 2>/dev/null; wait "$sandbox" 2>/dev/null; sandbox=
 
