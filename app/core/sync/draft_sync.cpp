@@ -140,7 +140,9 @@ QCoro::Task<DraftRun> DraftSync::send(ShopSession session, Progress progress)
 
 QCoro::Task<DraftRun> DraftSync::join(std::shared_ptr<RunEnd> end)
 {
-    co_await RunIsOver{end};
+    // Named before it is awaited: g++ 12 destroys a temporary awaiter of a co_await expression twice.
+    RunIsOver over{end};
+    co_await over;
     if (end->failure)
         std::rethrow_exception(end->failure);
     DraftRun outcome = end->outcome;
