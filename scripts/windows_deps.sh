@@ -184,9 +184,10 @@ endif()" >"$QCORO_PREFIX/lib/cmake/QCoro6/QCoro6ConfigVersion.cmake"
   touch "$QCORO_PREFIX/.complete"
 }
 
-# sqlite_version_resource <x.y.z>: the version block of sqlite3.dll (a resource script), so that every
-# DLL the program ships names its version to Windows.
-sqlite_version_resource() {
+# dll_version_resource <x.y.z> <dll name> <description> <company> <copyright> [product]: the version
+# block of a third-party DLL built here (a resource script), so that every DLL the program ships
+# names its version to Windows. The product is the DLL's name unless given.
+dll_version_resource() {
   local numbers; numbers=$(tr '.' ',' <<<"$1"),0
   cat <<EOF
 #include <winver.h>
@@ -203,13 +204,13 @@ BEGIN
     BEGIN
         BLOCK "040904e4"
         BEGIN
-            VALUE "CompanyName", "SQLite"
-            VALUE "FileDescription", "SQLite database library"
+            VALUE "CompanyName", "$4"
+            VALUE "FileDescription", "$3"
             VALUE "FileVersion", "$1"
-            VALUE "InternalName", "sqlite3"
-            VALUE "LegalCopyright", "Public domain (https://sqlite.org/copyright.html)"
-            VALUE "OriginalFilename", "sqlite3.dll"
-            VALUE "ProductName", "SQLite"
+            VALUE "InternalName", "$2"
+            VALUE "LegalCopyright", "$5"
+            VALUE "OriginalFilename", "$2.dll"
+            VALUE "ProductName", "${6:-$2}"
             VALUE "ProductVersion", "$1"
         END
     END
@@ -219,6 +220,21 @@ BEGIN
     END
 END
 EOF
+}
+
+# dll_version_object <rc text> <output .o>: the resource script compiled for linking into a DLL.
+dll_version_object() {
+  printf '%s\n' "$1" >"$2.rc"
+  x86_64-w64-mingw32-windres -O coff -o "$2" "$2.rc" || die "compiling the version block $2 failed"
+}
+
+QRENCODE_RESOURCE_ARGS=(qrencode "QR code encoding library" "Kentaro Fukuchi" "LGPL-2.1-or-later")
+XLSXWRITER_RESOURCE_ARGS=(xlsxwriter "Excel XLSX writing library" "John McNamara" "BSD-2-Clause")
+
+# sqlite_version_resource <x.y.z>: the version block of sqlite3.dll (dll_version_resource below).
+sqlite_version_resource() {
+  dll_version_resource "$1" sqlite3 "SQLite database library" SQLite \
+    "Public domain (https://sqlite.org/copyright.html)" SQLite
 }
 
 build_sqlite() {
@@ -319,53 +335,6 @@ fetch_upstream() {
   tar -xf "$orig" -C "$work" || die "unpacking $orig failed"
   find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1
 }
-
-# dll_version_resource <x.y.z> <dll name> <description> <company> <copyright>: the version block of a
-# third-party DLL built here (a resource script), so that every DLL the program ships names its
-# version to Windows.
-dll_version_resource() {
-  local numbers; numbers=$(tr '.' ',' <<<"$1"),0
-  cat <<EOF
-#include <winver.h>
-VS_VERSION_INFO VERSIONINFO
- FILEVERSION $numbers
- PRODUCTVERSION $numbers
- FILEFLAGSMASK VS_FFI_FILEFLAGSMASK
- FILEFLAGS 0x0L
- FILEOS VOS__WINDOWS32
- FILETYPE VFT_DLL
- FILESUBTYPE VFT2_UNKNOWN
-BEGIN
-    BLOCK "StringFileInfo"
-    BEGIN
-        BLOCK "040904e4"
-        BEGIN
-            VALUE "CompanyName", "$4"
-            VALUE "FileDescription", "$3"
-            VALUE "FileVersion", "$1"
-            VALUE "InternalName", "$2"
-            VALUE "LegalCopyright", "$5"
-            VALUE "OriginalFilename", "$2.dll"
-            VALUE "ProductName", "$2"
-            VALUE "ProductVersion", "$1"
-        END
-    END
-    BLOCK "VarFileInfo"
-    BEGIN
-        VALUE "Translation", 0x409, 1252
-    END
-END
-EOF
-}
-
-# dll_version_object <rc text> <output .o>: the resource script compiled for linking into a DLL.
-dll_version_object() {
-  printf '%s\n' "$1" >"$2.rc"
-  x86_64-w64-mingw32-windres -O coff -o "$2" "$2.rc" || die "compiling the version block $2 failed"
-}
-
-QRENCODE_RESOURCE_ARGS=(qrencode "QR code encoding library" "Kentaro Fukuchi" "LGPL-2.1-or-later")
-XLSXWRITER_RESOURCE_ARGS=(xlsxwriter "Excel XLSX writing library" "John McNamara" "BSD-2-Clause")
 
 # libqrencode (the machines' QR labels) as one DLL, from the C files its own build compiles; each in
 # a cache folder of its own, so that nothing of Qt's is touched.
