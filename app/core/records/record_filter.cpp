@@ -1,6 +1,6 @@
 #include "core/records/record_filter.h"
 
-#include "core/json/json_text_value.h"
+#include "core/records/rental_parties.h"
 #include "core/text/utf8_text.h"
 
 #include <QString>
@@ -10,40 +10,6 @@
 namespace kelbrook {
 
 namespace {
-
-// The texts found in a record's object, before the choice between nested and flat keys.
-struct FoundTexts {
-    std::string number, customerName, customerFullName, customerMobile, flatCustomer, flatMobile, topMobile;
-    std::string machineName, machineCode, machineQr, flatMachine;
-};
-
-std::string textValue(JsonTextValue value) { return value.isString() ? trimText(value.string()) : std::string(); }
-
-void readCustomer(JsonTextValue customer, FoundTexts& found)
-{
-    customer.forEachMember([&found](std::string_view key, JsonTextValue value) {
-        if (key == "full_name")
-            found.customerFullName = textValue(value);
-        else if (key == "name")
-            found.customerName = textValue(value);
-        else if (key == "mobile")
-            found.customerMobile = textValue(value);
-        return true;
-    });
-}
-
-void readEquipment(JsonTextValue equipment, FoundTexts& found)
-{
-    equipment.forEachMember([&found](std::string_view key, JsonTextValue value) {
-        if (key == "name")
-            found.machineName = textValue(value);
-        else if (key == "code")
-            found.machineCode = textValue(value);
-        else if (key == "qr_text")
-            found.machineQr = textValue(value);
-        return true;
-    });
-}
 
 void appendLine(std::string& out, std::string_view line)
 {
@@ -93,31 +59,13 @@ std::string phoneForm(std::string_view needle)
 
 std::string recordSearchText(const ShopRecord& record)
 {
-    FoundTexts found;
-    JsonTextValue(record.raw().text()).forEachMember([&found](std::string_view key, JsonTextValue value) {
-        if (key == "number")
-            found.number = textValue(value);
-        else if (key == "customer")
-            readCustomer(value, found);
-        else if (key == "equipment")
-            readEquipment(value, found);
-        else if (key == "customer_name")
-            found.flatCustomer = textValue(value);
-        else if (key == "customer_mobile")
-            found.flatMobile = textValue(value);
-        else if (key == "mobile")
-            found.topMobile = textValue(value);
-        else if (key == "equipment_name")
-            found.flatMachine = textValue(value);
-        return true;
-    });
+    const RentalFields found = rentalFieldsInText(record.raw());
     std::string out;
     for (const std::string_view line :
-         {std::string_view(found.number), record.title(), record.subtitle(), std::string_view(found.customerFullName),
-          std::string_view(found.customerName), std::string_view(found.flatCustomer),
-          std::string_view(found.customerMobile), std::string_view(found.flatMobile), std::string_view(found.topMobile),
-          std::string_view(found.machineName), std::string_view(found.flatMachine), std::string_view(found.machineCode),
-          std::string_view(found.machineQr)})
+         {std::string_view(found.number), record.title(), record.subtitle(), std::string_view(found.fullName),
+          std::string_view(found.name), std::string_view(found.flatName), std::string_view(found.nestedMobile),
+          std::string_view(found.flatMobile), std::string_view(found.topMobile), std::string_view(found.machineName),
+          std::string_view(found.flatMachine), std::string_view(found.machineCode), std::string_view(found.machineQr)})
         appendLine(out, line);
     return out;
 }

@@ -118,17 +118,9 @@ RentalParties rentalParties(const Json& rental)
 
 namespace {
 
-// The texts of a rental's parties as found in its text, before the choice between nested and flat.
-struct FoundParties {
-    std::string fullName, name, nestedMobile, machineName, machineCode;
-    std::string flatName, flatMobile, topMobile, flatMachine;
-    std::string number, status;
-    std::string amounts; // labelled, as labelledAmounts gives them; read only when asked for
-};
-
 std::string textValue(JsonTextValue value) { return value.isString() ? trimText(value.string()) : std::string(); }
 
-void readCustomer(JsonTextValue customer, FoundParties& found)
+void readCustomer(JsonTextValue customer, RentalFields& found)
 {
     customer.forEachMember([&found](std::string_view key, JsonTextValue value) {
         if (key == "full_name")
@@ -141,13 +133,15 @@ void readCustomer(JsonTextValue customer, FoundParties& found)
     });
 }
 
-void readEquipment(JsonTextValue equipment, FoundParties& found)
+void readEquipment(JsonTextValue equipment, RentalFields& found)
 {
     equipment.forEachMember([&found](std::string_view key, JsonTextValue value) {
         if (key == "name")
             found.machineName = textValue(value);
         else if (key == "code")
             found.machineCode = textValue(value);
+        else if (key == "qr_text")
+            found.machineQr = textValue(value);
         return true;
     });
 }
@@ -172,9 +166,11 @@ void appendAmount(std::string_view key, JsonTextValue value, std::string& amount
     amounts.append(fieldLabel(key)).append(" ").append(formatInr(*paise));
 }
 
-RentalParties partiesInText(const RecordObject& record, bool withAmounts)
+} // namespace
+
+RentalFields rentalFieldsInText(const RecordObject& record, bool withAmounts)
 {
-    FoundParties found;
+    RentalFields found;
     JsonTextValue(record.text()).forEachMember([&found, withAmounts](std::string_view key, JsonTextValue value) {
         if (key == "customer")
             readCustomer(value, found);
@@ -196,6 +192,14 @@ RentalParties partiesInText(const RecordObject& record, bool withAmounts)
             appendAmount(key, value, found.amounts);
         return true;
     });
+    return found;
+}
+
+namespace {
+
+RentalParties partiesInText(const RecordObject& record, bool withAmounts)
+{
+    RentalFields found = rentalFieldsInText(record, withAmounts);
     RentalParties parties;
     parties.customer = firstNonEmpty({&found.fullName, &found.name, &found.flatName});
     parties.mobile = firstNonEmpty({&found.nestedMobile, &found.flatMobile, &found.topMobile});

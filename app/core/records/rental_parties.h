@@ -35,6 +35,19 @@ struct RentalParties {
 RentalParties rentalParties(const Json& rental);
 RentalParties rentalParties(const ShopRecord& rental);
 
+// Every text a rental's record holds about who and what it is about, as they stand (trimmed), before
+// the choice between its nested and flat keys; the labelled amounts only when asked for.
+struct RentalFields {
+    std::string fullName, name, nestedMobile;                 // nested "customer"
+    std::string machineName, machineCode, machineQr;          // nested "equipment" ("qr_text")
+    std::string flatName, flatMobile, topMobile, flatMachine; // "customer_name", "customer_mobile", ...
+    std::string number, status;
+    std::string amounts; // as labelledAmounts gives them
+};
+
+// The fields of a record read straight from its text, without building JSON values.
+RentalFields rentalFieldsInText(const RecordObject& record, bool withAmounts = false);
+
 // The customer, mobile and machine of a record as whoAndWhat() gives them, read straight from its
 // text without building JSON values.
 std::string rentalPartiesText(const RecordObject& record);
