@@ -11,6 +11,7 @@
 #include "core/database/app_database.h"
 #include "core/database/shop_store.h"
 #include "core/sync/draft_sync.h"
+#include "turn_watch.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -101,54 +102,6 @@ private:
     int _socket = -1;
     int _port = 0;
     std::thread _thread;
-};
-
-// The longest time the window's thread went without turning, from a 1 ms timer.
-class TurnWatch : public QObject {
-public:
-    TurnWatch()
-    {
-        _timer.setTimerType(Qt::PreciseTimer);
-        _timer.setInterval(1);
-        connect(&_timer, &QTimer::timeout, this, [this] { tick(); });
-        _clock.start();
-        _timer.start();
-    }
-    double takeLongest()
-    {
-        tick();
-        return std::exchange(_longest, 0.0);
-    }
-    // The most CPU time the thread spent between two ticks since the last call: the turn's own
-    // work, without the time a loaded machine kept the thread waiting.
-    double takeLongestCpu()
-    {
-        tick();
-        return std::exchange(_longestCpu, 0.0);
-    }
-
-private:
-    static double threadCpuMs()
-    {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-    }
-    void tick()
-    {
-        const double now = _clock.nsecsElapsed() / 1e6;
-        _longest = std::max(_longest, now - _last);
-        _last = now;
-        const double cpu = threadCpuMs();
-        _longestCpu = std::max(_longestCpu, cpu - _lastCpu);
-        _lastCpu = cpu;
-    }
-    QTimer _timer;
-    QElapsedTimer _clock;
-    double _last = 0;
-    double _longest = 0;
-    double _lastCpu = threadCpuMs();
-    double _longestCpu = 0;
 };
 
 template <class Done>

@@ -26,6 +26,7 @@
 #include "core/theme/app_theme.h"
 #include "features/shell/shop_shell.h"
 #include "rental_envelope.h"
+#include "turn_watch.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -62,52 +63,6 @@ double residentMib()
     }
     return -1;
 }
-
-// The longest time the window's event loop went without turning, from a timer that asks to tick
-// every millisecond.
-class PauseWatch : public QObject {
-public:
-    PauseWatch()
-    {
-        _timer.setTimerType(Qt::PreciseTimer);
-        _timer.setInterval(1);
-        connect(&_timer, &QTimer::timeout, this, [this] { tick(); });
-        _clock.start();
-        _last = 0;
-        _timer.start();
-    }
-    // The longest pause so far, in milliseconds, and then from zero again: "turn_ms" as the clock
-    // on the wall saw it (on a busy machine this counts time the thread waited for a processor too),
-    // "turn_cpu_ms" as the window's thread worked it.
-    std::pair<double, double> takeLongest()
-    {
-        tick();
-        return {std::exchange(_longest, 0.0), std::exchange(_longestCpu, 0.0)};
-    }
-
-private:
-    static double threadCpuMs()
-    {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-    }
-    void tick()
-    {
-        const double now = _clock.nsecsElapsed() / 1e6;
-        const double cpu = threadCpuMs();
-        _longest = std::max(_longest, now - _last);
-        _longestCpu = std::max(_longestCpu, cpu - _lastCpu);
-        _last = now;
-        _lastCpu = cpu;
-    }
-    QTimer _timer;
-    QElapsedTimer _clock;
-    double _last = 0;
-    double _lastCpu = threadCpuMs();
-    double _longest = 0;
-    double _longestCpu = 0;
-};
 
 int argument(int argc, char** argv, const char* name, int fallback)
 {
@@ -213,7 +168,7 @@ int main(int argc, char** argv)
     navigator.resize(1280, 800);
     navigator.show();
     QCoreApplication::processEvents();
-    PauseWatch pauses;
+    TurnWatch pauses;
     // The shop frame on its Rentals page, as the program shows it (the frame counts the drafts too).
     container.notifier(destinationProvider).setState(ShopDestination::rentals);
     navigator.setHome(new ShopShell(container));
@@ -228,12 +183,12 @@ int main(int argc, char** argv)
     QElapsedTimer opened;
     opened.start();
     QCoreApplication::processEvents();
-    const auto [madeLongest, madeCpu] = pauses.takeLongest();
+    const auto [madeLongest, madeCpu] = pauses.takeLongestWallAndCpu();
     runUntil(draftsShown);
     const double shownMs = opened.nsecsElapsed() / 1e6;
     runUntil(rentalsShown);
     settle(300);
-    const auto [arrivalLongest, arrivalCpu] = pauses.takeLongest();
+    const auto [arrivalLongest, arrivalCpu] = pauses.takeLongestWallAndCpu();
     std::printf("page_made turn_ms=%.1f turn_cpu_ms=%.1f\n", madeLongest, madeCpu);
     std::printf("drafts_shown_ms=%.1f arriving turn_ms=%.1f turn_cpu_ms=%.1f rss_mib_shown=%.1f\n", shownMs,
                 arrivalLongest, arrivalCpu, residentMib());
@@ -247,7 +202,7 @@ int main(int argc, char** argv)
         view->viewport()->repaint();
         QCoreApplication::processEvents();
     }
-    const auto [pagingLongest, pagingCpu] = pauses.takeLongest();
+    const auto [pagingLongest, pagingCpu] = pauses.takeLongestWallAndCpu();
     std::printf("paging frames=%d turn_ms=%.1f turn_cpu_ms=%.1f\n", frames, pagingLongest, pagingCpu);
 
     // Loaded again, as after a run of sending: until the page shows the new list.
@@ -256,7 +211,7 @@ int main(int argc, char** argv)
     container.invalidate(draftsProvider);
     runUntil([&] { return reset; });
     settle(500);
-    const auto [reloadLongest, reloadCpu] = pauses.takeLongest();
+    const auto [reloadLongest, reloadCpu] = pauses.takeLongestWallAndCpu();
     std::printf("reload turn_ms=%.1f turn_cpu_ms=%.1f\n", reloadLongest, reloadCpu);
     return 0;
 }

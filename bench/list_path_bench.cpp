@@ -22,6 +22,7 @@
 #include "features/records/record_list_view.h"
 #include "features/records/record_page.h"
 #include "rental_envelope.h"
+#include "turn_watch.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -151,56 +152,6 @@ private:
     std::atomic<bool> _stopping{false};
     std::atomic<Clock::rep> _lastByte{0};
     std::thread _thread;
-};
-
-// The longest time the window's thread went without turning, from a timer asking to tick every
-// millisecond.
-class TurnWatch : public QObject {
-public:
-    TurnWatch()
-    {
-        _timer.setTimerType(Qt::PreciseTimer);
-        _timer.setInterval(1);
-        connect(&_timer, &QTimer::timeout, this, [this] { tick(); });
-        _clock.start();
-        _timer.start();
-    }
-    // The longest turn since the last call, in milliseconds.
-    double takeLongest()
-    {
-        tick();
-        return std::exchange(_longest, 0.0);
-    }
-    // The most CPU time the thread spent between two ticks since the last call: the turn's own
-    // work, without the time a loaded machine kept the thread waiting.
-    double takeLongestCpu()
-    {
-        tick();
-        return std::exchange(_longestCpu, 0.0);
-    }
-
-private:
-    static double threadCpuMs()
-    {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-    }
-    void tick()
-    {
-        const double now = _clock.nsecsElapsed() / 1e6;
-        _longest = std::max(_longest, now - _last);
-        _last = now;
-        const double cpu = threadCpuMs();
-        _longestCpu = std::max(_longestCpu, cpu - _lastCpu);
-        _lastCpu = cpu;
-    }
-    QTimer _timer;
-    QElapsedTimer _clock;
-    double _last = 0;
-    double _longest = 0;
-    double _lastCpu = threadCpuMs();
-    double _longestCpu = 0;
 };
 
 // Notes when a record list first paints cards, and when it first paints the whole list.
