@@ -68,9 +68,8 @@ std::vector<Job> receivedJobs()
 {
     const QDir spool(qEnvironmentVariable("KELBROOK_PRINT_SPOOL"));
     QStringList names = spool.entryList({QStringLiteral("*.json")}, QDir::Files);
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return a.chopped(5).toInt() < b.chopped(5).toInt();
-    });
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return a.chopped(5).toInt() < b.chopped(5).toInt(); });
     std::vector<Job> jobs;
     for (const QString& name : names) {
         QFile file(spool.filePath(name));
@@ -100,7 +99,8 @@ std::optional<Job> nextJob(size_t before)
 bool printWith(QWidget& root, const char* key, const QString& printer)
 {
     QPointer<QPrintDialog> dialog;
-    if (!test::waitUntil([&] { return (dialog = root.findChild<QPrintDialog*>(QLatin1String(key))) && dialog->isVisible(); }))
+    if (!test::waitUntil(
+            [&] { return (dialog = root.findChild<QPrintDialog*>(QLatin1String(key))) && dialog->isVisible(); }))
         return false;
     QComboBox* printers = nullptr;
     for (QComboBox* box : dialog->findChildren<QComboBox*>())
@@ -117,8 +117,8 @@ bool printWith(QWidget& root, const char* key, const QString& printer)
 void cancel(QWidget& root, const char* key)
 {
     QPointer<QPrintDialog> dialog;
-    ASSERT_TRUE(
-        test::waitUntil([&] { return (dialog = root.findChild<QPrintDialog*>(QLatin1String(key))) && dialog->isVisible(); }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return (dialog = root.findChild<QPrintDialog*>(QLatin1String(key))) && dialog->isVisible(); }));
     auto* buttons = dialog->findChild<QDialogButtonBox*>();
     ASSERT_NE(buttons, nullptr);
     buttons->button(QDialogButtonBox::Cancel)->click();
@@ -237,6 +237,11 @@ TEST_F(RealPrinterTest, AReceiptPrintsOnA4AndOnAnEightyMillimetreRollWithEveryLi
     control(navigator, "handoff_3001").click();
     control(navigator, "agreement_accepted").click();
     control(navigator, "deposit_received").click();
+    // A slow line to the shop: the receipt is offered before its name, address and time zone
+    // ("/shop") are in. Print… pressed at once still prints them.
+    SandboxFaults slow;
+    slow.delayMs = 1000;
+    shop.service().setFaults(slow);
     control(navigator, "rent_out_submit").click();
     ASSERT_TRUE(test::waitUntil([&] { return control(navigator, "handoff_receipt").exists(); }));
     const QStringList times = istTimes(before);
@@ -245,6 +250,7 @@ TEST_F(RealPrinterTest, AReceiptPrintsOnA4AndOnAnEightyMillimetreRollWithEveryLi
     const size_t start = receivedJobs().size();
     pickReceiptPrint(navigator);
     cancel(navigator, "receipt_print_dialog");
+    shop.service().setFaults({});
 
     struct Case {
         QString printer;
@@ -265,7 +271,9 @@ TEST_F(RealPrinterTest, AReceiptPrintsOnA4AndOnAnEightyMillimetreRollWithEveryLi
         ASSERT_TRUE(job.has_value());
         EXPECT_EQ(job->printer, c.printer);
         EXPECT_EQ(job->attribute("media"), c.media);
-        EXPECT_TRUE(job->attribute("job-name").startsWith("RN-PN-1001 ")) << job->attribute("job-name").toStdString();
+        const QString date = times.front().section(u',', 0, 0);
+        EXPECT_EQ(job->attribute("job-name").toStdString(),
+                  ("RN-PN-1001 " + QDate::fromString(date, "dd/MM/yyyy").toString(Qt::ISODate) + ".pdf").toStdString());
         ASSERT_TRUE(job->document.endsWith(".pdf")) << job->document.toStdString();
 
         const PdfPages pages = pagesOf(job->document);
@@ -273,9 +281,9 @@ TEST_F(RealPrinterTest, AReceiptPrintsOnA4AndOnAnEightyMillimetreRollWithEveryLi
         EXPECT_NEAR(pages.firstMm.width(), c.pageMm.width(), 0.5);
         EXPECT_NEAR(pages.firstMm.height(), c.pageMm.height(), 0.5);
         const PdfWords words = wordsOf(job->document);
-        for (const char* shown : {"Sharma", "RN-PN-1001", "Suresh", "Joshi", "Bosch", "Rented", "signature"})
+        for (const char* shown :
+             {"Sharma", "GSTIN", "27ABCFS1234K1Z5", "RN-PN-1001", "Suresh", "Joshi", "Bosch", "Rented", "signature"})
             EXPECT_TRUE(words.text.contains(QString::fromUtf8(shown))) << shown << "\n" << words.text.toStdString();
-        const QString date = times.front().section(u',', 0, 0);
         const bool timeShown = std::any_of(times.begin(), times.end(), [&](const QString& t) {
             return words.text.contains(date + ", " + t.section(u' ', 1));
         });
