@@ -337,6 +337,9 @@ TEST_F(RealPrinterTest, TheEquipmentPagesLabelsPrintOnASheetAndOnALabelPrinterAn
         EXPECT_NEAR(pages.firstMm.width(), c.pageMm.width(), 0.5);
         EXPECT_NEAR(pages.firstMm.height(), c.pageMm.height(), 0.5);
         EXPECT_EQ(scanCodes(job->document), expected);
+        const PdfWords words = wordsOf(job->document);
+        EXPECT_TRUE(words.text.contains("EQ-PN-0022")) << words.text.toStdString();
+        EXPECT_EQ(words.outside, QStringList()) << "cut at the label's edge";
     }
 }
 
