@@ -5,6 +5,7 @@
 
 #include "core/navigation/shop_destination.h"
 #include "core/panels/page_navigator.h"
+#include "core/panels/printer_paper.h"
 #include "features/counter/handoff_screen.h"
 #include "features/labels/machine_labels.h"
 #include "features/shell/shell_pages.h"
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPrintDialog>
+#include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
@@ -289,6 +291,40 @@ TEST_F(RealPrinterTest, AReceiptPrintsOnA4AndOnAnEightyMillimetreRollWithEveryLi
         });
         EXPECT_TRUE(timeShown) << times.join(" or ").toStdString() << "\n" << words.text.toStdString();
         EXPECT_EQ(words.outside, QStringList()) << "cut at the paper's edge";
+    }
+}
+
+// The paper a job goes on once its printer is picked: the wanted one where the printer takes it,
+// else the paper already set when the printer takes that, else the printer's own.
+TEST_F(RealPrinterTest, AJobGoesOnPaperThePickedPrinterTakes)
+{
+    const QPageLayout label = labelPageLayout(LabelPaper::labelPrinter);
+    const QPageLayout a4(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
+                         QPageLayout::Millimeter);
+    const QPageLayout a5(QPageSize(QPageSize::A5), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
+                         QPageLayout::Millimeter);
+    struct Case {
+        QString printer;
+        QPageLayout set; // as the dialog left it
+        QPageLayout wanted;
+        QSizeF expectedMm;
+    };
+    const Case cases[] = {
+        {officePrinter, a5, a5, {148, 210}},    // the clerk's A5, taken
+        {rollPrinter, a4, a4, {80, 200}},       // A4 on a roll: the roll's own paper
+        {labelPrinter, a4, label, {50, 25}},    // labels back on their paper
+        {officePrinter, a4, label, {210, 297}}, // labels on a sheet printer that has no such paper
+        {rollPrinter, label, label, {80, 200}}, // nor does the roll
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.printer.toStdString() + " " + c.wanted.pageSize().name().toStdString());
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPrinterName(c.printer);
+        printer.setPageLayout(c.set);
+        usePrinterPaper(printer, c.wanted);
+        const QSizeF page = printer.pageLayout().fullRect(QPageLayout::Millimeter).size();
+        EXPECT_NEAR(page.width(), c.expectedMm.width(), 0.5);
+        EXPECT_NEAR(page.height(), c.expectedMm.height(), 0.5);
     }
 }
 
