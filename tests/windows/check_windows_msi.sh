@@ -158,7 +158,7 @@ save_with_dialog() {
 }
 
 # wait_for_new_file <seconds> <glob in the Documents folder>: prints the file once it is there.
-newest_match() { ls -t "$documents"/$1 2>/dev/null | head -n 1; }
+newest_match() { find "$documents/" -maxdepth 1 -name "$1" -printf '%T@ %p\n' 2>/dev/null | sort -nr | head -n 1 | cut -d' ' -f2-; }
 file_there() { [ -n "$(newest_match "$1")" ] && [ -s "$(newest_match "$1")" ]; }
 
 
@@ -221,14 +221,13 @@ keys_reach_rent_out() {
   echo "keys after the receipt's dialog: Ctrl+F, a code and Enter looked it up (equipment asked for)"
 }
 
-# The rail (the shop's pages on the left): from the page's first control Shift+Tab reaches its
-# selected item; Home and Down pick the item, Enter opens it.
+# The rail (the shop's pages on the left) is one Tab stop, its selected item, just before the
+# page's first control: open_rail_item <Downs from its first item> [<Shift+Tabs to reach it>].
+# Home and Down pick the item, Enter opens it; the focus stays on the item.
 open_rail_item() {
-  local downs=$1
-  xdotool key shift+Tab
-  sleep 0.3
+  local downs=$1 backs=${2:-0} n
+  for ((n = 0; n < backs; n++)); do xdotool key shift+Tab; sleep 0.2; done
   xdotool key Home
-  local n
   for ((n = 0; n < downs; n++)); do xdotool key Down; sleep 0.1; done
   xdotool key Return
   sleep 1
@@ -253,6 +252,9 @@ keys_reopen_report() {
 # Enter): saved once with Enter, then cancelled once with Esc; after each the keys work.
 export_report_csv() {
   local asked; asked=$(revenue_asked)
+  # Esc clears the filter, Esc again closes Rent out: the focus is back on the rail's Dashboard.
+  xdotool key Escape
+  sleep 0.5
   xdotool key Escape
   sleep 0.7
   open_rail_item 6
@@ -292,18 +294,20 @@ export_excel() {
   /usr/bin/python3 "$source_dir/tests/windows/read_workbook.py" "$book" || fail "the workbook $(basename "$book") does not read back as written"
 }
 
-# Equipment (the rail's fifth item), "Print labels…" and its "A4 sheet, 3 × 8: Save as PDF…"; the
+# Equipment (the rail's fifth item; from "Outstanding dues", the reports list's fourth row, four
+# Shift+Tabs reach the rail); once the machines are listed they have the focus, and Shift+Tab
+# reaches "Print labels…" above them. Enter opens its menu, whose "A4 sheet, 3 × 8: Save as PDF…"; the
 # PDF page rendered (pdftoppm) and its QR codes decoded (zbarimg) give the first machine's text.
 save_labels() {
   local asked; asked=$(equipment_asked)
+  # Esc closes the report: the focus is on its row of the reports list.
   xdotool key Escape
   sleep 0.7
-  xdotool key Escape
-  sleep 0.7
-  open_rail_item 4
+  open_rail_item 4 4
+  wait_for_call 30 '^GET /api/v1/equipment bearer 200$' "$asked" || fail_with_shot equipment "the Equipment page did not ask for the machines"
   sleep 1
   shot equipment
-  xdotool key Tab Return
+  xdotool key shift+Tab Return
   sleep 0.5
   xdotool key --delay 150 Down Down Return
   save_with_dialog "Save the labels" "labels' save"
@@ -329,17 +333,20 @@ stop_sandbox() {
   port_open && fail "the sandbox still answers on 127.0.0.1:8000"
 }
 
-unsynced_drafts() { sqlite3 "$database" "SELECT COUNT(*) FROM local_drafts WHERE status = 'unsynced'"; }
+# The program's database, read while the program may be writing it: waits for its lock.
+database_query() { sqlite3 -cmd ".timeout 10000" "$database" "$1"; }
+unsynced_drafts() { database_query "SELECT COUNT(*) FROM local_drafts WHERE status = 'unsynced'"; }
 one_draft_waiting() { [ "$(unsynced_drafts)" = 1 ]; }
-no_draft_left() { [ "$(sqlite3 "$database" "SELECT COUNT(*) FROM local_drafts")" = 0 ]; }
+no_draft_left() { [ "$(database_query "SELECT COUNT(*) FROM local_drafts")" = 0 ]; }
 
 # The service stopped (the shop out of reach): Rentals (the rail's second item), "Draft return"
 # (Shift+Tab three times from the list to it, Enter), RN-PN-1005 (four Downs in the rental's box),
 # Tab twice to "Save draft", Enter. The draft is kept in the database, unsynced.
 offline_draft() {
-  xdotool key Escape
-  sleep 0.7
-  open_rail_item 1
+  # From "Print labels…" (Shift+Tab to the rail); the rentals list, once in, takes the focus.
+  local listed; listed=$(calls_matching '^GET /api/v1/rentals bearer 200$')
+  open_rail_item 1 1
+  wait_for_call 30 '^GET /api/v1/rentals bearer 200$' "$listed" || fail_with_shot rentals "the Rentals page did not ask for the rentals"
   sleep 1
   stop_sandbox
   xdotool key --delay 200 shift+Tab shift+Tab shift+Tab Return
@@ -349,8 +356,8 @@ offline_draft() {
   shot draft_return_form
   xdotool key --delay 200 Tab Tab Return
   wait_for 30 one_draft_waiting || fail_with_shot draft "saving a draft offline left $(unsynced_drafts) unsynced drafts, not 1"
-  draft_id=$(sqlite3 "$database" "SELECT id FROM local_drafts WHERE status = 'unsynced'")
-  local payload; payload=$(sqlite3 "$database" "SELECT payload FROM local_drafts WHERE id = '$draft_id'")
+  draft_id=$(database_query "SELECT id FROM local_drafts WHERE status = 'unsynced'")
+  local payload; payload=$(database_query "SELECT payload FROM local_drafts WHERE id = '$draft_id'")
   grep -q '"rental_id":"\?3005' <<<"$payload" || fail "the draft is not RN-PN-1005's return: $payload"
   sleep 1
   shot draft_saved
@@ -373,9 +380,10 @@ send_draft_once() {
   sign_in
   one_draft_waiting || [ "$(drafts_posted)" -gt 0 ] || fail "the draft is gone before it was sent"
   sleep 1
-  xdotool key Tab
-  sleep 0.3
+  # Signed in, the focus is on the rail's Dashboard.
+  local listed; listed=$(calls_matching '^GET /api/v1/rentals bearer 200$')
   open_rail_item 1
+  wait_for_call 30 '^GET /api/v1/rentals bearer 200$' "$listed" || fail_with_shot rentals "the Rentals page did not ask for the rentals"
   sleep 1
   if [ "$(drafts_posted)" -eq 0 ]; then
     xdotool key shift+Tab Return
