@@ -367,7 +367,7 @@ offline_draft() {
 drafts_posted() { calls_matching "^POST /api/v1/sync/drafts bearer [0-9]+ key=$draft_id( replayed)?\$"; }
 
 # Closing asks about the waiting draft (Enter closes); the service back, the program started again
-# and signed in; on Rentals "Send drafts" (Shift+Tab once from the list, Enter). The calls show one
+# and signed in; on Rentals "Send drafts" (Shift+Tab twice from the list, past the drafts, Enter). The calls show one
 # POST with the draft's key, accepted, and the draft is gone from the database.
 send_draft_once() {
   xdotool key Alt+F4
@@ -376,17 +376,19 @@ send_draft_once() {
   wait_for 60 window_gone || fail "Close did not close the window"
   program_ended || fail "the program ended with status $exit_status"
   start_sandbox
+  # The rentals, asked for once signed in (by the dashboard's board or the Rentals page).
+  local listed; listed=$(calls_matching '^GET /api/v1/rentals bearer 200$')
   start_program
   sign_in
   one_draft_waiting || [ "$(drafts_posted)" -gt 0 ] || fail "the draft is gone before it was sent"
   sleep 1
   # Signed in, the focus is on the rail's Dashboard.
-  local listed; listed=$(calls_matching '^GET /api/v1/rentals bearer 200$')
   open_rail_item 1
   wait_for_call 30 '^GET /api/v1/rentals bearer 200$' "$listed" || fail_with_shot rentals "the Rentals page did not ask for the rentals"
   sleep 1
+  # From the rentals list, the drafts' list above it, then "Send drafts".
   if [ "$(drafts_posted)" -eq 0 ]; then
-    xdotool key shift+Tab Return
+    xdotool key --delay 200 shift+Tab shift+Tab Return
   fi
   wait_for 60 no_draft_left || fail_with_shot send "the draft was not sent (still $(unsynced_drafts) unsynced)"
   sleep 2
