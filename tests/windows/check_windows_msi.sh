@@ -12,12 +12,23 @@
 #      front that records the calls), shows its window (the time from start to first frame is
 #      printed), and is signed in with keys alone: the identifier field has the focus when the
 #      window first shows. The dashboard's daily report must be asked for with the bearer token;
-#      a screenshot is saved and the database must be in the Wine user's Documents. Alt+F4 closes
-#      it (status 0); with three drafts waiting, the close asks first: Esc keeps the window, Close
-#      ends the program and the drafts stay;
-#   5. the next build of the same version (build number one higher) installs over it: one uninstall
+#      a screenshot is saved and the database must be in the Wine user's Documents;
+#   5. the clerk's day, with keys alone (each step's time is printed; the PC's clock runs in UTC):
+#      a rental rented out with both boxes ticked; its receipt saved as PDF through the system's
+#      save dialog, centred on the program's window, and its text (pdftotext) naming the customer,
+#      the machine and the handoff's time in India Standard Time; a report's CSV saved, then the
+#      dialog cancelled, the keys reaching the window after each; "Outstanding dues" as an Excel
+#      workbook, read back with openpyxl (text mobile, rupee amount, date, Devanagari name);
+#      Equipment's labels saved as PDF, rendered (pdftoppm) and their QR codes decoded (zbarimg);
+#      the service stopped and a draft return saved; the program closed (it asks about the draft)
+#      and started again, signed in once the service is back, and the draft sent: the calls show
+#      one POST with its Idempotency-Key;
+#   6. Alt+F4 closes it (status 0); with three drafts waiting, the close asks first: Esc keeps the
+#      window, Close ends the program and the drafts stay;
+#   7. the next build of the same version (build number one higher) installs over it: one uninstall
 #      entry, with the new version, and the database stays;
-#   6. msiexec /x ... /qn leaves no program file, shortcut or uninstall entry; the database stays.
+#   8. msiexec /x ... /qn leaves no program file, shortcut, uninstall entry or HKCU\Software\QtProject
+#      key (the program keeps no settings); the database stays.
 #
 #   check_windows_msi.sh <source folder> <work folder> <recording sandbox program>
 #        or: --inside-x ...   (the part run inside the X server)
@@ -441,6 +452,7 @@ inside_x() {
   rm -rf "$HOME"
   mkdir -p "$HOME"
 
+  step "a fresh Wine prefix"
   echo "== A fresh Wine prefix in $WINEPREFIX (display $DISPLAY)"
   rm -rf "$WINEPREFIX"
   local started; started=$(now_ms)
@@ -451,6 +463,7 @@ inside_x() {
   timeout 300 wineserver -w
   echo "wineboot: $(( $(now_ms) - started )) ms"
 
+  step "the shop's time zone"
   echo "== The shop's time zone under Wine (the PC's clock in UTC)"
   TZ=UTC WINEPATH="$(winepath -w "$build/runtime")" timeout 120 wine "$build/checks/kelbrook_receipt_time_check.exe" \
     >"$work/receipt_time.log" 2>&1
@@ -461,6 +474,7 @@ inside_x() {
   drive_c=$WINEPREFIX/drive_c
   installed="$drive_c/Program Files/$install_dir_name"
 
+  step "install"
   echo "== msiexec /i $(basename "$msi") /qn"
   started=$(now_ms)
   timeout 600 wine msiexec /i "$(winepath -w "$msi")" /qn >"$work/install.log" 2>&1 ||
@@ -484,6 +498,7 @@ inside_x() {
   osslsigncode verify -CAfile "$certificate" -in "$installed/kelbrook_rental.exe" >"$work/verify_installed.log" 2>&1 ||
     { cat "$work/verify_installed.log"; fail "the installed kelbrook_rental.exe carries no valid signature"; }
 
+  step "start and sign in"
   echo "== Starting the installed program against the sandbox service"
   : >"$work/sandbox.log"
   start_sandbox
@@ -509,6 +524,7 @@ inside_x() {
   echo "== The clerk's day, keys only"
   clerks_day
 
+  step "Alt+F4 with nothing waiting"
   # Closed from the keyboard (Alt+F4) with no draft waiting: the window goes at once and the program
   # ends with status 0.
   xdotool key Alt+F4
@@ -516,6 +532,7 @@ inside_x() {
   program_ended || fail "the program ended with status $exit_status after Alt+F4"
   echo "closed with Alt+F4: status $exit_status"
 
+  step "closing with three drafts waiting"
   # Three drafts waiting, as work at the counter while the shop was out of reach leaves them: the
   # close asks first, Esc (Cancel) keeps the window, and Close ends the program with the drafts kept.
   local now; now=$(date +%s)
@@ -544,6 +561,7 @@ inside_x() {
   [ "$kept" = 3 ] || fail "$kept drafts kept after closing, not 3"
   echo "closed with 3 drafts waiting: asked (screenshot windows_close_with_drafts.png), Esc kept the window, Close ended it with status $exit_status; $kept drafts kept"
 
+  step "keys after the closing question"
   # The keyboard after the question: once it is cancelled, keys reach the window again (Tab from the
   # sign-in's last field goes to the dashboard's first quick action, Enter opens Rent out with the
   # focus in its filter; a machine's code that no rental holds, typed there with Enter as a scanner
@@ -573,6 +591,7 @@ inside_x() {
   timeout 60 wineserver -k
   kill "$sandbox" 2>/dev/null; wait "$sandbox" 2>/dev/null; sandbox=
 
+  step "the next build over it"
   echo "== The next build over it: msiexec /i $(basename "$next_msi") /qn"
   timeout 600 wine msiexec /i "$(winepath -w "$next_msi")" /qn >"$work/upgrade.log" 2>&1 ||
     { cat "$work/upgrade.log"; fail "msiexec /i of the next build failed"; }
@@ -585,6 +604,7 @@ inside_x() {
   [ -f "$database" ] || fail "the upgrade removed the user's database"
   echo "upgrade $version -> $next_version: $entries uninstall entry, version $next_version"
 
+  step "uninstall"
   echo "== msiexec /x $(basename "$next_msi") /qn"
   timeout 600 wine msiexec /x "$(winepath -w "$next_msi")" /qn >"$work/uninstall.log" 2>&1 ||
     { cat "$work/uninstall.log"; fail "msiexec /x failed"; }
@@ -594,6 +614,12 @@ inside_x() {
   [ -z "$(start_menu_entry)" ] || fail "the Start-menu shortcut is left after uninstalling"
   ! uninstall_entry | grep -q "DisplayName.*REG_SZ.*$title" || fail "the uninstall entry is left"
   [ -f "$database" ] || fail "uninstalling removed the user's database"
+  if timeout 120 wine reg query 'HKCU\Software\QtProject' /s >"$work/qtproject.log" 2>&1; then
+    tr -d '\r' <"$work/qtproject.log"
+    fail "HKCU\\Software\\QtProject is left after uninstalling"
+  fi
+  echo "uninstalled: no program file, shortcut, uninstall entry or HKCU\\Software\\QtProject key left; the database stays"
+  step ""
   timeout 60 wineserver -k
   echo "PASS"
 }
@@ -637,6 +663,7 @@ rm -f "$signing/key.pem"
 export KELBROOK_SIGN_PFX=$signing/throwaway.pfx KELBROOK_SIGN_PASSWORD
 
 echo "== The Windows build (build/windows), signed with a throw-away certificate"
+build_started=$(now_ms)
 deps=$(cd "$source_dir" && nice -n 19 scripts/windows_deps.sh) || fail "building the Windows third-party cache"
 (cd "$source_dir" && cmake --preset windows "-DKELBROOK_WINDOWS_DEPS=$deps" >"$work/configure.log" 2>&1) ||
   { cat "$work/configure.log"; fail "configuring the windows preset"; }
@@ -650,6 +677,7 @@ msi_version=$(cmake -DKELBROOK_BUILD_NUMBER="$build_number" -P "$source_dir/cmak
 msi=$source_dir/build/windows/packages/kelbrook-rental-$version+$build_number-x64.msi
 tree=$source_dir/build/windows/signed
 [ -f "$msi" ] || fail "no $msi"
+echo "build: $(( $(now_ms) - build_started )) ms"
 echo "MSI: $(basename "$msi"), ProductVersion $msi_version, $(stat -c %s "$msi") bytes"
 
 # Every import of the program's files is in the tree or a DLL that Windows has.
@@ -679,7 +707,7 @@ for file in "${pe_files[@]}" "$msi"; do
   echo "${file#"$tree"/}: $(grep -m1 -E '^(Message digest algorithm|Hash algorithm)' "$work/verify.log" | tr -s ' '), signer $(grep -m1 'Subject:' "$work/verify.log" | sed 's/^.*Subject: *//'), ok"
   signed=$((signed + 1))
 done
-echo "signatures verified: $signed files"
+echo "signatures verified: $signed files ($(( $(now_ms) - build_started )) ms since the build started)"
 
 # The next build of this version for the upgrade: the same installer with the build number one
 # higher (its ProductVersion from kelbrook_msi_version, as the build would give it), signed alike.

@@ -6,9 +6,9 @@
 #include <QWidget>
 
 #ifdef _WIN32
-#include <windows.h>
+#  include <windows.h>
 
-#include <shobjidl.h>
+#  include <shobjidl.h>
 #endif
 
 #include <algorithm>
@@ -17,35 +17,27 @@
 
 namespace kelbrook {
 
+QString systemFilterPatterns(const QString& filter)
+{
+    static const QRegularExpression inBrackets(QStringLiteral("\\(([^()]*)\\)\\s*$"));
+    const QRegularExpressionMatch match = inBrackets.match(filter);
+    const QString patterns = match.hasMatch() ? match.captured(1).simplified() : QString();
+    if (patterns.isEmpty())
+        return QStringLiteral("*.*");
+    return patterns.split(QLatin1Char(' ')).join(QLatin1Char(';'));
+}
+
 #ifndef _WIN32
 
-bool systemSaveDialogAvailable()
-{
-    return false;
-}
+bool systemSaveDialogAvailable() { return false; }
 
-std::optional<SaveFileAnswer> askSaveFile(QWidget*, const SaveFileQuestion&)
-{
-    return std::nullopt;
-}
+std::optional<SaveFileAnswer> askSaveFile(QWidget*, const SaveFileQuestion&) { return std::nullopt; }
 
 #else
 
 namespace {
 
-std::wstring wide(const QString& text)
-{
-    return text.toStdWString();
-}
-
-// The patterns of a Qt filter, "PDF files (*.pdf *.PDF)" -> "*.pdf;*.PDF"; "*.*" when it names none.
-std::wstring filterPatterns(const QString& filter)
-{
-    static const QRegularExpression inBrackets(QStringLiteral("\\(([^()]*)\\)\\s*$"));
-    const QRegularExpressionMatch match = inBrackets.match(filter);
-    const QString patterns = match.hasMatch() ? match.captured(1).simplified() : QString();
-    return patterns.isEmpty() ? std::wstring(L"*.*") : wide(patterns.split(QLatin1Char(' ')).join(QLatin1Char(';')));
-}
+std::wstring wide(const QString& text) { return text.toStdWString(); }
 
 // Puts the dialog's window in the middle of its owner's (within the owner's screen's work area).
 void centreOn(HWND dialog, HWND owner)
@@ -127,7 +119,7 @@ private:
 };
 
 // Releases a COM object when the scope ends.
-template<typename T>
+template <typename T>
 struct Held {
     T* object = nullptr;
     ~Held()
@@ -198,13 +190,14 @@ std::optional<SaveFileAnswer> showDialog(HWND owner, const SaveFileQuestion& que
         return std::nullopt;
     FILEOPENDIALOGOPTIONS options = 0;
     dialog.object->GetOptions(&options);
-    dialog.object->SetOptions(options | FOS_OVERWRITEPROMPT | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST | FOS_NOCHANGEDIR);
+    dialog.object->SetOptions(options | FOS_OVERWRITEPROMPT | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST
+                              | FOS_NOCHANGEDIR);
     dialog.object->SetTitle(wide(question.title).c_str());
     std::vector<std::wstring> names;
     std::vector<std::wstring> patterns;
     for (const QString& filter : question.filters) {
         names.push_back(wide(filter));
-        patterns.push_back(filterPatterns(filter));
+        patterns.push_back(wide(systemFilterPatterns(filter)));
     }
     std::vector<COMDLG_FILTERSPEC> types;
     for (std::size_t i = 0; i < names.size(); ++i)
@@ -237,10 +230,7 @@ std::optional<SaveFileAnswer> showDialog(HWND owner, const SaveFileQuestion& que
 
 } // namespace
 
-bool systemSaveDialogAvailable()
-{
-    return true;
-}
+bool systemSaveDialogAvailable() { return true; }
 
 std::optional<SaveFileAnswer> askSaveFile(QWidget* parent, const SaveFileQuestion& question)
 {

@@ -26,6 +26,10 @@ struct SaveFileAnswer {
     qsizetype filter = 0;
 };
 
+// The patterns of a Qt file type as the system's dialog takes them: "PDF files (*.pdf *.PDF)" gives
+// "*.pdf;*.PDF"; "*.*" when it names none.
+QString systemFilterPatterns(const QString& filter);
+
 // True where askSaveFile shows the system's dialog (Windows); elsewhere the callers keep Qt's own.
 bool systemSaveDialogAvailable();
 

@@ -28,8 +28,10 @@ QString chooseWithDialog(QWidget* parent, const QString& suggested)
     const QString title = QObject::tr("Save the labels");
     const QString filter = QObject::tr("PDF files (*.pdf)");
     if (!systemSaveDialogAvailable())
-        return QFileDialog::getSaveFileName(parent, title, suggested, filter, nullptr, QFileDialog::DontUseNativeDialog);
-    const std::optional<SaveFileAnswer> answer = askSaveFile(parent, {title, suggested, {filter}, QStringLiteral("pdf")});
+        return QFileDialog::getSaveFileName(parent, title, suggested, filter, nullptr,
+                                            QFileDialog::DontUseNativeDialog);
+    const std::optional<SaveFileAnswer> answer =
+        askSaveFile(parent, {title, suggested, {filter}, QStringLiteral("pdf")});
     return answer ? answer->path : QString();
 }
 

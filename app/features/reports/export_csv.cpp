@@ -33,12 +33,13 @@ QString chooseWithDialog(QWidget* parent, const QString& suggested)
 {
     const bool excel = suggested.endsWith(QStringLiteral(".xlsx"));
     const QString title = excel ? QObject::tr("Export Excel") : QObject::tr("Export CSV");
-    const QString filters =
-        excel ? QObject::tr("Excel workbooks (*.xlsx);;All files (*)") : QObject::tr("CSV files (*.csv);;All files (*)");
+    const QString filters = excel ? QObject::tr("Excel workbooks (*.xlsx);;All files (*)")
+                                  : QObject::tr("CSV files (*.csv);;All files (*)");
     if (!systemSaveDialogAvailable())
         return QFileDialog::getSaveFileName(parent, title, suggested, filters);
-    const std::optional<SaveFileAnswer> answer = askSaveFile(
-        parent, {title, suggested, filters.split(QStringLiteral(";;")), excel ? QStringLiteral("xlsx") : QStringLiteral("csv")});
+    const std::optional<SaveFileAnswer> answer =
+        askSaveFile(parent, {title, suggested, filters.split(QStringLiteral(";;")),
+                             excel ? QStringLiteral("xlsx") : QStringLiteral("csv")});
     return answer ? answer->path : QString();
 }
 
