@@ -131,6 +131,7 @@ private:
     bool _waitForReceiptShop(void (HandoffScreen::*action)());
     void _showReceiptMenu();
     void _saveReceipt();
+    void _writeReceipt(const HandoffReceipt& receipt, const QString& path, qsizetype paper);
     void _printReceipt();
 
     ProviderContainer& _container;
