@@ -313,6 +313,8 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const
         return subtitleOf(index.row());
     case RecordCardDelegate::HasSubtitleRole:
         return !record.subtitle().empty();
+    case RecordCardDelegate::ShowsDetailRole:
+        return _showsDetail;
     case ControlKeyRole:
         return _keyPrefix + text(record.id());
     case Qt::CheckStateRole:
