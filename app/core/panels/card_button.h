@@ -33,8 +33,8 @@ public:
     void setSubtitle(const QString& subtitle);
     const QString& subtitle() const { return _subtitle; }
     // A third line under the subtitle; the accessible name gains it after another ", ".
-    void setDetail(const QString& detail);
-    const QString& detail() const { return _detail; }
+    void setThirdLine(const QString& thirdLine);
+    const QString& thirdLine() const { return _thirdLine; }
     // A material icon before the title, at the card's left padding.
     void setLeadingIcon(const QString& iconName);
     void setChevron(bool shown);
@@ -71,7 +71,7 @@ private:
     void updateAccessibleName();
 
     QString _subtitle;
-    QString _detail;
+    QString _thirdLine;
     QString _icon;
     bool _chevron = false;
     bool _arrowsReported = false;

@@ -232,7 +232,7 @@ void AppStyle::drawCardText(const CardStyleOption& card, QPainter* painter) cons
         return;
     }
     const QFontMetrics subtitleMetrics(text.subtitleFont);
-    const int lines = text.detail.isEmpty() ? 1 : 2;
+    const int lines = text.thirdLine.isEmpty() ? 1 : 2;
     const int block = titleMetrics.height() + lines * (lineGap + subtitleMetrics.height());
     const int top = area.top() + (area.height() - block) / 2;
     int titleWidth = area.width();
@@ -254,7 +254,7 @@ void AppStyle::drawCardText(const CardStyleOption& card, QPainter* painter) cons
     painter->setFont(text.subtitleFont);
     painter->setPen(muted);
     int lineTop = top + titleMetrics.height() + lineGap;
-    for (const QString& line : {text.subtitle, text.detail}) {
+    for (const QString& line : {text.subtitle, text.thirdLine}) {
         if (line.isEmpty())
             continue;
         painter->drawText(QRect(area.left(), lineTop, area.width(), subtitleMetrics.height()),

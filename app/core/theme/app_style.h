@@ -61,13 +61,13 @@ struct CardState {
 };
 
 // The text of a card: the title alone, vertically centred, or the title over a muted subtitle and
-// an optional muted detail line (2 px apart, the block centred), and an optional trailing text at
+// an optional muted third line (2 px apart, the block centred), and an optional trailing text at
 // the right of the title's line (muted, or in the error colour) that the title gives way to. Each
 // line is cut with an ellipsis to the area's width.
 struct CardText {
     QString title;
     QString subtitle;
-    QString detail;             // a third line, shown only under a subtitle
+    QString thirdLine;          // a third line, shown only under a subtitle
     QString trailing;           // a short text at the right of the title's line (a due date)
     bool trailingAlert = false; // drawn in the error colour (overdue)
     QFont titleFont;
