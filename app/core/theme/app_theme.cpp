@@ -142,9 +142,14 @@ const QStyle& AppTheme::style(const QWidget* widget)
 {
     if (installedStyle())
         return widget ? *widget->style() : *QApplication::style();
-    static AppStyle unapplied;
-    unapplied.setTheme(current().palette(), current().tones());
-    return unapplied;
+    // Owned by the application, so that it goes before the application does.
+    static QPointer<AppStyle> unapplied;
+    if (!unapplied) {
+        unapplied = new AppStyle;
+        unapplied->setParent(qApp);
+    }
+    unapplied->setTheme(current().palette(), current().tones());
+    return *unapplied;
 }
 
 QPalette AppTheme::palette() const
