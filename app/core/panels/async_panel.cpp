@@ -40,7 +40,9 @@ void AsyncPanelBase::showError(const QString& message)
         static_cast<ErrorState*>(_shown.data())->setMessage(message);
         return;
     }
-    replaceShown(new ErrorState(message, [this] { retry(); }), Mode::error, {});
+    auto* error = new ErrorState(message);
+    connect(error, &ErrorState::retryRequested, this, &AsyncPanelBase::retryRequested);
+    replaceShown(error, Mode::error, {});
 }
 
 void AsyncPanelBase::showEmpty()

@@ -34,6 +34,10 @@ public:
     // "The shop could not be reached.".
     static QString errorMessage(const std::exception_ptr& error);
 
+signals:
+    // The error's "Retry" was pressed: the screen loads the value again (invalidates its provider).
+    void retryRequested();
+
 protected:
     explicit AsyncPanelBase(QWidget* parent);
 
@@ -42,8 +46,6 @@ protected:
     void showEmpty();
     // Shows content (taking ownership) in place of whatever was shown; null shows nothing.
     void showContent(QWidget* content);
-    // Runs the current onRetry of the panel.
-    virtual void retry() = 0;
 
 private:
     void replaceShown(QWidget* widget, Mode mode, Qt::Alignment alignment);
@@ -58,18 +60,19 @@ private:
 // yet." when isEmpty says the data has nothing to show, and otherwise what builder makes of the data.
 // During a refresh (an invalidation of a provider that had a result) the earlier result stays.
 //
-// The panel keeps no state of its own: a screen makes it once and hands it each new value from its
-// _render(), which re-renders it.
+// The panel keeps no state of its own: a screen makes it once, connects its "Retry" and hands it each
+// new value from its _render(), which re-renders it.
 //
-//     _panel = new AsyncPanel<ShopList>(value, [this] { invalidateList(); },
-//                                       [](const ShopList& l) { return l.records.empty(); },
+//     _panel = new AsyncPanel<ShopList>(value, [](const ShopList& l) { return l.records.empty(); },
 //                                       [this](const ShopList& l) { return makeList(l); });
+//     connect(_panel, &AsyncPanelBase::retryRequested, this, &Page::invalidateList);
 //     ...
 //     _panel->setValue(_scope.watch(listProvider(path)));   // in _render()
 //
 // The builder runs when the data to show differs from the data it last built from (the same held
 // data never differs; other data is compared with == when the type has it, and otherwise always
-// differs), or when setFields gives new fields. Each view takes
+// differs), or when setFields gives new fields. The builder and the emptiness test are plain
+// functions of the data, kept as such. Each view takes
 // only the height of its content and is centred across the width; with content shown, the panel
 // grows as the content's own size policy says.
 template <class T>
@@ -80,23 +83,20 @@ public:
     // A builder that keeps the data it shows (a long list, say) instead of copying it.
     using SharedBuilder = std::function<QWidget*(std::shared_ptr<const T>)>;
 
-    AsyncPanel(AsyncValue<T> value, std::function<void()> onRetry, IsEmpty isEmpty, Builder builder,
-               QWidget* parent = nullptr)
-        : AsyncPanelBase(parent), _value(std::move(value)), _onRetry(std::move(onRetry)), _isEmpty(std::move(isEmpty)),
-          _builder(std::move(builder))
+    AsyncPanel(AsyncValue<T> value, IsEmpty isEmpty, Builder builder, QWidget* parent = nullptr)
+        : AsyncPanelBase(parent), _value(std::move(value)), _isEmpty(std::move(isEmpty)), _builder(std::move(builder))
     {
         render(true);
     }
 
-    AsyncPanel(AsyncValue<T> value, std::function<void()> onRetry, IsEmpty isEmpty, SharedBuilder builder,
-               QWidget* parent = nullptr)
-        : AsyncPanelBase(parent), _value(std::move(value)), _onRetry(std::move(onRetry)), _isEmpty(std::move(isEmpty)),
+    AsyncPanel(AsyncValue<T> value, IsEmpty isEmpty, SharedBuilder builder, QWidget* parent = nullptr)
+        : AsyncPanelBase(parent), _value(std::move(value)), _isEmpty(std::move(isEmpty)),
           _sharedBuilder(std::move(builder))
     {
         render(true);
     }
 
-    // Re-renders with a new value and the same actions.
+    // Re-renders with a new value and the same functions.
     void setValue(AsyncValue<T> value)
     {
         _value = std::move(value);
@@ -104,10 +104,9 @@ public:
     }
 
     // Re-renders with all new fields; the content is built afresh when data is shown.
-    void setFields(AsyncValue<T> value, std::function<void()> onRetry, IsEmpty isEmpty, Builder builder)
+    void setFields(AsyncValue<T> value, IsEmpty isEmpty, Builder builder)
     {
         _value = std::move(value);
-        _onRetry = std::move(onRetry);
         _isEmpty = std::move(isEmpty);
         _builder = std::move(builder);
         _sharedBuilder = nullptr;
@@ -115,14 +114,6 @@ public:
     }
 
     const AsyncValue<T>& value() const { return _value; }
-
-protected:
-    void retry() override
-    {
-        auto action = _onRetry; // the action may re-render or destroy this panel
-        if (action)
-            action();
-    }
 
 private:
     static bool same(const T& a, const T& b)
@@ -169,7 +160,6 @@ private:
     }
 
     AsyncValue<T> _value;
-    std::function<void()> _onRetry;
     IsEmpty _isEmpty;
     Builder _builder;
     SharedBuilder _sharedBuilder;

@@ -9,9 +9,8 @@
 
 namespace kelbrook {
 
-ErrorState::ErrorState(const QString& message, std::function<void()> onRetry, QWidget* parent)
-    : QWidget(parent), _message(new TextLabel(this)), _retry(new QPushButton(tr("Retry"), this)),
-      _onRetry(std::move(onRetry))
+ErrorState::ErrorState(const QString& message, QWidget* parent)
+    : QWidget(parent), _message(new TextLabel(this)), _retry(new QPushButton(tr("Retry"), this))
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     setControlKey(_message, QStringLiteral("error_message"));
@@ -27,12 +26,7 @@ ErrorState::ErrorState(const QString& message, std::function<void()> onRetry, QW
     layout->addWidget(_message);
     layout->addWidget(_retry, 0, Qt::AlignHCenter);
 
-    connect(_retry, &QPushButton::clicked, this, [this] {
-        // Copied first: the action may cause this panel to be rebuilt or destroyed.
-        auto action = _onRetry;
-        if (action)
-            action();
-    });
+    connect(_retry, &QPushButton::clicked, this, &ErrorState::retryRequested);
     setMessage(message);
 }
 

@@ -60,9 +60,10 @@ AccountingScreen::AccountingScreen(ProviderContainer& container, QWidget* parent
     layout->addWidget(
         textLine(tr("These figures are the journal lines. A deposit is not income."), "subtitle", column));
     auto* ledger = new AsyncPanel<JsonObjectText>(
-        AsyncValue<JsonObjectText>::loading(), [this] { _container.invalidate(objectProvider(ledgerPath)); },
-        [](const JsonObjectText& object) { return object.empty(); },
+        AsyncValue<JsonObjectText>::loading(), [](const JsonObjectText& object) { return object.empty(); },
         [this](const JsonObjectText& object) { return _figures(object.value()); }, column);
+    connect(ledger, &AsyncPanelBase::retryRequested, this,
+            [this] { _container.invalidate(objectProvider(ledgerPath)); });
     _ledger = ledger;
     layout->addWidget(ledger);
     layout->addSpacing(8);
@@ -70,9 +71,10 @@ AccountingScreen::AccountingScreen(ProviderContainer& container, QWidget* parent
     heading->setAccessibleName(heading->text());
     layout->addWidget(heading);
     auto* entries = new AsyncPanel<ShopList>(
-        AsyncValue<ShopList>::loading(), [this] { _container.invalidate(listProvider(entriesPath)); },
-        [](const ShopList& list) { return list.records.empty(); },
+        AsyncValue<ShopList>::loading(), [](const ShopList& list) { return list.records.empty(); },
         [this](const ShopList& list) { return _entries(list); }, column);
+    connect(entries, &AsyncPanelBase::retryRequested, this,
+            [this] { _container.invalidate(listProvider(entriesPath)); });
     _entryPanel = entries;
     layout->addWidget(entries, 1);
     layout->addStretch(0);

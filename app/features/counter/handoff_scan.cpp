@@ -2,18 +2,50 @@
 
 #include "features/counter/handoff_screen.h"
 
-#include "core/api/background_work.h"
 #include "core/panels/page_navigator.h"
 #include "core/sync/list_providers.h"
 #include "core/text/qt_text.h"
 #include "detail/handoff_parts.h"
 #include "features/counter/handoff_rentals.h"
 
+#include <QCoro/QCoroFuture>
+#include <QFuture>
 #include <QLineEdit>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <exception>
+#include <memory>
 
 namespace kelbrook {
 
 using namespace handoff;
+
+namespace {
+
+// The rentals of the machine that code names, looked for on Qt's global thread pool (a long list
+// takes a while): the awaiting coroutine resumes on its own thread with them, or with what the
+// search threw. The search is given everything it reads by value.
+QCoro::Task<MachineRentals> rentalsOfMachineInBackground(std::shared_ptr<const std::vector<ShopRecord>> rentals,
+                                                         std::string code, std::vector<ShopRecord> machines)
+{
+    auto promise = std::make_shared<QPromise<MachineRentals>>();
+    QFuture<MachineRentals> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start(
+        [promise, rentals = std::move(rentals), code = std::move(code), machines = std::move(machines)] {
+            try {
+                promise->addResult(rentalsOfMachine(*rentals, code, machines));
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+        });
+    MachineRentals found = co_await future; // rethrows the search's exception
+    co_return found;
+}
+
+} // namespace
 
 void HandoffScreen::findMachine(const QString& code)
 {
@@ -49,35 +81,30 @@ QCoro::Task<void> HandoffScreen::_finishScan(QString code, std::optional<std::ve
 {
     if (!_qualifying)
         co_return;
-    // A long list is looked through off the window's thread.
-    auto found = std::make_shared<MachineRentals>();
-    const std::shared_ptr<const std::vector<ShopRecord>> rentals = _qualifying;
-    const std::string wanted = code.toStdString();
-    const std::vector<ShopRecord> machines = equipment.value_or(std::vector<ShopRecord>{});
     QPointer<HandoffScreen> self(this);
     auto looking =
-        runInBackground([found, rentals, wanted, machines] { *found = rentalsOfMachine(*rentals, wanted, machines); });
-    co_await looking;
+        rentalsOfMachineInBackground(_qualifying, code.toStdString(), equipment.value_or(std::vector<ShopRecord>{}));
+    const MachineRentals found = co_await looking;
     if (!self)
         co_return;
-    if (found->rentalIds.empty() && !equipment) {
+    if (found.rentalIds.empty() && !equipment) {
         _pendingScan = code;
         _scanWithEquipment = true;
         _render();
         co_return;
     }
-    if (found->rentalIds.size() == 1) {
-        _pendingPick = found->rentalIds.front();
+    if (found.rentalIds.size() == 1) {
+        _pendingPick = found.rentalIds.front();
         _pickPending();
         co_return;
     }
-    if (found->rentalIds.size() > 1) {
-        _filterBox->setText(toQString(found->machine));
+    if (found.rentalIds.size() > 1) {
+        _filterBox->setText(toQString(found.machine));
         _filterBox->setFocus(Qt::OtherFocusReason);
         _filterBox->selectAll();
         co_return;
     }
-    const QString machine = toQString(found->machine);
+    const QString machine = toQString(found.machine);
     _scanNote = _rentOut ? tr("No rental of %1 is ready to rent out.").arg(machine)
                          : tr("No rental of %1 is out to take back.").arg(machine);
     _render();

@@ -47,7 +47,7 @@ HandoffScreen::HandoffScreen(ProviderContainer& container, bool rentOut, QWidget
     // content; the content itself is kept by the screen and updated in place, so that the focus and
     // the form survive each render.
     auto* panel = new AsyncPanel<ShopList>(
-        AsyncValue<ShopList>::loading(), [this] { _container.invalidate(listProvider(rentalsPath)); },
+        AsyncValue<ShopList>::loading(),
         [this](const ShopList& list) {
             if (_qualifyingList && &list == _qualifyingList.get())
                 return _qualifying->empty();
@@ -55,6 +55,7 @@ HandoffScreen::HandoffScreen(ProviderContainer& container, bool rentOut, QWidget
                                 [this](const ShopRecord& r) { return _matches(r); });
         },
         [](const ShopList&) -> QWidget* { return nullptr; }, this);
+    connect(panel, &AsyncPanelBase::retryRequested, this, [this] { _container.invalidate(listProvider(rentalsPath)); });
     _panel = panel;
     outer->addWidget(panel);
 

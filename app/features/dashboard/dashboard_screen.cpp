@@ -153,9 +153,10 @@ DashboardScreen::DashboardScreen(ProviderContainer& container, QWidget* parent)
     layout->addWidget(_greeting);
 
     auto* report = new AsyncPanel<JsonObjectText>(
-        AsyncValue<JsonObjectText>::loading(), [this] { _container.invalidate(objectProvider(dailyReportPath)); },
-        [](const JsonObjectText&) { return false; }, [](const JsonObjectText& r) { return reportCard(r.value()); },
-        column);
+        AsyncValue<JsonObjectText>::loading(), [](const JsonObjectText&) { return false; },
+        [](const JsonObjectText& r) { return reportCard(r.value()); }, column);
+    connect(report, &AsyncPanelBase::retryRequested, this,
+            [this] { _container.invalidate(objectProvider(dailyReportPath)); });
     _report = report;
     layout->addWidget(report);
 

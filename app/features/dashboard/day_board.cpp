@@ -102,8 +102,10 @@ DayBoard::DayBoard(ProviderContainer& container, QWidget* parent)
     column->addWidget(_cards);
     column->addWidget(boardHeading(tr("Due today"), this));
     _dueToday = new AsyncPanel<ShopList>(
-        AsyncValue<ShopList>::loading(), [this] { _container.invalidate(listProvider(rentalsPath)); },
-        [this](const ShopList&) { return _due.empty(); }, [this](const ShopList&) { return dueTodayView(); }, this);
+        AsyncValue<ShopList>::loading(), [this](const ShopList&) { return _due.empty(); },
+        [this](const ShopList&) { return dueTodayView(); }, this);
+    connect(_dueToday, &AsyncPanelBase::retryRequested, this,
+            [this] { _container.invalidate(listProvider(rentalsPath)); });
     column->addWidget(_dueToday);
     _scope.renderNow();
 }
@@ -136,8 +138,8 @@ void DayBoard::_render()
     }
     // Another day: the same list keeps other rentals.
     _dueToday->setFields(
-        std::move(rentals), [this] { _container.invalidate(listProvider(rentalsPath)); },
-        [this](const ShopList&) { return _due.empty(); }, [this](const ShopList&) { return dueTodayView(); });
+        std::move(rentals), [this](const ShopList&) { return _due.empty(); },
+        [this](const ShopList&) { return dueTodayView(); });
 }
 
 std::vector<ShopRecord> DayBoard::dueRentals(const ShopList& list) const

@@ -66,9 +66,9 @@ MaintenanceScreen::MaintenanceScreen(ProviderContainer& container, QWidget* pare
     connect(_schedules, &QPushButton::clicked, this, [this] { _select(false); });
 
     auto* panel = new AsyncPanel<ShopList>(
-        AsyncValue<ShopList>::loading(), [this] { _container.invalidate(listProvider(path())); },
-        [](const ShopList& list) { return list.records.empty(); }, [this](const ShopList& list) { return _list(list); },
-        body);
+        AsyncValue<ShopList>::loading(), [](const ShopList& list) { return list.records.empty(); },
+        [this](const ShopList& list) { return _list(list); }, body);
+    connect(panel, &AsyncPanelBase::retryRequested, this, [this] { _container.invalidate(listProvider(path())); });
     _panel = panel;
     layout->addWidget(toggle);
     layout->addWidget(panel, 1);

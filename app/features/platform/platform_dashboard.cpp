@@ -30,8 +30,10 @@ PlatformDashboard::PlatformDashboard(ProviderContainer& container, QWidget* pare
 
     // The content depends on the greeting too, so each render gives the panel new fields.
     auto* panel = new AsyncPanel<JsonObjectText>(
-        AsyncValue<JsonObjectText>::loading(), [] {}, [](const JsonObjectText& object) { return object.empty(); },
+        AsyncValue<JsonObjectText>::loading(), [](const JsonObjectText& object) { return object.empty(); },
         [this](const JsonObjectText& object) { return _content(object.value()); }, column);
+    connect(panel, &AsyncPanelBase::retryRequested, this,
+            [this] { _container.invalidate(platformObjectProvider(dashboardPath)); });
     _panel = panel;
     layout->addWidget(panel);
     layout->addStretch(1);
@@ -50,7 +52,6 @@ void PlatformDashboard::_render()
             .arg(session && !session->userName.empty() ? QString::fromStdString(session->userName) : tr("Platform"));
     static_cast<AsyncPanel<JsonObjectText>*>(_panel)->setFields(
         _scope.watch(platformObjectProvider(dashboardPath)),
-        [this] { _container.invalidate(platformObjectProvider(dashboardPath)); },
         [](const JsonObjectText& object) { return object.empty(); },
         [this](const JsonObjectText& object) { return _content(object.value()); });
 }

@@ -25,14 +25,15 @@ PlatformListPage::PlatformListPage(ProviderContainer& container, PlatformDestina
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 16);
     auto* panel = new AsyncPanel<Records>(
-        AsyncValue<Records>::loading(), [this] { _container.invalidate(platformListProvider(_path)); },
-        [](const Records& records) { return records.empty(); },
+        AsyncValue<Records>::loading(), [](const Records& records) { return records.empty(); },
         [](const Records& records) {
             auto* view = new RecordListView(records);
             view->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
             return static_cast<QWidget*>(view);
         },
         body);
+    connect(panel, &AsyncPanelBase::retryRequested, this,
+            [this] { _container.invalidate(platformListProvider(_path)); });
     _panel = panel;
     layout->addWidget(panel, 1);
     layout->addStretch(0);

@@ -64,9 +64,10 @@ PlatformReportPage::PlatformReportPage(ProviderContainer& container, QWidget* pa
     const auto [scroll, column, layout] = makeScrollingColumn();
     layout->setContentsMargins(0, 0, 0, 24);
     auto* panel = new AsyncPanel<JsonObjectText>(
-        AsyncValue<JsonObjectText>::loading(), [this] { _container.invalidate(platformObjectProvider(reportPath)); },
-        [](const JsonObjectText& object) { return object.empty(); },
+        AsyncValue<JsonObjectText>::loading(), [](const JsonObjectText& object) { return object.empty(); },
         [](const JsonObjectText& object) { return reportRows(object.value()); }, column);
+    connect(panel, &AsyncPanelBase::retryRequested, this,
+            [this] { _container.invalidate(platformObjectProvider(reportPath)); });
     _panel = panel;
     layout->addWidget(panel);
     layout->addStretch(1);

@@ -36,7 +36,9 @@ FilteredRecordPage::FilteredRecordPage(ProviderContainer& container, std::string
     setObjectName(QStringLiteral("filtered_records"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 16, 24, 0);
-    _list = new RecordListPanel([this] { _scope.container().invalidate(listProvider(_path)); }, this, this);
+    _list = new RecordListPanel(this, this);
+    connect(_list, &RecordListPanel::retryRequested, this,
+            [this] { _scope.container().invalidate(listProvider(_path)); });
     layout->addWidget(_list);
     _scope.renderNow();
 }

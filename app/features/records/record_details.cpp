@@ -3,35 +3,20 @@
 #include "core/panels/page_navigator.h"
 #include "detail/record_details_sheet.h"
 
-#include <QPointer>
+#include <QCoro/QCoroSignal>
 #include <QWidget>
-#include <coroutine>
 
 namespace kelbrook {
-
-namespace {
-
-// Resumes the waiting coroutine when the sheet closes, also when it goes with its window.
-struct SheetClosed {
-    RecordDetailsSheet* sheet;
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> waiting)
-    {
-        sheet->setOnClosed([waiting] { waiting.resume(); });
-    }
-    void await_resume() const noexcept {}
-};
-
-} // namespace
 
 QCoro::Task<void> showRecordDetails(QWidget* context, ShopRecord record)
 {
     if (!context)
         co_return;
     PageNavigator* navigator = PageNavigator::of(context);
-    auto* sheet = new RecordDetailsSheet(context->window(), record, navigator ? navigator->container() : nullptr);
-    sheet->open();
-    co_await SheetClosed{sheet};
+    // The sheet reads the container of the window's screens, which the root gave the navigator.
+    auto* sheet = RecordDetailsSheet::open(context->window(), record, navigator ? navigator->container() : nullptr);
+    auto closing = qCoro(sheet, &RecordDetailsSheet::closed);
+    co_await closing;
 }
 
 } // namespace kelbrook

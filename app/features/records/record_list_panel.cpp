@@ -61,12 +61,13 @@ void focusListWhenShown(QWidget* page, QWidget* content)
 
 } // namespace
 
-RecordListPanel::RecordListPanel(std::function<void()> retry, QWidget* page, QWidget* parent)
+RecordListPanel::RecordListPanel(QWidget* page, QWidget* parent)
     : QWidget(parent), _page(page),
       _panel(new AsyncPanel<ShopList>(
-          AsyncValue<ShopList>::loading(), std::move(retry), [](const ShopList& list) { return list.records.empty(); },
+          AsyncValue<ShopList>::loading(), [](const ShopList& list) { return list.records.empty(); },
           [this](std::shared_ptr<const ShopList> list) { return makeContent(std::move(list)); }, this))
 {
+    connect(_panel, &AsyncPanelBase::retryRequested, this, &RecordListPanel::retryRequested);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(_panel);

@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 namespace kelbrook {
@@ -26,8 +25,8 @@ class RecordListPanel : public QWidget {
     Q_OBJECT
 
 public:
-    // retry: what "Retry" does (invalidate the list). page: the page whose controls keep the focus.
-    RecordListPanel(std::function<void()> retry, QWidget* page, QWidget* parent = nullptr);
+    // page: the page whose controls keep the focus.
+    explicit RecordListPanel(QWidget* page, QWidget* parent = nullptr);
 
     // The list as its provider gives it, and the first rows of it that have been read (or null);
     // the first rows are shown only while the list shows its spinner.
@@ -35,6 +34,10 @@ public:
 
     // Whether cards are shown: the whole list or its first rows.
     bool showsCards() const;
+
+signals:
+    // The error's "Retry" was pressed: the page invalidates the list.
+    void retryRequested();
 
 private:
     // Shows the first rows under the panel's spinner, or (null) no longer.

@@ -19,7 +19,9 @@ RecordPage::RecordPage(ProviderContainer& container, QString title, std::string 
     auto* column = new QVBoxLayout(_body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    _list = new RecordListPanel([this] { _scope.container().invalidate(listProvider(_path)); }, this, _body);
+    _list = new RecordListPanel(this, _body);
+    connect(_list, &RecordListPanel::retryRequested, this,
+            [this] { _scope.container().invalidate(listProvider(_path)); });
     column->addWidget(_list, 1);
     _frame->setChild(_body);
     _scope.renderNow();

@@ -97,8 +97,7 @@ std::vector<QWidget*> tabStopsOf(QWidget* field)
 
 } // namespace
 
-DraftFields::DraftFields(std::function<void()> onSave, QWidget* parent)
-    : FormPage({0, {16, 8, 16, 24}, 0, false}, parent), _fields(new QVBoxLayout)
+DraftFields::DraftFields(QWidget* parent) : FormPage({0, {16, 8, 16, 24}, 0, false}, parent), _fields(new QVBoxLayout)
 {
     QVBoxLayout* layout = columnLayout();
     _fields->setContentsMargins(0, 0, 0, 0);
@@ -112,10 +111,7 @@ DraftFields::DraftFields(std::function<void()> onSave, QWidget* parent)
     layout->addSpacing(16);
     _save = makePrimaryButton(QStringLiteral("draft_save"), tr("Save draft"), tr("Saving"));
     _save->setAutoDefault(false);
-    connect(_save, &QPushButton::clicked, this, [onSave = std::move(onSave)] {
-        if (onSave)
-            onSave();
-    });
+    connect(_save, &QPushButton::clicked, this, &DraftFields::saveRequested);
     layout->addWidget(_save, 0, Qt::AlignLeft);
 }
 
@@ -199,7 +195,8 @@ void DraftForm::_render()
         return;
     }
     if (state.kind == PairState::Kind::error) {
-        auto* error = new ErrorState(state.message, retry);
+        auto* error = new ErrorState(state.message);
+        connect(error, &ErrorState::retryRequested, this, retry);
         auto* box = new QWidget;
         auto* centre = new QVBoxLayout(box);
         centre->addStretch(1);
@@ -225,7 +222,8 @@ void DraftForm::_render()
     }
     const bool fresh = !_fields;
     if (fresh) {
-        _fields = new DraftFields([this] { onSave(); });
+        _fields = new DraftFields;
+        connect(_fields, &DraftFields::saveRequested, this, [this] { onSave(); });
         addFields(*_fields);
         showBody(_fields);
         _fields->orderTabs();

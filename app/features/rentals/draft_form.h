@@ -11,7 +11,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,12 +43,16 @@ class DraftFields : public FormPage {
     Q_OBJECT
 
 public:
-    DraftFields(std::function<void()> onSave, QWidget* parent = nullptr);
+    explicit DraftFields(QWidget* parent = nullptr);
     void addField(QWidget* field);
     // The first field's control, where the focus goes when the form opens.
     QWidget* firstField() const { return _stops.empty() ? nullptr : _stops.front(); }
     // Tab through the fields in order, then to "Save draft"; called once the box is on its page.
     void orderTabs();
+
+signals:
+    // "Save draft" was pressed.
+    void saveRequested();
 
 protected:
     // The page may have been moved into its window since: the order is set again when shown.

@@ -103,9 +103,8 @@ QComboBox* menuBox(const QString& key, const QString& label)
 
 } // namespace
 
-RecordMenu::RecordMenu(const QString& key, const QString& label, std::function<void(std::string)> onChosen,
-                       QWidget* parent)
-    : QWidget(parent), _box(menuBox(key, label)), _onChosen(std::move(onChosen))
+RecordMenu::RecordMenu(const QString& key, const QString& label, QWidget* parent)
+    : QWidget(parent), _box(menuBox(key, label))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -113,9 +112,9 @@ RecordMenu::RecordMenu(const QString& key, const QString& label, std::function<v
     _box->setItemDelegate(new TwoLineItemDelegate(_box));
     connect(_box, &QComboBox::activated, this, [this](int index) {
         if (index < 0 || index >= static_cast<int>(_offered.size()))
-            return; // a choice of nothing
-        if (_onChosen)
-            _onChosen(_offered[static_cast<std::size_t>(index)].id);
+            return;                                                          // a choice of nothing
+        const std::string id = _offered[static_cast<std::size_t>(index)].id; // a slot may offer new records
+        emit chosen(id);
     });
     connect(_box, &QComboBox::currentIndexChanged, this, [this] { _showCurrentToolTip(); });
 }
@@ -156,8 +155,7 @@ void RecordMenu::setRecords(const std::vector<ShopRecord>& records, std::string_
     _showCurrentToolTip();
 }
 
-TextMenu::TextMenu(const QString& key, const QString& label, const std::vector<std::string>& options,
-                   std::function<void(std::string)> onChosen, QWidget* parent)
+TextMenu::TextMenu(const QString& key, const QString& label, const std::vector<std::string>& options, QWidget* parent)
     : QWidget(parent), _box(menuBox(key, label))
 {
     auto* column = new QVBoxLayout(this);
@@ -165,10 +163,10 @@ TextMenu::TextMenu(const QString& key, const QString& label, const std::vector<s
     column->addWidget(labelled(label, _box, this));
     for (const std::string& option : options)
         _box->addItem(toQString(option), toQString(option));
-    connect(_box, &QComboBox::activated, this, [this, chosen = std::move(onChosen)](int index) {
-        if (index < 0 || !chosen)
+    connect(_box, &QComboBox::activated, this, [this](int index) {
+        if (index < 0)
             return;
-        chosen(_box->itemData(index).toString().toStdString());
+        emit chosen(_box->itemData(index).toString().toStdString());
     });
 }
 

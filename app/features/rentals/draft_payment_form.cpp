@@ -23,17 +23,20 @@ bool DraftPaymentScreen::cannotFill(const std::vector<ShopList>& lists) const { 
 
 void DraftPaymentScreen::addFields(DraftFields& fields)
 {
-    _rental = new RecordMenu(QStringLiteral("draft_rental_id"), tr("Rental"), [this](std::string id) {
-        _rentalId = std::move(id);
+    _rental = new RecordMenu(QStringLiteral("draft_rental_id"), tr("Rental"));
+    connect(_rental, &RecordMenu::chosen, this, [this](const std::string& id) {
+        _rentalId = id;
         refresh();
     });
     _rental->setShowsRentalParties(true);
-    _purposeMenu = new TextMenu(QStringLiteral("draft_purpose"), tr("Purpose"), purposes, [this](std::string p) {
-        _purpose = std::move(p);
+    _purposeMenu = new TextMenu(QStringLiteral("draft_purpose"), tr("Purpose"), purposes);
+    connect(_purposeMenu, &TextMenu::chosen, this, [this](const std::string& p) {
+        _purpose = p;
         refresh();
     });
-    _methodMenu = new TextMenu(QStringLiteral("draft_method"), tr("Method"), methods, [this](std::string m) {
-        _method = std::move(m);
+    _methodMenu = new TextMenu(QStringLiteral("draft_method"), tr("Method"), methods);
+    connect(_methodMenu, &TextMenu::chosen, this, [this](const std::string& m) {
+        _method = m;
         refresh();
     });
     fields.addField(_rental);

@@ -27,12 +27,14 @@ bool DraftRentalScreen::cannotFill(const std::vector<ShopList>& lists) const
 
 void DraftRentalScreen::addFields(DraftFields& fields)
 {
-    _customer = new RecordMenu(QStringLiteral("draft_customer"), tr("Customer"), [this](std::string id) {
-        _customerId = std::move(id);
+    _customer = new RecordMenu(QStringLiteral("draft_customer"), tr("Customer"));
+    connect(_customer, &RecordMenu::chosen, this, [this](const std::string& id) {
+        _customerId = id;
         refresh();
     });
-    _equipment = new RecordMenu(QStringLiteral("draft_equipment"), tr("Equipment"), [this](std::string id) {
-        _equipmentId = std::move(id);
+    _equipment = new RecordMenu(QStringLiteral("draft_equipment"), tr("Equipment"));
+    connect(_equipment, &RecordMenu::chosen, this, [this](const std::string& id) {
+        _equipmentId = id;
         refresh();
     });
     _starts = new QLineEdit(_startsText);

@@ -22,16 +22,17 @@ bool DraftReturnScreen::cannotFill(const std::vector<ShopList>& lists) const { r
 
 void DraftReturnScreen::addFields(DraftFields& fields)
 {
-    _rental = new RecordMenu(QStringLiteral("draft_rental_id"), tr("Rental"), [this](std::string id) {
-        _rentalId = std::move(id);
+    _rental = new RecordMenu(QStringLiteral("draft_rental_id"), tr("Rental"));
+    connect(_rental, &RecordMenu::chosen, this, [this](const std::string& id) {
+        _rentalId = id;
         refresh();
     });
     _rental->setShowsRentalParties(true);
-    _conditionMenu =
-        new TextMenu(QStringLiteral("draft_condition"), tr("Condition"), conditions, [this](std::string c) {
-            _condition = std::move(c);
-            refresh();
-        });
+    _conditionMenu = new TextMenu(QStringLiteral("draft_condition"), tr("Condition"), conditions);
+    connect(_conditionMenu, &TextMenu::chosen, this, [this](const std::string& c) {
+        _condition = c;
+        refresh();
+    });
     fields.addField(_rental);
     fields.addField(_conditionMenu);
 }

@@ -187,7 +187,9 @@ RentalsScreen::RentalsScreen(ProviderContainer& container, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new PageFrame(tr("Rentals"), body, this));
-    _rentals = new RecordListPanel([this] { _scope.container().invalidate(listProvider(rentalsPath)); }, this, body);
+    _rentals = new RecordListPanel(this, body);
+    connect(_rentals, &RecordListPanel::retryRequested, this,
+            [this] { _scope.container().invalidate(listProvider(rentalsPath)); });
     column->addWidget(_rentals, 1);
     _scope.renderNow();
 }

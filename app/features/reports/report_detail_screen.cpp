@@ -55,12 +55,12 @@ ReportDetailScreen::ReportDetailScreen(ProviderContainer& container, std::string
     layout->setContentsMargins(24, 16, 24, 16);
 
     auto* panel = new AsyncPanel<JsonObjectText>(
-        AsyncValue<JsonObjectText>::loading(),
-        [this] {
-            if (_path)
-                _container.invalidate(objectProvider(*_path));
-        },
-        &ReportDetailScreen::reportIsEmpty, [this](const JsonObjectText& report) { return _content(report); }, column);
+        AsyncValue<JsonObjectText>::loading(), &ReportDetailScreen::reportIsEmpty,
+        [this](const JsonObjectText& report) { return _content(report); }, column);
+    connect(panel, &AsyncPanelBase::retryRequested, this, [this] {
+        if (_path)
+            _container.invalidate(objectProvider(*_path));
+    });
     _panel = panel;
     layout->addWidget(panel, 1);
     layout->addStretch(0);

@@ -35,9 +35,9 @@ ReportsScreen::ReportsScreen(ProviderContainer& container, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 24);
 
     auto* panel = new AsyncPanel<ShopList>(
-        AsyncValue<ShopList>::loading(), [this] { _container.invalidate(listProvider(reportsPath)); },
-        [](const ShopList& list) { return list.records.empty(); }, [this](const ShopList& list) { return _list(list); },
-        column);
+        AsyncValue<ShopList>::loading(), [](const ShopList& list) { return list.records.empty(); },
+        [this](const ShopList& list) { return _list(list); }, column);
+    connect(panel, &AsyncPanelBase::retryRequested, this, [this] { _container.invalidate(listProvider(reportsPath)); });
     _panel = panel;
     layout->addWidget(panel);
     layout->addStretch(1);

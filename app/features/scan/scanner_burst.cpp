@@ -37,8 +37,7 @@ bool isEnter(const QKeyEvent& key) { return key.key() == Qt::Key_Return || key.k
 
 } // namespace
 
-ScannerBurst::ScannerBurst(QWidget* frame, std::function<void(const QString&)> onScan)
-    : QObject(frame), _frame(frame), _onScan(std::move(onScan))
+ScannerBurst::ScannerBurst(QWidget* frame) : QObject(frame), _frame(frame)
 {
     _holdTimer.setSingleShot(true);
     _holdTimer.setInterval(static_cast<int>(maxGapMs));
@@ -162,9 +161,7 @@ bool ScannerBurst::_enter(bool quick)
     _held.clear(); // the code's keys go nowhere
     const QString code = _code;
     _reset();
-    auto onScan = _onScan; // the action may destroy the frame, and this with it
-    if (onScan)
-        onScan(code);
+    emit scanned(code); // a slot may destroy the frame, and this with it: nothing of this is used after
     return true;
 }
 

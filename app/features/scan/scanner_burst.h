@@ -6,7 +6,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,7 +16,7 @@ namespace kelbrook {
 // Tells a handheld barcode scanner from a person at the keyboard. A scanner types the code it read,
 // then Enter, as a keyboard does, but much faster than anyone types: when at least minLength
 // printable characters and the Enter that ends them each arrive within maxGapMs of the key before,
-// the run is a scan, and onScan gets the code. Neither the code's keys nor its Enter reach a control.
+// the run is a scan, and scanned signals the code. Neither the code's keys nor its Enter reach a control.
 //
 // Only the key presses of the frame's window count, and only while no text field has the focus:
 // there the scanner simply types into the field, as it would anywhere else. Outside text fields each
@@ -29,7 +28,7 @@ namespace kelbrook {
 //
 // It watches the application's key presses (each press once, where it is first delivered) and is
 // removed when the frame is destroyed:
-//     new ScannerBurst(frame, [](const QString& code) { ... });
+//     connect(new ScannerBurst(frame), &ScannerBurst::scanned, frame, [](const QString& code) { ... });
 class ScannerBurst : public QObject {
     Q_OBJECT
 
@@ -37,8 +36,12 @@ public:
     static constexpr unsigned long maxGapMs = 35;
     static constexpr int minLength = 4;
 
-    ScannerBurst(QWidget* frame, std::function<void(const QString&)> onScan);
+    explicit ScannerBurst(QWidget* frame);
     ~ScannerBurst() override;
+
+signals:
+    // A scanner's run ended: the code it typed.
+    void scanned(const QString& code);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -61,7 +64,6 @@ private:
     void _reset();
 
     QPointer<QWidget> _frame;
-    std::function<void(const QString&)> _onScan;
     QString _code;
     unsigned long _last = 0; // time stamp of the last key of the run
     std::vector<Held> _held;

@@ -19,7 +19,6 @@
 #include <QVBoxLayout>
 
 #include <array>
-#include <functional>
 
 namespace kelbrook {
 
@@ -41,16 +40,20 @@ const std::array<Segment, 3> segments = {{
 
 // One segment of the appearance control. Left and Right move to the neighbouring segment.
 class SegmentButton : public QPushButton {
+    Q_OBJECT
+
 public:
     using QPushButton::QPushButton;
 
-    std::function<void(int)> moved; // Left (-1) or Right (+1)
+signals:
+    // Left (-1) or Right (+1) was pressed on the segment.
+    void moved(int delta);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override
     {
-        if ((event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) && moved) {
-            moved(event->key() == Qt::Key_Right ? 1 : -1);
+        if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) {
+            emit moved(event->key() == Qt::Key_Right ? 1 : -1);
             return;
         }
         QPushButton::keyPressEvent(event);
@@ -118,13 +121,13 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, QWidget* parent)
         if (i + 1 == segments.size())
             button->setProperty("segment", QStringLiteral("last"));
         _modes->addButton(button, static_cast<int>(segment.mode));
-        button->moved = [this, i](int delta) {
+        connect(button, &SegmentButton::moved, this, [this, i](int delta) {
             const auto next = static_cast<std::ptrdiff_t>(i) + delta;
             if (next < 0 || next >= static_cast<std::ptrdiff_t>(segments.size()))
                 return;
             if (QAbstractButton* to = _modes->button(static_cast<int>(segments[static_cast<std::size_t>(next)].mode)))
                 to->setFocus(Qt::TabFocusReason);
-        };
+        });
         row->addWidget(button);
     }
     row->addStretch(1);
@@ -135,9 +138,9 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, QWidget* parent)
     layout->addSpacing(8);
     layout->addWidget(heading(tr("Shop"), column));
     auto* shop = new AsyncPanel<JsonObjectText>(
-        AsyncValue<JsonObjectText>::loading(), [this] { _container.invalidate(objectProvider(shopPath)); },
-        [](const JsonObjectText& object) { return object.empty(); },
+        AsyncValue<JsonObjectText>::loading(), [](const JsonObjectText& object) { return object.empty(); },
         [](const JsonObjectText& object) { return shopCard(object); }, column);
+    connect(shop, &AsyncPanelBase::retryRequested, this, [this] { _container.invalidate(objectProvider(shopPath)); });
     _shop = shop;
     layout->addWidget(shop);
     layout->addStretch(1);
@@ -155,3 +158,5 @@ void SettingsScreen::_render()
 }
 
 } // namespace kelbrook
+
+#include "settings_screen.moc"

@@ -42,7 +42,7 @@ ShopShell::ShopShell(ProviderContainer& container, QWidget* parent)
     setDestinations(entries(railDestinations), entries(navDestinations));
     // A handheld scanner's code, read anywhere in the frame while no text field has the focus: the
     // handoff on top finds the machine's rental, any other page shows the machine on the scan page.
-    new ScannerBurst(this, [this](const QString& code) {
+    connect(new ScannerBurst(this), &ScannerBurst::scanned, this, [this](const QString& code) {
         if (!scanIntoHandoff(this, code))
             openScan(this->container(), this, code);
     });

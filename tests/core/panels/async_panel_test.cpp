@@ -88,8 +88,7 @@ private:
             return;
         }
         _panel = new AsyncPanel<Items>(
-            value, [this] { _scope.container().invalidate(itemsProvider); },
-            [](const Items& items) { return items.empty(); },
+            value, [](const Items& items) { return items.empty(); },
             [this](const Items& items) {
                 ++builds;
                 auto* content = new QWidget;
@@ -104,6 +103,8 @@ private:
                 return content;
             },
             this);
+        connect(_panel, &AsyncPanelBase::retryRequested, this,
+                [this] { _scope.container().invalidate(itemsProvider); });
         layout()->addWidget(_panel);
     }
 
@@ -284,7 +285,7 @@ TEST_F(AsyncPanelTest, EmptyDataShowsNothingHereYetInsteadOfTheContent)
 TEST(AsyncPanelLayout, TakesOnlyTheHeightOfItsContentCentredAcrossTheWidth)
 {
     auto* panel = new AsyncPanel<Items>(
-        AsyncValue<Items>::error(std::make_exception_ptr(ApiException::signInFirst())), [] {},
+        AsyncValue<Items>::error(std::make_exception_ptr(ApiException::signInFirst())),
         [](const Items&) { return false; }, [](const Items&) { return new QLabel; });
     PageFrame frame("Rentals", panel);
     test::showWindow(frame, {800, 700});

@@ -591,7 +591,8 @@ void scannerTypes(const QString& code, QWidget& frame)
 
 TEST_F(HandoffScreenTest, AScannedCodeIntoRentOutPicksItsRentalAndShowsItsForm)
 {
-    new ScannerBurst(&navigator, [this](const QString& code) { scanIntoHandoff(&navigator, code); });
+    QObject::connect(new ScannerBurst(&navigator), &ScannerBurst::scanned, &navigator,
+                     [this](const QString& code) { scanIntoHandoff(&navigator, code); });
     HandoffScreen* screen = open(true);
     ASSERT_TRUE(control(navigator, "handoff_3001").hasFocus());
 
@@ -628,7 +629,8 @@ TEST_F(HandoffScreenTest, AScannedCodeIntoRentOutPicksItsRentalAndShowsItsForm)
 
 TEST_F(HandoffScreenTest, AScanIntoRentInPicksTheRentalThatIsOut)
 {
-    new ScannerBurst(&navigator, [this](const QString& code) { scanIntoHandoff(&navigator, code); });
+    QObject::connect(new ScannerBurst(&navigator), &ScannerBurst::scanned, &navigator,
+                     [this](const QString& code) { scanIntoHandoff(&navigator, code); });
     open(false);
     scannerTypes("KR:1:EQ-PN-0014:346C", navigator); // the QR label's text
     ASSERT_TRUE(test::waitUntil([&] { return isChecked(navigator, "handoff_3014"); }));

@@ -115,6 +115,58 @@ TEST_F(RecordDetailsSheetTest, TabGoesRoundTheSheetsButtonsAndNeverToThePageBelo
     EXPECT_EQ(seen, (QStringList{"whatsapp_reminder", "whatsapp_copy", "record_details", "whatsapp_reminder"}));
 }
 
+TEST_F(RecordDetailsSheetTest, TabAndShiftTabGoRoundEachSheetsControlsBothWaysAndEscClosesIt)
+{
+    struct Case {
+        const char* page;
+        const char* path;
+        const char* card;
+        const char* waitFor; // a control that comes once the sheet has read what it shows
+        QStringList stops;   // Tab's order from the sheet itself, back to it
+    };
+    const Case cases[] = {
+        {"Rentals",
+         "/rentals",
+         "record_3001",
+         "whatsapp_copy",
+         {"whatsapp_reminder", "whatsapp_copy", "record_details"}},
+        {"Customers", "/customers", "record_1010", "history_3004", {"history", "record_details"}},
+        {"Equipment", "/equipment", "record_2001", "history_3001", {"history", "record_details"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.card);
+        showPage(c.page, c.path);
+        QWidget& sheet = openSheet(c.card);
+        ASSERT_TRUE(test::waitUntil([&] { return control(sheet, c.waitFor).exists(); }));
+        ASSERT_EQ(test::focusedWidget(), &sheet);
+        QStringList forward;
+        for (qsizetype i = 0; i < c.stops.size(); ++i) {
+            test::pressKey(Qt::Key_Tab);
+            QWidget* focus = test::focusedWidget();
+            ASSERT_TRUE(focus && (focus == &sheet || sheet.isAncestorOf(focus))) << i;
+            forward << focus->objectName();
+        }
+        EXPECT_EQ(forward, c.stops);
+        QStringList backward;
+        for (qsizetype i = 0; i < c.stops.size(); ++i) {
+            test::pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+            QWidget* focus = test::focusedWidget();
+            ASSERT_TRUE(focus && (focus == &sheet || sheet.isAncestorOf(focus))) << i;
+            backward.prepend(focus->objectName());
+        }
+        // Shift+Tab visits the same stops in the other order, ending on the sheet again.
+        QStringList expectedBack = c.stops;
+        expectedBack.move(expectedBack.size() - 1, 0);
+        EXPECT_EQ(backward, expectedBack);
+
+        // Esc closes the sheet from any of its controls; the focus goes back to the card list.
+        test::pressKey(Qt::Key_Tab);
+        test::pressKey(Qt::Key_Escape);
+        ASSERT_TRUE(test::waitUntil([&] { return topSheet() == nullptr; }));
+        EXPECT_TRUE(control(navigator, "records").hasFocus());
+    }
+}
+
 TEST_F(RecordDetailsSheetTest, ACustomersRentalsNewestFirstEachOpeningItsOwnDetails)
 {
     UrlCatcher catcher;

@@ -217,6 +217,18 @@ TEST(RecordListView, TheSheetClosesOnEachOfItsWaysAndCompletesWhenClosed)
     }
 }
 
+TEST(RecordListView, TheSheetCompletesWhenItsWindowGoesWhileItIsOpen)
+{
+    auto completed = std::make_shared<bool>(false);
+    {
+        ListWindow w(sample());
+        openAndNote(w.list, record(R"({"id":"r-17"})"), completed);
+        ASSERT_TRUE(test::waitUntil([&] { return w.sheetOpen(); }));
+        EXPECT_FALSE(*completed);
+    } // the window goes, and the sheet with it
+    EXPECT_TRUE(test::waitUntil([&] { return *completed; }));
+}
+
 TEST(RecordListView, EnterAndSpaceOnTheCurrentCardOpenTheDetails)
 {
     for (int key : {Qt::Key_Return, Qt::Key_Space}) {

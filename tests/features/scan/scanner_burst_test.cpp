@@ -95,7 +95,8 @@ protected:
         QObject::connect(button, &QPushButton::clicked, [this] { ++pressed; });
         for (QWidget* w : std::initializer_list<QWidget*>{log, field, button, box, combo})
             layout->addWidget(w);
-        new ScannerBurst(&frame, [this](const QString& code) { scans.push_back(code); });
+        QObject::connect(new ScannerBurst(&frame), &ScannerBurst::scanned, &frame,
+                         [this](const QString& code) { scans.push_back(code); });
         frame.resize(400, 300);
         frame.show();
         frame.activateWindow();

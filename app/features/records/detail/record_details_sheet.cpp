@@ -59,7 +59,8 @@ QWidget* detailContent(const ShopRecord& record, ProviderContainer* container, Q
 {
     auto* content = new QWidget(parent);
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(RecordDetailsSheet::margin, 0, RecordDetailsSheet::margin, RecordDetailsSheet::margin);
+    column->setContentsMargins(RecordDetailsOverlay::margin, 0, RecordDetailsOverlay::margin,
+                               RecordDetailsOverlay::margin);
     column->setSpacing(16);
 
     auto* title = plainLabel(toQString(record.title()), content);
@@ -83,13 +84,13 @@ QWidget* detailContent(const ShopRecord& record, ProviderContainer* container, Q
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setHorizontalSpacing(12);
         rows->setVerticalSpacing(10);
-        rows->setColumnMinimumWidth(0, RecordDetailsSheet::labelWidth);
+        rows->setColumnMinimumWidth(0, RecordDetailsOverlay::labelWidth);
         rows->setColumnStretch(1, 1);
         int row = 0;
         for (const DetailLine& line : lines) {
             auto* label = plainLabel(toQString(line.label), content);
             label->setProperty(AppTheme::kKind, QStringLiteral("subtitle"));
-            label->setFixedWidth(RecordDetailsSheet::labelWidth);
+            label->setFixedWidth(RecordDetailsOverlay::labelWidth);
             label->setObjectName(QStringLiteral("details_label"));
             auto* value = plainLabel(toQString(line.value), content);
             value->setObjectName(QStringLiteral("details_value"));
@@ -109,7 +110,7 @@ QWidget* detailContent(const ShopRecord& record, ProviderContainer* container, Q
 
 } // namespace
 
-RecordDetailsSheet::RecordDetailsSheet(QWidget* window, const ShopRecord& record, ProviderContainer* container)
+RecordDetailsOverlay::RecordDetailsOverlay(QWidget* window, const ShopRecord& record, ProviderContainer* container)
     : QWidget(window), _sheet(new QFrame(this)), _scroll(new QScrollArea(_sheet))
 {
     setObjectName(QStringLiteral("record_details"));
@@ -141,19 +142,7 @@ RecordDetailsSheet::RecordDetailsSheet(QWidget* window, const ShopRecord& record
     window->installEventFilter(this);
 }
 
-RecordDetailsSheet::~RecordDetailsSheet()
-{
-    _closed = true;
-    notifyClosed();
-}
-
-void RecordDetailsSheet::notifyClosed()
-{
-    if (auto onClosed = std::exchange(_onClosed, nullptr))
-        onClosed();
-}
-
-void RecordDetailsSheet::open()
+void RecordDetailsOverlay::open()
 {
     _returnFocus = QApplication::focusWidget();
     place();
@@ -162,7 +151,7 @@ void RecordDetailsSheet::open()
     setFocus(Qt::PopupFocusReason);
 }
 
-void RecordDetailsSheet::close()
+void RecordDetailsOverlay::close()
 {
     if (_closed)
         return;
@@ -171,10 +160,10 @@ void RecordDetailsSheet::close()
     if (_returnFocus)
         _returnFocus->setFocus(Qt::PopupFocusReason);
     deleteLater();
-    notifyClosed();
+    emit closing();
 }
 
-void RecordDetailsSheet::place()
+void RecordDetailsOverlay::place()
 {
     QWidget* window = parentWidget();
     setGeometry(window->rect());
@@ -186,7 +175,7 @@ void RecordDetailsSheet::place()
     _sheet->setGeometry((window->width() - width) / 2, window->height() - height + _dragOffset, width, height);
 }
 
-bool RecordDetailsSheet::eventFilter(QObject* watched, QEvent* event)
+bool RecordDetailsOverlay::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         place();
@@ -224,7 +213,7 @@ bool RecordDetailsSheet::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void RecordDetailsSheet::paintEvent(QPaintEvent*)
+void RecordDetailsOverlay::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     QColor scrim = AppTheme::color(AppTheme::current().scheme().scrim);
@@ -232,7 +221,7 @@ void RecordDetailsSheet::paintEvent(QPaintEvent*)
     p.fillRect(rect(), scrim);
 }
 
-void RecordDetailsSheet::mousePressEvent(QMouseEvent* event)
+void RecordDetailsOverlay::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::BackButton || !_sheet->geometry().contains(event->position().toPoint())) {
         close();
@@ -241,11 +230,11 @@ void RecordDetailsSheet::mousePressEvent(QMouseEvent* event)
     event->accept();
 }
 
-void RecordDetailsSheet::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
+void RecordDetailsOverlay::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
 
-void RecordDetailsSheet::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+void RecordDetailsOverlay::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
 
-void RecordDetailsSheet::keyPressEvent(QKeyEvent* event)
+void RecordDetailsOverlay::keyPressEvent(QKeyEvent* event)
 {
     const bool back = event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back
                       || (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier);
@@ -280,7 +269,7 @@ void RecordDetailsSheet::keyPressEvent(QKeyEvent* event)
     }
 }
 
-bool RecordDetailsSheet::focusNextPrevChild(bool next)
+bool RecordDetailsOverlay::focusNextPrevChild(bool next)
 {
     // Round the sheet's own controls (the sheet itself standing for "none of them"), never out of it.
     QList<QWidget*> stops{this};
@@ -297,6 +286,28 @@ bool RecordDetailsSheet::focusNextPrevChild(bool next)
     const qsizetype count = stops.size();
     stops[(at + (next ? 1 : count - 1)) % count]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
+}
+
+RecordDetailsSheet* RecordDetailsSheet::open(QWidget* window, const ShopRecord& record, ProviderContainer* container)
+{
+    auto* sheet = new RecordDetailsSheet(window, record, container);
+    sheet->_overlay->open();
+    return sheet;
+}
+
+RecordDetailsSheet::RecordDetailsSheet(QWidget* window, const ShopRecord& record, ProviderContainer* container)
+    : _overlay(new RecordDetailsOverlay(window, record, container))
+{
+    connect(_overlay, &RecordDetailsOverlay::closing, this, &RecordDetailsSheet::finish);
+    connect(_overlay, &QObject::destroyed, this, &RecordDetailsSheet::finish);
+}
+
+void RecordDetailsSheet::finish()
+{
+    if (std::exchange(_finished, true))
+        return;
+    emit closed();
+    deleteLater();
 }
 
 } // namespace kelbrook

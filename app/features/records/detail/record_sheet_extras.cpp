@@ -42,8 +42,7 @@ RentalHistorySection::RentalHistorySection(ProviderContainer& container, Json su
     column->setSpacing(8);
     column->addWidget(sectionHeading(tr("Rentals"), this));
     _panel = new AsyncPanel<ShopList>(
-        AsyncValue<ShopList>::loading(), [this] { _scope.container().invalidate(listProvider(rentalsPath)); },
-        [this](const ShopList&) { return _history.empty(); },
+        AsyncValue<ShopList>::loading(), [this](const ShopList&) { return _history.empty(); },
         [this](const ShopList&) {
             auto* view = new RentalRowsView(QStringLiteral("history_"));
             view->setObjectName(QStringLiteral("history"));
@@ -52,6 +51,8 @@ RentalHistorySection::RentalHistorySection(ProviderContainer& container, Json su
             return static_cast<QWidget*>(view);
         },
         this);
+    connect(_panel, &AsyncPanelBase::retryRequested, this,
+            [this] { _scope.container().invalidate(listProvider(rentalsPath)); });
     column->addWidget(_panel);
     _scope.renderNow();
 }
