@@ -116,7 +116,9 @@ const Shot shots[] = {
          control(app, "agreement_accepted").click();
          control(app, "deposit_received").click();
          control(app, "rent_out_submit").click();
-         return test::waitUntil([&] { return control(app, "handoff_receipt").exists(); });
+         // The receipt on offer and the list reloaded without the rental.
+         return test::waitUntil(
+             [&] { return control(app, "handoff_receipt").exists() && !control(app, ready.first()).exists(); });
      }},
     {"rent_in",
      [](ProviderContainer& c, KelbrookApp& app) {
@@ -147,7 +149,9 @@ const Shot shots[] = {
              return false;
          control(app, "scan_query").type("KR:1:EQ-PN-00");
          control(app, "scan_lookup").click();
-         return test::waitUntil([&] { return control(app, "record_2001").exists(); });
+         // The machine's rental under the field, as well as the machines' list under it.
+         return test::waitUntil(
+             [&] { return control(app, "scan_take_back").exists() && control(app, "record_2001").exists(); });
      }},
 };
 

@@ -103,7 +103,7 @@ TEST(ScreenGallery, DraftsSendingRefusedAndTheSavedCopy)
         control(root, "sync_drafts").click();
         ASSERT_TRUE(
             test::waitUntil([&] { return control(root, "drafts_summary").text().startsWith("Sending draft"); }));
-        scene.save("drafts_sending");
+        scene.save("drafts_sending", test::GalleryScene::Spinners::shown);
         // Out of reach from here on: what was held fails, and the rest waits.
         shop.service().setFaults({.refuse = true});
         ASSERT_TRUE(
@@ -115,6 +115,8 @@ TEST(ScreenGallery, DraftsSendingRefusedAndTheSavedCopy)
         ASSERT_TRUE(
             test::waitUntil([&] { return !control(root, "drafts_sending").exists(); }, std::chrono::seconds(30)));
         ASSERT_TRUE(test::waitForControl(root, "drafts_conflicts"));
+        // The rentals reloaded after the run, no longer from the saved copy.
+        test::waitUntil([&] { return !control(root, "cached_list").exists(); });
         scene.save("drafts_refused");
 
         // The shop out of reach: the rentals come from the saved copy, which says when it was saved.

@@ -32,22 +32,6 @@ JsonObjectText::JsonObjectText(std::shared_ptr<const std::string> buffer, std::u
     : _buffer(std::move(buffer)), _offset(offset), _size(size)
 {}
 
-JsonObjectText JsonObjectText::fromObject(const Json& object)
-{
-    if (!object.is_object())
-        throw std::invalid_argument("Only an object can be held as an object's text.");
-    std::string text;
-    try {
-        text = object.dump(-1, ' ', false, Json::error_handler_t::strict);
-    } catch (const Json::type_error&) {
-        throw std::invalid_argument("An object holds text that is not UTF-8.");
-    }
-    if (text.size() > kMaxBuffer)
-        throw std::invalid_argument("The object is too large to hold as one text.");
-    const auto size = static_cast<std::uint32_t>(text.size());
-    return JsonObjectText(std::make_shared<const std::string>(std::move(text)), 0, size);
-}
-
 std::string_view JsonObjectText::text() const { return std::string_view(*_buffer).substr(_offset, _size); }
 
 Json JsonObjectText::value() const { return parseStoredJson(text()); }

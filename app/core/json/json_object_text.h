@@ -21,10 +21,6 @@ public:
     // The empty object, {}.
     JsonObjectText();
 
-    // The object written in compact form. std::invalid_argument when the value is not an object or
-    // holds text that is not UTF-8.
-    static JsonObjectText fromObject(const Json& object);
-
     // The object's compact text.
     std::string_view text() const;
     JsonTextValue view() const { return JsonTextValue(text()); }

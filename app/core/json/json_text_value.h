@@ -24,7 +24,6 @@ public:
     bool isArray() const { return first() == '['; }
     bool isString() const { return first() == '"'; }
     bool isNull() const { return first() == 'n'; }
-    bool isBoolean() const { return first() == 't' || first() == 'f'; }
     bool isNumber() const { return first() == '-' || (first() >= '0' && first() <= '9'); }
     // A number without a fraction or an exponent, of any size.
     bool isWholeNumber() const { return isNumber() && _text.find_first_of(".eE") == std::string_view::npos; }

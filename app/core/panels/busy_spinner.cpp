@@ -38,6 +38,7 @@ void BusySpinner::paintEvent(QPaintEvent*)
 void BusySpinner::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    _angle = 0; // each showing starts at the top
     _timer->start();
 }
 

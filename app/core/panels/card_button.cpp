@@ -48,21 +48,11 @@ void CardButton::setSubtitle(const QString& subtitle)
     update();
 }
 
-void CardButton::setThirdLine(const QString& thirdLine)
-{
-    _thirdLine = thirdLine;
-    updateAccessibleName();
-    updateGeometry();
-    updateToolTip();
-    update();
-}
-
 void CardButton::updateAccessibleName()
 {
     QString name = text();
-    for (const QString& line : {_subtitle, _thirdLine})
-        if (!line.isEmpty())
-            name += QStringLiteral(", ") + line;
+    if (!_subtitle.isEmpty())
+        name += QStringLiteral(", ") + _subtitle;
     setAccessibleName(name);
 }
 
@@ -112,7 +102,7 @@ QSize CardButton::sizeHint() const
         return {320, _height};
     if (_subtitle.isEmpty())
         return {320, oneLineHeight};
-    return {320, _thirdLine.isEmpty() ? twoLineHeight : threeLineHeight};
+    return {320, twoLineHeight};
 }
 
 CardState CardButton::state() const
@@ -129,7 +119,6 @@ CardText CardButton::cardText() const
     CardText card;
     card.title = text();
     card.subtitle = _subtitle;
-    card.thirdLine = _subtitle.isEmpty() ? QString() : _thirdLine;
     card.titleFont = font();
     card.titleFont.setPixelSize(16);
     card.titleFont.setWeight(QFont::Medium);
@@ -170,15 +159,13 @@ void CardButton::updateToolTip()
     const bool titleCut = QFontMetrics(card.titleFont).horizontalAdvance(card.title) > width;
     const QFontMetrics lineMetrics(card.subtitleFont);
     const bool subtitleCut = lineMetrics.horizontalAdvance(card.subtitle) > width;
-    const bool thirdLineCut = lineMetrics.horizontalAdvance(card.thirdLine) > width;
-    if (!titleCut && !subtitleCut && !thirdLineCut) {
+    if (!titleCut && !subtitleCut) {
         setToolTip(QString());
         return;
     }
     QString tip = card.title;
-    for (const QString& line : {card.subtitle, card.thirdLine})
-        if (!line.isEmpty())
-            tip += QLatin1Char('\n') + line;
+    if (!card.subtitle.isEmpty())
+        tip += QLatin1Char('\n') + card.subtitle;
     setToolTip(plainToolTip(tip));
 }
 

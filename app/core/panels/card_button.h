@@ -25,16 +25,12 @@ class CardButton : public QAbstractButton {
 public:
     static constexpr int oneLineHeight = 56;
     static constexpr int twoLineHeight = 72;
-    static constexpr int threeLineHeight = 92;
 
     explicit CardButton(const QString& title, QWidget* parent = nullptr);
 
     // The second line; the accessible name becomes "title, subtitle".
     void setSubtitle(const QString& subtitle);
     const QString& subtitle() const { return _subtitle; }
-    // A third line under the subtitle; the accessible name gains it after another ", ".
-    void setThirdLine(const QString& thirdLine);
-    const QString& thirdLine() const { return _thirdLine; }
     // A material icon before the title, at the card's left padding.
     void setLeadingIcon(const QString& iconName);
     void setChevron(bool shown);
@@ -71,7 +67,6 @@ private:
     void updateAccessibleName();
 
     QString _subtitle;
-    QString _thirdLine;
     QString _icon;
     bool _chevron = false;
     bool _arrowsReported = false;

@@ -67,7 +67,6 @@ public:
     void setBusy(bool busy);
     // The field the coming error names: it takes the focus when busy ends (once).
     void setErrorField(QWidget* field);
-    bool isBusy() const { return _busy; }
     void setError(const std::optional<QString>& error);
 
 private:

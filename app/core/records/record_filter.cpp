@@ -1,6 +1,7 @@
 #include "core/records/record_filter.h"
 
 #include "core/records/rental_parties.h"
+#include "core/text/qt_text.h"
 #include "core/text/utf8_text.h"
 
 #include <QString>
@@ -88,7 +89,7 @@ bool RecordNeedle::isHeldBy(std::string_view searchText) const
         return true;
     if (_ascii)
         return holdsAscii(searchText, _lower);
-    const QString haystack = QString::fromUtf8(searchText.data(), static_cast<qsizetype>(searchText.size()));
+    const QString haystack = toQString(searchText);
     return haystack.contains(QString::fromStdString(_utf8), Qt::CaseInsensitive);
 }
 

@@ -1,6 +1,7 @@
 #include "core/records/rental_due.h"
 
 #include "core/json/json_text_value.h"
+#include "core/text/qt_text.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -30,7 +31,7 @@ std::string RentalDue::line() const { return overdue ? "OVERDUE \u00B7 due " + d
 
 std::optional<std::string> shopLocalDate(std::string_view endsAt)
 {
-    const QString text = QString::fromUtf8(endsAt.data(), static_cast<qsizetype>(endsAt.size())).trimmed();
+    const QString text = toQString(endsAt).trimmed();
     if (text.size() == 10) {
         const QDate date = QDate::fromString(text, Qt::ISODate);
         if (!date.isValid())

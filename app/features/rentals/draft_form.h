@@ -72,7 +72,6 @@ class DraftForm : public QWidget {
 
 public:
     const std::optional<QString>& error() const { return _error; }
-    bool isBusy() const { return _busy; }
 
 protected:
     DraftForm(ProviderContainer& container, const QString& note, std::vector<std::string> paths, QWidget* parent);

@@ -32,7 +32,6 @@ public:
 
     // The file dialog by default; tests give their own.
     void setPathChooser(PathChooser chooser) { _chooser = std::move(chooser); }
-    void setRows(std::vector<Json> rows) { _rows = std::move(rows); }
     // A report's figures (an object), written before the rows.
     void setFigures(Json figures) { _figures = std::move(figures); }
 

@@ -4,18 +4,6 @@
 
 namespace kelbrook {
 
-std::vector<ShopRecord> recordsOf(const Json& rows)
-{
-    std::vector<ShopRecord> records;
-    if (!rows.is_array())
-        return records;
-    for (const Json& row : rows) {
-        if (row.is_object())
-            records.push_back(ShopRecord::fromJson(row));
-    }
-    return records;
-}
-
 std::vector<Json> rawOf(const std::vector<ShopRecord>& records)
 {
     std::vector<Json> raw;

@@ -10,10 +10,6 @@
 
 namespace kelbrook {
 
-// The record objects of a JSON array, in order, as ShopRecords; elements that are not objects are
-// skipped. Anything but an array gives none.
-std::vector<ShopRecord> recordsOf(const Json& rows);
-
 // The raw objects of records, for an export, as the service reader builds them (a whole number too
 // large for 64 bits as the text of all its digits).
 std::vector<Json> rawOf(const std::vector<ShopRecord>& records);

@@ -6,6 +6,7 @@
 #include "core/panels/text_label.h"
 #include "core/records/shop_record.h"
 #include "core/sync/list_providers.h"
+#include "core/text/qt_text.h"
 #include "core/theme/app_theme.h"
 #include "features/reports/export_csv.h"
 #include "features/reports/figure_group.h"
@@ -37,7 +38,7 @@ std::vector<FigureCardData> figuresOf(JsonTextValue figures)
 {
     std::vector<FigureCardData> cards;
     figures.forEachMember([&cards](std::string_view key, JsonTextValue value) {
-        const QString name = QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+        const QString name = toQString(key);
         cards.push_back(FigureCardData::of(QString::fromStdString(fieldLabel(key)), key, parseStoredJson(value.text()),
                                            QStringLiteral("figure_") + name));
         return true;

@@ -8,6 +8,7 @@
 #include "core/panels/text_label.h"
 #include "core/session/gate_controller.h"
 #include "core/sync/list_providers.h"
+#include "core/text/qt_text.h"
 #include "core/text/utf8_text.h"
 #include "core/theme/app_theme.h"
 #include "features/counter/handoff_rentals.h"
@@ -213,7 +214,7 @@ void ScanScreen::_showHandoffActions()
         const AsyncValue<ShopList> rentals = _scope.watch(listProvider("/rentals"));
         for (const ShopRecord& r : rentals.hasValue() ? rentals.value().records : std::vector<ShopRecord>{})
             if (r.id() == id)
-                return QString::fromUtf8(r.title().data(), static_cast<qsizetype>(r.title().size()));
+                return toQString(r.title());
         return {};
     };
     QStringList said;

@@ -4,12 +4,14 @@
 #include "core/sync/store_providers.h"
 #include "features/counter/handoff_screen.h"
 #include "features/records/record_card_delegate.h"
+#include "features/records/record_list_view.h"
 #include "features/records/reminder_row.h"
 #include "features/scan/scanner_burst.h"
 #include "support/loopback_server.h"
 #include "support/ui/signed_in_shop.h"
 #include "support/ui/ui_driver.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -55,7 +57,7 @@ QStringList cardLines(QWidget& root, const QString& key)
 {
     const test::Control card = control(root, key);
     if (auto* button = qobject_cast<CardButton*>(card.widget()))
-        return {button->text(), button->subtitle(), button->thirdLine()};
+        return {button->text(), button->subtitle(), QString()};
     return {card.index().data(Qt::DisplayRole).toString(),
             card.index().data(RecordCardDelegate::SubtitleRole).toString(),
             card.index().data(RecordCardDelegate::ThirdLineRole).toString()};
@@ -426,6 +428,33 @@ TEST_F(HandoffScreenTest, TheFilterStaysWhileTheListReloadsAfterAHandoff)
     EXPECT_EQ(control(navigator, "handoff_done").text(), "Machine accepted.");
     EXPECT_EQ(control(navigator, "handoff_done_rental").text(), "RN-PN-1014 · Rekha Gowda · Wet and Dry Vacuum 30 L");
     EXPECT_TRUE(control(navigator, "handoff_receipt").exists());
+}
+
+// Qt's own model checker watches the handoff's cards while they are filtered, picked, reloaded
+// after a rent-out and emptied: a broken promise of the model stops the test program at once.
+TEST_F(HandoffScreenTest, TheCardsKeepQtsModelContractWhileFilteredPickedAndReloaded)
+{
+    HandoffScreen* screen = open(true);
+    auto* list = navigator.findChild<RecordListView*>();
+    ASSERT_NE(list, nullptr);
+    QAbstractItemModelTester tester(list->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    control(navigator, "record_filter").type("no such customer");
+    ASSERT_TRUE(test::waitUntil([&] { return control(navigator, "record_no_match").exists(); }));
+    control(navigator, "record_filter").press(Qt::Key_A, Qt::ControlModifier);
+    control(navigator, "record_filter").press(Qt::Key_Backspace);
+    ASSERT_TRUE(showsCards({"handoff_3001", "handoff_3002", "handoff_3003", "handoff_3004"}));
+    control(navigator, "handoff_3001").click();
+    control(navigator, "handoff_3003").click();
+    control(navigator, "agreement_accepted").click();
+    control(navigator, "deposit_received").click();
+    control(navigator, "rent_out_submit").click();
+    EXPECT_EQ(outcome(screen), "");
+    ASSERT_TRUE(showsCards({"handoff_3001", "handoff_3002", "handoff_3004"}));
+    for (const char* id : {"3001", "3002", "3004"})
+        shop.move(id, Json{{"status", "ACTIVE"}, {"agreement_accepted", true}, {"deposit_received", true}});
+    shop.container().invalidate(listProvider("/rentals"));
+    ASSERT_TRUE(test::waitUntil([&] { return control(navigator, "empty_state").exists(); }));
+    EXPECT_TRUE(cards(navigator).isEmpty());
 }
 
 TEST_F(HandoffScreenTest, RentingOutTheLastReadyRentalLeavesOnlyTheEmptyText)

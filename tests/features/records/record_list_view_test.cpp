@@ -5,6 +5,7 @@
 #include "features/records/record_list_view.h"
 #include "support/ui/ui_driver.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QGridLayout>
 #include <QHelpEvent>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace kelbrook {
 namespace {
@@ -400,6 +402,58 @@ TEST(RecordListView, EachCardKeepsItsOwnThirdLineWhereverTheListIsScrolled)
         const QString detail = model->index(row, 0).data(RecordCardDelegate::ThirdLineRole).toString();
         EXPECT_TRUE(detail.startsWith("Customer " + QString::number(row))) << row << " " << detail.toStdString();
     }
+}
+
+// Qt's own model checker watches the rows through every way a list changes: a list given, its rest
+// added after its first rows, another list in its place, filtered in place and on a worker, picked,
+// renamed and emptied. A broken promise of the model (a row count that disagrees with the rows
+// announced, a signal with rows out of range) stops the test program at once.
+TEST(RecordListView, TheRowsKeepQtsModelContractThroughEveryChangeOfTheList)
+{
+    ListWindow w({});
+    QAbstractItemModelTester tester(w.list->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int rows;
+    };
+    const Step steps[] = {
+        {"the first rows", [&] { w.list->setRecords(listOf(0, 64)); }, 64},
+        {"their rest after them", [&] { w.list->setRecords(listOf(0, 500)); }, 500},
+        {"a card picked", [&] { w.list->setPickedId("7"); }, 500},
+        {"another card picked", [&] { w.list->setPickedId("499"); }, 500},
+        {"the keys renamed", [&] { w.list->setKeyPrefix(QStringLiteral("handoff_")); }, 500},
+        {"filtered in place", [&] { w.list->setFilterText(QStringLiteral("Rental 49")); }, 11},
+        {"the rest added while filtered", [&] { w.list->setRecords(listOf(0, 1000)); }, 11},
+        {"a filter that keeps none", [&] { w.list->setFilterText(QStringLiteral("no such rental")); }, 0},
+        {"another list under that filter", [&] { w.list->setRecords(listOf(1000, 20)); }, 0},
+        {"the filter cleared", [&] { w.list->setFilterText(QString()); }, 20},
+        {"a long list", [&] { w.list->setRecords(listOf(0, 5000)); }, 5000},
+        {"filtered on a worker", [&] { w.list->setFilterText(QStringLiteral("Rental 42")); }, 111},
+        {"a longer one in its place while filtered", [&] { w.list->setRecords(listOf(0, 6000)); }, 111},
+        {"emptied while filtered", [&] { w.list->setRecords(std::vector<ShopRecord>{}); }, 0},
+        {"renamed and picked while empty",
+         [&] {
+             w.list->setKeyPrefix(QStringLiteral("record_"));
+             w.list->setPickedId(std::nullopt);
+         },
+         0},
+        {"the filter cleared over nothing", [&] { w.list->setFilterText(QString()); }, 0},
+        {"the sample, with a filter typed",
+         [&] {
+             w.list->setRecords(sample());
+             w.list->setFilterText(QStringLiteral("makita"));
+         },
+         1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_TRUE(test::waitUntil([&] { return w.list->model()->rowCount() == step.rows; }, std::chrono::seconds(30)))
+            << w.list->model()->rowCount();
+        EXPECT_EQ(w.list->shownCount(), step.rows);
+    }
+    EXPECT_EQ(control(w.window, "record_7").text(), "Makita Saw");
 }
 
 } // namespace

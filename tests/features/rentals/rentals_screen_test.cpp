@@ -20,6 +20,7 @@
 #include "support/ui/sandbox_container.h"
 #include "support/ui/ui_driver.h"
 
+#include <QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -30,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <map>
 
@@ -269,6 +271,49 @@ TEST(RentalsForms, ListsThatCannotMakeAFormSayWhy)
     EXPECT_TRUE(control(back, "retry").exists());
 }
 
+// Qt's own model checker watches a drop-down's items while its list is given, grows, shrinks and
+// is reordered by the shop: a broken promise of the model stops the test program at once.
+TEST(RentalsForms, TheCustomerMenuKeepsQtsModelContractWhileItsListChanges)
+{
+    const std::vector<std::vector<const char*>> lists = {
+        {"Asha", "Bala"}, {"Chitra", "Asha", "Bala"}, {"Bala"}, {"Deepa", "Esha"}};
+    std::atomic<std::size_t> shown = 0;
+    test::LoopbackServer server;
+    server.setHandler([&](const test::RecordedRequest& r) {
+        if (r.path == "/api/v1/customers") {
+            Json data = Json::array();
+            for (const char* name : lists[shown.load()])
+                data.push_back(Json{{"id", name}, {"full_name", name}});
+            return test::ScriptedResponse{200, Json{{"data", data}}.dump()};
+        }
+        if (r.path == "/api/v1/equipment")
+            return test::ScriptedResponse{200, R"({"data":[{"id":1,"name":"Drill"}]})"};
+        return test::ScriptedResponse{503, ""};
+    });
+    auto container = test::makeTestContainer(server.baseUrl());
+    container->notifier(gateProvider).open(ShopLogin{"token", "refresh", "Priya", {{"1", "Sharma Tools"}}, {}});
+    DraftRentalScreen rental(*container);
+    test::showWindow(rental);
+    ASSERT_TRUE(test::waitUntil([&] { return control(rental, "draft_customer").exists(); }));
+    auto* box = static_cast<QComboBox*>(control(rental, "draft_customer").widget());
+    QAbstractItemModelTester tester(box->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    for (std::size_t list = 0; list < lists.size(); ++list) {
+        SCOPED_TRACE(list);
+        shown = list;
+        container->invalidate(listProvider("/customers"));
+        QStringList expected;
+        for (const char* name : lists[list])
+            expected << QString::fromUtf8(name);
+        ASSERT_TRUE(test::waitUntil([&] {
+            QStringList items;
+            for (int i = 0; i < box->count(); ++i)
+                items << box->itemText(i);
+            return items == expected;
+        }));
+        ASSERT_EQ(static_cast<QComboBox*>(control(rental, "draft_customer").widget()), box);
+    }
+}
+
 // While the rentals load, and when they fail, the spinner and the error stand right under the
 // buttons rather than at the foot of the page.
 TEST(RentalsLayout, SpinnerAndErrorStandUnderTheButtons)
@@ -380,6 +425,46 @@ TEST(RentalsDraftCards, EachCardShowsItsStatusLineAndAWaitingDraftsReasonApart)
     model.setDrafts(nullptr);
     EXPECT_EQ(resets, 1);
     EXPECT_EQ(model.rowCount(), 0);
+}
+
+// Qt's own model checker watches the drafts' rows while the list the state holds is given, given
+// again, replaced by a longer and a shorter one and taken away.
+TEST(RentalsDraftCards, TheDraftRowsKeepQtsModelContractThroughEveryChangeOfTheList)
+{
+    const auto drafts = [](int count, const char* status) {
+        auto list = std::make_shared<std::vector<ShopDraft>>();
+        for (int i = 0; i < count; ++i) {
+            ShopDraft draft;
+            draft.id = "d" + std::to_string(i);
+            draft.title = "Return · RN-" + std::to_string(i);
+            draft.status = status;
+            draft.lastError = std::string("The shop could not be reached.");
+            list->push_back(draft);
+        }
+        return std::shared_ptr<const std::vector<ShopDraft>>(list);
+    };
+    DraftListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const std::shared_ptr<const std::vector<ShopDraft>> three = drafts(3, "unsynced");
+    const struct {
+        std::shared_ptr<const std::vector<ShopDraft>> list;
+        int rows;
+        bool reason;
+    } steps[] = {
+        {three, 3, true},
+        {three, 3, true},
+        {drafts(40, "conflict"), 40, false},
+        {drafts(1, "unsynced"), 1, true},
+        {drafts(0, "unsynced"), 0, false},
+        {nullptr, 0, false},
+        {three, 3, true},
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        model.setDrafts(steps[i].list);
+        EXPECT_EQ(model.rowCount(), steps[i].rows);
+        EXPECT_EQ(model.showsReason(), steps[i].reason);
+    }
 }
 
 TEST(RentalsSendDrafts, SummaryLines)

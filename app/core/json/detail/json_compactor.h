@@ -219,7 +219,6 @@ public:
     }
 
     unsigned char peek() const { return _p < _end ? *_p : 0; }
-    bool atEnd() const { return _p == _end; }
 
     bool consume(unsigned char c)
     {

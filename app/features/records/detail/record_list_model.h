@@ -106,7 +106,6 @@ public:
     void setKeyPrefix(const QString& prefix);
     // The record whose row is drawn as picked; none when nullopt.
     void setPickedId(std::optional<std::string> id);
-    const std::optional<std::string>& pickedId() const { return _pickedId; }
     // The row that shows the record with the id, or -1.
     int rowOfId(std::string_view id) const;
 
