@@ -9,7 +9,8 @@
 //     longest_turn_ms=... rss_after_paging_mib=...
 //     last_byte_to_first_card_ms=... longest_turn_ms receiving=... paging=... filtering=... ...
 //
-// Run it from a release build; each run measures one list in a fresh process.
+// Run it from a release build; each run measures one list in a fresh process. With --write-body FILE
+// it only writes the body it would send (for the browser peer, bench/browser_peer_bench) and ends.
 
 #include "core/api/shop_session.h"
 #include "core/database/app_database.h"
@@ -202,6 +203,14 @@ int rentalsArgument(int argc, char** argv)
     return 10000;
 }
 
+const char* stringArgument(int argc, char** argv, const char* name)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0)
+            return argv[i + 1];
+    return nullptr;
+}
+
 bool hasFlag(int argc, char** argv, const char* flag)
 {
     for (int i = 1; i < argc; ++i)
@@ -209,6 +218,39 @@ bool hasFlag(int argc, char** argv, const char* flag)
             return true;
     return false;
 }
+
+// With --slow-events, names on the standard error every event the window's thread spent more than
+// 8 ms of CPU on (its receiver's class and the event's type): where a long turn goes.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool reportsSlowEvents = false;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (!reportsSlowEvents || _depth > 0)
+            return QApplication::notify(receiver, event);
+        const QByteArray name = receiver->metaObject()->className();
+        const int type = event->type();
+        const double start = threadCpuMs();
+        ++_depth;
+        const bool done = QApplication::notify(receiver, event);
+        --_depth;
+        const double spent = threadCpuMs() - start;
+        if (spent > 8)
+            std::fprintf(stderr, "slow event: %.1f ms CPU, %s, event type %d\n", spent, name.constData(), type);
+        return done;
+    }
+
+private:
+    static double threadCpuMs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    }
+    int _depth = 0;
+};
 
 template <class Done>
 void runUntil(Done done)
@@ -282,13 +324,18 @@ int main(int argc, char** argv)
     using namespace kelbrook;
     const int count = rentalsArgument(argc, argv);
     const bool gzip = hasFlag(argc, argv, "--gzip");
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
+    app.reportsSlowEvents = hasFlag(argc, argv, "--slow-events");
     AppTheme::light().apply(app);
 
     std::string answer;
     {
         std::string text = bench::rentalEnvelope(count);
         std::string body = gzip ? gzipped(text) : std::move(text);
+        if (const char* file = stringArgument(argc, argv, "--write-body")) {
+            std::ofstream(file, std::ios::binary) << body;
+            return 0;
+        }
         answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
         if (gzip)
             answer += "Content-Encoding: gzip\r\n";
