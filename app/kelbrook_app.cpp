@@ -50,7 +50,7 @@ QWidget* homeScreen(ProviderContainer& container, const ShopGate& gate)
 
 KelbrookApp::KelbrookApp(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), _container(container), _navigator(new PageNavigator(this)),
-      _scope(container, [this] { render(); })
+      _scope(container, [this] { _render(); })
 {
     platformPalette();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); // the only locale
@@ -153,7 +153,7 @@ void KelbrookApp::_approveClose()
     emit closeApproved();
 }
 
-void KelbrookApp::render()
+void KelbrookApp::_render()
 {
     // The theme first, so that a new home screen is built and laid out in it.
     switch (_scope.watch(themeModeProvider)) {

@@ -53,7 +53,7 @@ signals:
     void closeApproved();
 
 private:
-    void render();
+    void _render();
     void applyTheme(bool dark);
     QCoro::Task<void> _countDraftsBeforeClose(ShopSession session);
     void _askBeforeClose(std::size_t waiting);

@@ -59,13 +59,13 @@ private:
 // During a refresh (an invalidation of a provider that had a result) the earlier result stays.
 //
 // The panel keeps no state of its own: a screen makes it once and hands it each new value from its
-// render(), which re-renders it.
+// _render(), which re-renders it.
 //
 //     _panel = new AsyncPanel<ShopList>(value, [this] { invalidateList(); },
 //                                       [](const ShopList& l) { return l.records.empty(); },
 //                                       [this](const ShopList& l) { return makeList(l); });
 //     ...
-//     _panel->setValue(_scope.watch(listProvider(path)));   // in render()
+//     _panel->setValue(_scope.watch(listProvider(path)));   // in _render()
 //
 // The builder runs when the data to show differs from the data it last built from (the same held
 // data never differs; other data is compared with == when the type has it, and otherwise always

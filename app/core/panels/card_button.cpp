@@ -116,7 +116,7 @@ void paintCardText(QPainter& painter, const QRect& area, const CardText& text, C
         return;
     }
     const QFontMetrics subtitleMetrics(text.subtitleFont);
-    const int lines = text.detail.isEmpty() ? 1 : 2;
+    const int lines = text.thirdLine.isEmpty() ? 1 : 2;
     const int block = titleMetrics.height() + lines * (lineGap + subtitleMetrics.height());
     const int top = area.top() + (area.height() - block) / 2;
     int titleWidth = area.width();
@@ -138,7 +138,7 @@ void paintCardText(QPainter& painter, const QRect& area, const CardText& text, C
     painter.setFont(text.subtitleFont);
     painter.setPen(mutedInk(s, state));
     int lineTop = top + titleMetrics.height() + lineGap;
-    for (const QString& line : {text.subtitle, text.detail}) {
+    for (const QString& line : {text.subtitle, text.thirdLine}) {
         if (line.isEmpty())
             continue;
         painter.drawText(QRect(area.left(), lineTop, area.width(), subtitleMetrics.height()),
@@ -168,9 +168,9 @@ void CardButton::setSubtitle(const QString& subtitle)
     update();
 }
 
-void CardButton::setDetail(const QString& detail)
+void CardButton::setThirdLine(const QString& thirdLine)
 {
-    _detail = detail;
+    _thirdLine = thirdLine;
     updateAccessibleName();
     updateGeometry();
     updateToolTip();
@@ -180,7 +180,7 @@ void CardButton::setDetail(const QString& detail)
 void CardButton::updateAccessibleName()
 {
     QString name = text();
-    for (const QString& line : {_subtitle, _detail})
+    for (const QString& line : {_subtitle, _thirdLine})
         if (!line.isEmpty())
             name += QStringLiteral(", ") + line;
     setAccessibleName(name);
@@ -232,7 +232,7 @@ QSize CardButton::sizeHint() const
         return {320, _height};
     if (_subtitle.isEmpty())
         return {320, oneLineHeight};
-    return {320, _detail.isEmpty() ? twoLineHeight : threeLineHeight};
+    return {320, _thirdLine.isEmpty() ? twoLineHeight : threeLineHeight};
 }
 
 CardState CardButton::state() const
@@ -249,7 +249,7 @@ CardText CardButton::cardText() const
     CardText card;
     card.title = text();
     card.subtitle = _subtitle;
-    card.detail = _subtitle.isEmpty() ? QString() : _detail;
+    card.thirdLine = _subtitle.isEmpty() ? QString() : _thirdLine;
     card.titleFont = font();
     card.titleFont.setPixelSize(16);
     card.titleFont.setWeight(QFont::Medium);
@@ -291,13 +291,13 @@ void CardButton::updateToolTip()
     const bool titleCut = QFontMetrics(card.titleFont).horizontalAdvance(card.title) > width;
     const QFontMetrics lineMetrics(card.subtitleFont);
     const bool subtitleCut = lineMetrics.horizontalAdvance(card.subtitle) > width;
-    const bool detailCut = lineMetrics.horizontalAdvance(card.detail) > width;
-    if (!titleCut && !subtitleCut && !detailCut) {
+    const bool thirdLineCut = lineMetrics.horizontalAdvance(card.thirdLine) > width;
+    if (!titleCut && !subtitleCut && !thirdLineCut) {
         setToolTip(QString());
         return;
     }
     QString tip = card.title;
-    for (const QString& line : {card.subtitle, card.detail})
+    for (const QString& line : {card.subtitle, card.thirdLine})
         if (!line.isEmpty())
             tip += QLatin1Char('\n') + line;
     setToolTip(plainToolTip(tip));

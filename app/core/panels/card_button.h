@@ -24,13 +24,13 @@ struct CardState {
 void paintCard(QPainter& painter, const QRectF& box, qreal radius, CardState state);
 
 // The text of a card: the title alone, vertically centred, or the title over a muted subtitle and
-// an optional muted detail line (2 px apart, the block centred), and an optional trailing text at
+// an optional muted third line (2 px apart, the block centred), and an optional trailing text at
 // the right of the title's line (muted, or in the error colour) that the title gives way to. Each
 // line is cut with an ellipsis to the area's width.
 struct CardText {
     QString title;
     QString subtitle;
-    QString detail;             // a third line, shown only under a subtitle
+    QString thirdLine;          // a third line, shown only under a subtitle
     QString trailing;           // a short text at the right of the title's line (a due date)
     bool trailingAlert = false; // drawn in the error colour (overdue)
     QFont titleFont;
@@ -57,8 +57,8 @@ public:
     void setSubtitle(const QString& subtitle);
     const QString& subtitle() const { return _subtitle; }
     // A third line under the subtitle; the accessible name gains it after another ", ".
-    void setDetail(const QString& detail);
-    const QString& detail() const { return _detail; }
+    void setThirdLine(const QString& thirdLine);
+    const QString& thirdLine() const { return _thirdLine; }
     // A material icon before the title, at the card's left padding.
     void setLeadingIcon(const QString& iconName);
     void setChevron(bool shown);
@@ -95,7 +95,7 @@ private:
     void updateAccessibleName();
 
     QString _subtitle;
-    QString _detail;
+    QString _thirdLine;
     QString _icon;
     bool _chevron = false;
     bool _arrowsReported = false;

@@ -75,7 +75,7 @@ std::string RentalParties::factsLine() const { return joined({status, amounts});
 
 std::string RentalParties::handoffLine() const { return joined({number, customer, machine}); }
 
-std::string RentalParties::cardDetailLine() const { return joined({whoAndWhat(), amounts}); }
+std::string RentalParties::cardThirdLine() const { return joined({whoAndWhat(), amounts}); }
 
 std::string labelledAmounts(const Json& record)
 {
@@ -219,6 +219,6 @@ RentalParties rentalParties(const ShopRecord& rental) { return partiesInText(ren
 
 std::string rentalPartiesText(const RecordObject& record) { return partiesInText(record, false).whoAndWhat(); }
 
-std::string rentalCardDetailText(const RecordObject& record) { return partiesInText(record, true).cardDetailLine(); }
+std::string rentalCardThirdLine(const RecordObject& record) { return partiesInText(record, true).cardThirdLine(); }
 
 } // namespace kelbrook

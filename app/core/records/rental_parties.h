@@ -28,7 +28,7 @@ struct RentalParties {
     // The number, customer and machine name joined with " · " (only those present).
     std::string handoffLine() const;
     // A card's third line: who and what, then the labelled amounts, joined with " · ".
-    std::string cardDetailLine() const;
+    std::string cardThirdLine() const;
 };
 
 // Reads a rental; any JSON value is accepted (a value that is not an object gives empty texts).
@@ -51,8 +51,8 @@ RentalFields rentalFieldsInText(const RecordObject& record, bool withAmounts = f
 // The customer, mobile and machine of a record as whoAndWhat() gives them, read straight from its
 // text without building JSON values.
 std::string rentalPartiesText(const RecordObject& record);
-// The card's third line of a record (cardDetailLine), read straight from its text likewise.
-std::string rentalCardDetailText(const RecordObject& record);
+// The card's third line of a record (cardThirdLine), read straight from its text likewise.
+std::string rentalCardThirdLine(const RecordObject& record);
 
 // The whole numbers under "_paise" keys of a record, each as its key's label and rupees, joined with
 // " · " ("Rent ₹750.00 · Deposit ₹3,000.00"); empty when there are none.

@@ -63,7 +63,7 @@
 // are not re-run (see isRetryable). The count is not reset by a success or an invalidation; it is
 // reset by a dependency change and starts at 0 for a newly created provider.
 //
-// SCREENS watch through WatchScope (watch_scope.h): their render() re-runs, coalesced and queued,
+// SCREENS watch through WatchScope (watch_scope.h): their _render() re-runs, coalesced and queued,
 // when anything they watched changes, and subscriptions they stop watching are dropped.
 
 #include "core/state/async_value.h"

@@ -19,14 +19,14 @@ namespace kelbrook {
 //     class RentalsPage : public QWidget {
 //     public:
 //         explicit RentalsPage(ProviderContainer& container)
-//             : _scope(container, [this] { render(); }) { _scope.renderNow(); }
+//             : _scope(container, [this] { _render(); }) { _scope.renderNow(); }
 //     private:
-//         void render() {
+//         void _render() {
 //             AsyncValue<ShopList> rentals = _scope.watch(listProvider("/rentals"));
 //             ... update child widgets ...
 //             // on "Retry": _scope.container().invalidate(listProvider("/rentals"));
 //         }
-//         WatchScope _scope; // declared after the widgets render() touches, so it goes first
+//         WatchScope _scope; // declared after the widgets _render() touches, so it goes first
 //     };
 //
 // Destroying the scope drops every subscription and any queued pass.

@@ -8,6 +8,7 @@
 #include "core/records/rental_parties.h"
 #include "core/records/rental_reminder.h"
 #include "core/sync/list_providers.h"
+#include "core/text/qt_text.h"
 #include "detail/handoff_parts.h"
 #include "features/counter/handoff_rentals.h"
 #include "features/records/reminder_row.h"

@@ -8,6 +8,7 @@
 #include "core/records/rental_parties.h"
 #include "core/session/gate_controller.h"
 #include "core/sync/list_providers.h"
+#include "core/text/qt_text.h"
 #include "core/text/utf8_text.h"
 #include "detail/handoff_parts.h"
 

@@ -2,6 +2,7 @@
 
 #include "core/records/rental_parties.h"
 #include "core/text/file_name.h"
+#include "core/text/qt_text.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
@@ -23,8 +24,6 @@
 namespace kelbrook {
 
 namespace {
-
-QString qs(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 QString tr(const char* text) { return QCoreApplication::translate("HandoffReceipt", text); }
 
@@ -62,7 +61,7 @@ QString conditionText(const std::string& code)
     for (const auto& [c, label] : labels)
         if (code == c)
             return tr(label);
-    return qs(code);
+    return toQString(code);
 }
 
 QString yesNo(bool yes) { return yes ? tr("Yes") : tr("No"); }
@@ -88,7 +87,7 @@ std::vector<std::pair<QString, QString>> amountRows(const Json& rental)
         if (labelled.empty())
             continue;
         const std::string label = fieldLabel(it.key());
-        rows.emplace_back(qs(label), qs(labelled.substr(label.size() + 1)));
+        rows.emplace_back(toQString(label), toQString(labelled.substr(label.size() + 1)));
     }
     return rows;
 }
@@ -135,22 +134,22 @@ QString receiptHtml(const HandoffReceipt& receipt, bool narrow)
                                         "</style></head><body>");
     const std::string shopName = textOf(receipt.shop, "name");
     if (!shopName.empty())
-        html += QStringLiteral("<h1>%1</h1>").arg(qs(shopName).toHtmlEscaped());
+        html += QStringLiteral("<h1>%1</h1>").arg(toQString(shopName).toHtmlEscaped());
     for (const char* key : {"address", "gstin"}) {
         const std::string value = textOf(receipt.shop, key);
         if (value.empty())
             continue;
-        const QString line = key == std::string("gstin") ? tr("GSTIN ") + qs(value) : qs(value);
+        const QString line = key == std::string("gstin") ? tr("GSTIN ") + toQString(value) : toQString(value);
         html += QStringLiteral("<p style=\"margin: 2pt 0\">%1</p>").arg(line.toHtmlEscaped());
     }
     html += QStringLiteral("<h2>%1</h2><table cellspacing=\"0\" cellpadding=\"%2\">")
                 .arg(tr("Rental receipt").toHtmlEscaped())
                 .arg(narrow ? 2 : 4);
-    addRow(html, tr("Rental number"), qs(parties.number));
-    addRow(html, tr("Customer"), qs(parties.customer));
-    addRow(html, tr("Mobile"), qs(parties.mobile));
-    addRow(html, tr("Machine"), qs(parties.machine));
-    addRow(html, tr("Machine code"), qs(parties.machineCode));
+    addRow(html, tr("Rental number"), toQString(parties.number));
+    addRow(html, tr("Customer"), toQString(parties.customer));
+    addRow(html, tr("Mobile"), toQString(parties.mobile));
+    addRow(html, tr("Machine"), toQString(parties.machine));
+    addRow(html, tr("Machine code"), toQString(parties.machineCode));
     addRow(html, handoffEventText(receipt.event), shopTime(receipt).toString(QStringLiteral("dd/MM/yyyy, hh:mm")));
     if (receipt.condition)
         addRow(html, tr("Condition"), conditionText(*receipt.condition));
@@ -160,7 +159,7 @@ QString receiptHtml(const HandoffReceipt& receipt, bool narrow)
     }
     for (const auto& [label, amount] : amountRows(receipt.rental))
         addRow(html, label, amount);
-    addRow(html, tr("Staff"), qs(receipt.staffName));
+    addRow(html, tr("Staff"), toQString(receipt.staffName));
     if (narrow) {
         html += QStringLiteral("</table><p>&nbsp;</p><p>________________________<br>%1</p>"
                                "<p>&nbsp;</p><p>________________________<br>%2</p></body></html>")
@@ -183,7 +182,7 @@ QString receiptFileName(const HandoffReceipt& receipt)
         name = plainText(receipt.rental["id"]);
     const QString tail =
         QLatin1Char(' ') + shopTime(receipt).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".pdf");
-    return qs(fileNameFromText(name, tail.toStdString(), tr("Receipt").toStdString()));
+    return toQString(fileNameFromText(name, tail.toStdString(), tr("Receipt").toStdString()));
 }
 
 QString unusedReceiptName(const QDir& folder, const QString& name)

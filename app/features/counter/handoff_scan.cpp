@@ -5,6 +5,7 @@
 #include "core/api/background_work.h"
 #include "core/panels/page_navigator.h"
 #include "core/sync/list_providers.h"
+#include "core/text/qt_text.h"
 #include "detail/handoff_parts.h"
 #include "features/counter/handoff_rentals.h"
 

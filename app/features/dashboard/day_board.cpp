@@ -10,6 +10,7 @@
 #include "core/records/rental_reminder.h"
 #include "core/records/shop_list.h"
 #include "core/sync/list_providers.h"
+#include "core/text/qt_text.h"
 #include "features/records/filtered_record_page.h"
 #include "features/records/rental_rows_view.h"
 
@@ -25,8 +26,6 @@ constexpr const char* dailyReportPath = "/reports/daily";
 constexpr const char* rentalsPath = "/rentals";
 // Two cards side by side in the narrow window, all five in one row in the wide one.
 constexpr int cardWidth = 168;
-
-QString text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 std::string textOf(const Json& object, const char* key)
 {
@@ -87,12 +86,12 @@ const std::vector<BoardFigure>& boardFigures()
 
 std::string reportDay(const Json& report)
 {
-    const QDate date = QDate::fromString(text(textOf(report, "date")), Qt::ISODate);
+    const QDate date = QDate::fromString(toQString(textOf(report, "date")), Qt::ISODate);
     return (date.isValid() ? date : QDate::currentDate()).toString(Qt::ISODate).toStdString();
 }
 
 DayBoard::DayBoard(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), _container(container), _cards(new QWidget(this)), _scope(container, [this] { render(); })
+    : QWidget(parent), _container(container), _cards(new QWidget(this)), _scope(container, [this] { _render(); })
 {
     setObjectName(QStringLiteral("day_board"));
     auto* column = new QVBoxLayout(this);
@@ -109,7 +108,7 @@ DayBoard::DayBoard(ProviderContainer& container, QWidget* parent)
     _scope.renderNow();
 }
 
-void DayBoard::render()
+void DayBoard::_render()
 {
     const AsyncValue<JsonObjectText> report = _scope.watch(objectProvider(dailyReportPath));
     const JsonObjectText* text = report.valueOrNull();
@@ -180,7 +179,7 @@ void DayBoard::showFigures(const Json& report)
         if (value == figures.end() || !value->is_number())
             continue;
         auto* card = new CardButton(figure.label, _cards);
-        card->setSubtitle(text(figureValue(figure.key, *value)));
+        card->setSubtitle(toQString(figureValue(figure.key, *value)));
         card->setSubtitlePixelSize(20);
         card->setCardHeight(80);
         card->setGeometry(16, 14);

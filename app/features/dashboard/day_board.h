@@ -49,7 +49,7 @@ public:
     explicit DayBoard(ProviderContainer& container, QWidget* parent = nullptr);
 
 private:
-    void render();
+    void _render();
     void showFigures(const Json& report);
     void openFigure(const BoardFigure& figure);
     std::vector<ShopRecord> dueRentals(const ShopList& list) const;

@@ -3,6 +3,7 @@
 #include "core/navigation/shop_destination.h"
 #include "core/panels/card_button.h"
 #include "core/panels/page_frame.h"
+#include "core/text/qt_text.h"
 #include "core/theme/app_theme.h"
 
 #include <QAbstractButton>
@@ -10,12 +11,6 @@
 #include <QVBoxLayout>
 
 namespace kelbrook {
-
-namespace {
-
-QString toQString(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-} // namespace
 
 MoreScreen::MoreScreen(ProviderContainer& container, QWidget* parent) : QWidget(parent)
 {

@@ -3,6 +3,7 @@
 #include "core/panels/async_panel.h"
 #include "core/panels/page_frame.h"
 #include "core/session/platform_providers.h"
+#include "core/text/qt_text.h"
 #include "features/records/record_list_view.h"
 
 #include <QVBoxLayout>
@@ -12,8 +13,6 @@ namespace kelbrook {
 namespace {
 
 using Records = std::vector<ShopRecord>;
-
-QString textOf(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 } // namespace
 
@@ -54,7 +53,7 @@ QString PlatformListPage::titleOf(PlatformDestination destination)
     case PlatformDestination::audit:
         return tr("Audit logs");
     default:
-        return textOf(destination.label());
+        return toQString(destination.label());
     }
 }
 

@@ -31,7 +31,7 @@ AsyncValue<ShopList> narrowed(const AsyncValue<ShopList>& value, const FilteredR
 } // namespace
 
 FilteredRecordPage::FilteredRecordPage(ProviderContainer& container, std::string path, Keep keep, QWidget* parent)
-    : QWidget(parent), _path(std::move(path)), _keep(std::move(keep)), _scope(container, [this] { render(); })
+    : QWidget(parent), _path(std::move(path)), _keep(std::move(keep)), _scope(container, [this] { _render(); })
 {
     setObjectName(QStringLiteral("filtered_records"));
     auto* layout = new QVBoxLayout(this);
@@ -41,6 +41,6 @@ FilteredRecordPage::FilteredRecordPage(ProviderContainer& container, std::string
     _scope.renderNow();
 }
 
-void FilteredRecordPage::render() { _list->setList(narrowed(_scope.watch(listProvider(_path)), _keep), nullptr); }
+void FilteredRecordPage::_render() { _list->setList(narrowed(_scope.watch(listProvider(_path)), _keep), nullptr); }
 
 } // namespace kelbrook

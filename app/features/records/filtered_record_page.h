@@ -27,7 +27,7 @@ public:
     const std::string& path() const { return _path; }
 
 private:
-    void render();
+    void _render();
 
     std::string _path;
     Keep _keep;

@@ -22,12 +22,12 @@ bool hasSubtitle(const QModelIndex& index)
     return index.data(RecordCardDelegate::HasSubtitleRole).toBool();
 }
 
-// Whether the rows are drawn three lines high, with the detail line.
-bool showsDetail(const QModelIndex& index)
+// Whether the rows are drawn three lines high, with the third line.
+bool showsThirdLine(const QModelIndex& index)
 {
     if (auto* model = qobject_cast<const RecordListModel*>(index.model()))
-        return model->showsDetail();
-    return index.data(RecordCardDelegate::ShowsDetailRole).toBool();
+        return model->showsThirdLine();
+    return index.data(RecordCardDelegate::ShowsThirdLineRole).toBool();
 }
 
 bool keyboardFocusShown(const QStyleOptionViewItem& option)
@@ -58,10 +58,10 @@ CardText cardText(const QStyleOptionViewItem& option, const QModelIndex& index)
     text.title = index.data(Qt::DisplayRole).toString();
     if (hasSubtitle(index))
         text.subtitle = index.data(RecordCardDelegate::SubtitleRole).toString();
-    if (showsDetail(index)) {
-        text.detail = index.data(RecordCardDelegate::DetailRole).toString();
+    if (showsThirdLine(index)) {
+        text.thirdLine = index.data(RecordCardDelegate::ThirdLineRole).toString();
         if (text.subtitle.isEmpty())
-            std::swap(text.subtitle, text.detail); // the detail is drawn only under a subtitle
+            std::swap(text.subtitle, text.thirdLine); // the third line is drawn only under a subtitle
     }
     text.trailing = index.data(RecordCardDelegate::DueRole).toString();
     text.trailingAlert = index.data(RecordCardDelegate::OverdueRole).toBool();
@@ -80,7 +80,7 @@ QRect textArea(const QStyleOptionViewItem& option)
 QSize RecordCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const int width = option.rect.width() > 0 ? option.rect.width() : 320;
-    if (showsDetail(index))
+    if (showsThirdLine(index))
         return {width, threeLineHeight + gap};
     return {width, (hasSubtitle(index) ? twoLineHeight : oneLineHeight) + gap};
 }
@@ -130,14 +130,14 @@ bool RecordCardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, c
     const int trailing = text.trailing.isEmpty() ? 0 : lineMetrics.horizontalAdvance(text.trailing) + 12;
     const bool cut = titleMetrics.horizontalAdvance(text.title) + trailing > width
                      || lineMetrics.horizontalAdvance(text.subtitle) > width
-                     || lineMetrics.horizontalAdvance(text.detail) > width;
+                     || lineMetrics.horizontalAdvance(text.thirdLine) > width;
     // A card with the third line names who, what and the amounts in its tooltip too.
-    if (!cut && text.detail.isEmpty()) {
+    if (!cut && text.thirdLine.isEmpty()) {
         QToolTip::hideText();
         return true;
     }
     QStringList lines{text.title};
-    for (const QString& line : {text.subtitle, text.detail, text.trailing}) {
+    for (const QString& line : {text.subtitle, text.thirdLine, text.trailing}) {
         if (!line.isEmpty())
             lines.append(line);
     }

@@ -8,19 +8,19 @@ namespace kelbrook {
 // one, the subtitle (SubtitleRole) on a second line in the muted colour, both cut with an ellipsis. A
 // card of one line is lower than one of two; a gap separates the cards. A RecordListView whose
 // records name who and what they are about (rentals) draws every card three lines high, with those
-// names and the labelled amounts (DetailRole) on the last line; a card whose text is cut, or that has the
+// names and the labelled amounts (ThirdLineRole) on the last line; a card whose text is cut, or that has the
 // third line, shows it whole as its tooltip. The current card shows the
 // focus ring while the window's focus moved by keyboard. RecordListView's rows, and any other model
-// that gives the two roles (the drafts on the rentals screen, with ShowsDetailRole for a third line), are
+// that gives the two roles (the drafts on the rentals screen, with ShowsThirdLineRole for a third line), are
 // drawn with it.
 class RecordCardDelegate : public QStyledItemDelegate {
 public:
     static constexpr int SubtitleRole = Qt::UserRole + 0x4B2;    // QString
     static constexpr int HasSubtitleRole = Qt::UserRole + 0x4B1; // bool, asked for every row's size
-    static constexpr int DetailRole = Qt::UserRole + 0x4B3;      // QString, a third line (RecordListView)
-    // bool: the card is three lines high, DetailRole on the last (for models other than
+    static constexpr int ThirdLineRole = Qt::UserRole + 0x4B3;   // QString, a third line (RecordListView)
+    // bool: the card is three lines high, ThirdLineRole on the last (for models other than
     // RecordListView's; the same for every row of a list, so that its cards have one height).
-    static constexpr int ShowsDetailRole = Qt::UserRole + 0x4B4;
+    static constexpr int ShowsThirdLineRole = Qt::UserRole + 0x4B4;
     static constexpr int DueRole = Qt::UserRole + 0x4B5;     // QString, "Due 18 Dec 2026", at the title's right
     static constexpr int OverdueRole = Qt::UserRole + 0x4B6; // bool: the due line in the error colour
 

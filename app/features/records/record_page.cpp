@@ -11,7 +11,7 @@ namespace kelbrook {
 
 RecordPage::RecordPage(ProviderContainer& container, QString title, std::string path, QWidget* parent)
     : QWidget(parent), _path(std::move(path)), _frame(new PageFrame(std::move(title), nullptr, this)),
-      _body(new QWidget), _scope(container, [this] { render(); })
+      _body(new QWidget), _scope(container, [this] { _render(); })
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -33,7 +33,7 @@ std::vector<ShopRecord> RecordPage::shownRecords() const
     return view && view->isVisible() ? view->shownRecords() : std::vector<ShopRecord>();
 }
 
-void RecordPage::render()
+void RecordPage::_render()
 {
     _list->setList(_scope.watch(listProvider(_path)), _scope.watch(listFirstRowsProvider).of(_path));
 }

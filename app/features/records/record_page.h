@@ -32,7 +32,7 @@ public:
     std::vector<ShopRecord> shownRecords() const;
 
 private:
-    void render();
+    void _render();
 
     std::string _path;
     PageFrame* _frame;

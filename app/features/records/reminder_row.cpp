@@ -5,6 +5,7 @@
 #include "core/panels/text_label.h"
 #include "core/records/rental_reminder.h"
 #include "core/session/gate_controller.h"
+#include "core/text/qt_text.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/material_icons.h"
 
@@ -19,8 +20,6 @@
 namespace kelbrook {
 
 namespace {
-
-QString text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 QPushButton* actionButton(const QString& key, const QString& label, const char* icon, QWidget* parent)
 {
@@ -100,7 +99,7 @@ ReminderRow* makeReminderRow(const Json& rental, ProviderContainer* container, Q
     const std::optional<std::string> link = whatsappLink(rental, message);
     if (!link)
         return nullptr;
-    return new ReminderRow(text(*link), text(message), stacked, parent);
+    return new ReminderRow(toQString(*link), toQString(message), stacked, parent);
 }
 
 } // namespace kelbrook

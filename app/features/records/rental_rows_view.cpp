@@ -3,6 +3,7 @@
 #include "core/panels/control_key.h"
 #include "core/records/rental_parties.h"
 #include "core/records/rental_reminder.h"
+#include "core/text/qt_text.h"
 #include "features/records/record_card_delegate.h"
 #include "features/records/record_details.h"
 
@@ -13,11 +14,9 @@ namespace kelbrook {
 
 namespace {
 
-QString text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
-
 QString dayMonthYear(const std::string& iso)
 {
-    return text(iso.substr(8, 2)) + u'/' + text(iso.substr(5, 2)) + u'/' + text(iso.substr(0, 4));
+    return toQString(iso.substr(8, 2)) + u'/' + toQString(iso.substr(5, 2)) + u'/' + toQString(iso.substr(0, 4));
 }
 
 } // namespace
@@ -44,7 +43,7 @@ QString RentalRowsView::statusAndDueLine(const ShopRecord& rental)
     const RentalParties parties = rentalParties(raw);
     QStringList parts;
     if (!parties.status.empty())
-        parts << text(parties.status);
+        parts << toQString(parties.status);
     const std::string due = rentalDueDate(raw);
     if (!due.empty())
         parts << tr("Due %1").arg(dayMonthYear(due));
@@ -57,14 +56,14 @@ void RentalRowsView::setRentals(std::vector<ShopRecord> rentals)
     _model->clear();
     for (const ShopRecord& rental : _rentals) {
         const RentalParties parties = rentalParties(rental);
-        QString title = text(parties.handoffLine());
+        QString title = toQString(parties.handoffLine());
         if (title.isEmpty())
-            title = text(rental.title());
+            title = toQString(rental.title());
         const QString line = statusAndDueLine(rental);
         auto* item = new QStandardItem(title);
         item->setData(line, RecordCardDelegate::SubtitleRole);
         item->setData(!line.isEmpty(), RecordCardDelegate::HasSubtitleRole);
-        item->setData(_keyPrefix + text(rental.id()), ControlKeyRole);
+        item->setData(_keyPrefix + toQString(rental.id()), ControlKeyRole);
         item->setData(line.isEmpty() ? title : title + QStringLiteral(", ") + line, Qt::AccessibleTextRole);
         _model->appendRow(item);
     }

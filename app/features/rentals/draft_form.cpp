@@ -9,6 +9,7 @@
 #include "core/session/gate_controller.h"
 #include "core/state/retry_policy.h"
 #include "core/sync/store_providers.h"
+#include "core/text/qt_text.h"
 #include "core/theme/app_theme.h"
 
 #include <QApplication>
@@ -23,16 +24,14 @@ namespace kelbrook {
 
 namespace {
 
-QString text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
-
 QString failureText(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const ApiException& e) {
-        return text(e.message());
+        return toQString(e.message());
     } catch (const PermanentFailure& e) {
-        return text(e.shownText());
+        return toQString(e.shownText());
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
@@ -148,7 +147,8 @@ void DraftFields::orderTabs()
 }
 
 DraftForm::DraftForm(ProviderContainer& container, const QString& note, std::vector<std::string> paths, QWidget* parent)
-    : QWidget(parent), _paths(std::move(paths)), _layout(new QVBoxLayout(this)), _scope(container, [this] { render(); })
+    : QWidget(parent), _paths(std::move(paths)), _layout(new QVBoxLayout(this)),
+      _scope(container, [this] { _render(); })
 {
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->setSpacing(0);
@@ -176,7 +176,7 @@ void DraftForm::showBody(QWidget* body)
     body->show();
 }
 
-void DraftForm::render()
+void DraftForm::_render()
 {
     std::vector<AsyncValue<ShopList>> values;
     for (const std::string& path : _paths)
@@ -262,9 +262,9 @@ QCoro::Task<void> DraftForm::store(std::string kind, Json fields, std::string ti
         co_await saving;
         saved = true;
     } catch (const DraftRejected& e) {
-        refusal = text(e.message());
+        refusal = toQString(e.message());
     } catch (const PermanentFailure& e) {
-        refusal = text(e.shownText()); // the local store cannot be opened: say so on the form
+        refusal = toQString(e.shownText()); // the local store cannot be opened: say so on the form
     } catch (const std::exception& e) {
         qWarning("Saving a draft failed: %s", e.what());
     } catch (...) {

@@ -97,7 +97,7 @@ protected:
     void refresh() { _scope.scheduleRender(); }
 
 private:
-    void render();
+    void _render();
     void showBody(QWidget* body);
     QCoro::Task<void> onSave();
 

@@ -1,6 +1,7 @@
 #include "features/rentals/draft_list_model.h"
 
 #include "core/panels/control_key.h"
+#include "core/text/qt_text.h"
 #include "features/records/record_card_delegate.h"
 #include "features/rentals/rentals_screen.h"
 
@@ -12,8 +13,6 @@
 namespace kelbrook {
 
 namespace {
-
-QString text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 bool waitsWithReason(const ShopDraft& draft)
 {
@@ -61,7 +60,7 @@ void DraftListModel::setDrafts(std::shared_ptr<const std::vector<ShopDraft>> dra
 
 QString DraftListModel::reasonOf(const ShopDraft& draft)
 {
-    return waitsWithReason(draft) ? text(*draft.lastError) : QString();
+    return waitsWithReason(draft) ? toQString(*draft.lastError) : QString();
 }
 
 int DraftListModel::rowCount(const QModelIndex& parent) const
@@ -76,19 +75,19 @@ QVariant DraftListModel::data(const QModelIndex& index, int role) const
     const ShopDraft& draft = (*_drafts)[static_cast<std::size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-        return text(draft.title);
+        return toQString(draft.title);
     case RecordCardDelegate::SubtitleRole:
         return _draftLabel(draft);
     case RecordCardDelegate::HasSubtitleRole:
         return true;
-    case RecordCardDelegate::DetailRole:
+    case RecordCardDelegate::ThirdLineRole:
         return reasonOf(draft);
-    case RecordCardDelegate::ShowsDetailRole:
+    case RecordCardDelegate::ShowsThirdLineRole:
         return _showsReason;
     case ControlKeyRole:
-        return QStringLiteral("draft_") + text(draft.id);
+        return QStringLiteral("draft_") + toQString(draft.id);
     case Qt::AccessibleTextRole: {
-        QString spoken = text(draft.title) + QStringLiteral(", ") + _draftLabel(draft);
+        QString spoken = toQString(draft.title) + QStringLiteral(", ") + _draftLabel(draft);
         const QString reason = reasonOf(draft);
         if (!reason.isEmpty())
             spoken += QStringLiteral(", ") + reason;

@@ -4,6 +4,7 @@
 #include "core/panels/form_page.h"
 #include "core/panels/text_label.h"
 #include "core/records/rental_parties.h"
+#include "core/text/qt_text.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,8 +18,6 @@
 namespace kelbrook {
 
 namespace {
-
-QString text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 // A caption above a field, naming it for assistive tools too.
 QWidget* labelled(const QString& label, QWidget* field, QWidget* parent)
@@ -43,8 +42,8 @@ std::string partiesOf(const ShopRecord& record, bool showsParties)
 QString fullItemText(const std::string& title, const std::string& parties)
 {
     if (parties.empty())
-        return text(title);
-    return text(title) + QStringLiteral(" \u00B7 ") + text(parties);
+        return toQString(title);
+    return toQString(title) + QStringLiteral(" \u00B7 ") + toQString(parties);
 }
 
 // Draws a rental item of the open list on two lines: its title, and under it, quieter, who and what
@@ -139,9 +138,9 @@ void RecordMenu::setRecords(const std::vector<ShopRecord>& records, std::string_
         const QSignalBlocker quiet(_box);
         _box->clear();
         for (const Offered& item : _offered) {
-            _box->addItem(text(item.title), text(item.id));
+            _box->addItem(toQString(item.title), toQString(item.id));
             if (!item.parties.empty()) {
-                _box->setItemData(_box->count() - 1, text(item.parties), partiesRole);
+                _box->setItemData(_box->count() - 1, toQString(item.parties), partiesRole);
                 _box->setItemData(_box->count() - 1, plainToolTip(fullItemText(item.title, item.parties)),
                                   Qt::ToolTipRole);
             }
@@ -165,7 +164,7 @@ TextMenu::TextMenu(const QString& key, const QString& label, const std::vector<s
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(labelled(label, _box, this));
     for (const std::string& option : options)
-        _box->addItem(text(option), text(option));
+        _box->addItem(toQString(option), toQString(option));
     connect(_box, &QComboBox::activated, this, [this, chosen = std::move(onChosen)](int index) {
         if (index < 0 || !chosen)
             return;
@@ -176,7 +175,7 @@ TextMenu::TextMenu(const QString& key, const QString& label, const std::vector<s
 void TextMenu::setSelected(const std::string& option)
 {
     const QSignalBlocker quiet(_box);
-    _box->setCurrentIndex(_box->findData(text(option)));
+    _box->setCurrentIndex(_box->findData(toQString(option)));
 }
 
 QWidget* labelledTextField(const QString& key, const QString& label, QLineEdit* field, QWidget* parent)

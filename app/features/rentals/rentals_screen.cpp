@@ -9,6 +9,7 @@
 #include "core/panels/text_label.h"
 #include "core/session/gate_controller.h"
 #include "core/sync/store_providers.h"
+#include "core/text/qt_text.h"
 #include "core/theme/app_theme.h"
 #include "features/records/record_card_delegate.h"
 #include "features/records/record_list_panel.h"
@@ -34,8 +35,6 @@ namespace kelbrook {
 namespace {
 
 const char* const rentalsPath = "/rentals";
-
-QString text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 // One of the four buttons above the lists.
 QPushButton* draftButton(const QString& key, const QString& label, QWidget* parent)
@@ -97,7 +96,7 @@ QString draftRunSummary(const DraftRun& run)
         && std::all_of(reasons.begin(), reasons.end(), [&](const std::string& r) { return r == reasons.front(); });
     if (!oneReason)
         return line + RentalsScreen::tr(": each draft says why.");
-    QString reason = asClause(text(reasons.front()));
+    QString reason = asClause(toQString(reasons.front()));
     if (!reason.endsWith(QLatin1Char('.')) && !reason.endsWith(QLatin1Char('!')) && !reason.endsWith(QLatin1Char('?')))
         reason += QLatin1Char('.');
     return line + QStringLiteral(": ") + reason;
@@ -107,7 +106,7 @@ QString _draftLabel(const ShopDraft& draft)
 {
     if (draft.status == "conflict") {
         if (draft.lastError && !draft.lastError->empty())
-            return QStringLiteral("Conflict · ") + text(*draft.lastError);
+            return QStringLiteral("Conflict · ") + toQString(*draft.lastError);
         return QStringLiteral("Conflict");
     }
     return QStringLiteral("Unsynced");
@@ -115,7 +114,7 @@ QString _draftLabel(const ShopDraft& draft)
 
 RentalsScreen::RentalsScreen(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), _drafts(new QListView), _draftRows(new DraftListModel(this)),
-      _scope(container, [this] { render(); })
+      _scope(container, [this] { _render(); })
 {
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
@@ -193,7 +192,7 @@ RentalsScreen::RentalsScreen(ProviderContainer& container, QWidget* parent)
     _scope.renderNow();
 }
 
-void RentalsScreen::render()
+void RentalsScreen::_render()
 {
     followSender(_scope.watch(draftSyncProvider));
     showDrafts(_scope.watch(draftsProvider));

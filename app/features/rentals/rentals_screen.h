@@ -53,7 +53,7 @@ public:
     QCoro::Task<void> sendDrafts();
 
 private:
-    void render();
+    void _render();
     void showDrafts(const AsyncValue<std::vector<ShopDraft>>& drafts);
     // Follows the runs of this sender (the program's one) on the line beside the buttons.
     void followSender(std::shared_ptr<DraftSync> sync);

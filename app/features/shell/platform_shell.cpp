@@ -2,17 +2,12 @@
 
 #include "core/navigation/platform_destination.h"
 #include "core/session/gate_controller.h"
+#include "core/text/qt_text.h"
 #include "features/shell/shell_pages.h"
 
 #include <algorithm>
 
 namespace kelbrook {
-
-namespace {
-
-QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-} // namespace
 
 PlatformShell::PlatformShell(ProviderContainer& container, QWidget* parent)
     : ShellFrame(container, QStringLiteral("platform_title"), parent), _scope(container, [this] { _render(); })
@@ -32,16 +27,16 @@ void PlatformShell::_render()
                                           : PlatformDestination::dashboard;
     std::vector<Entry> list;
     for (PlatformDestination d : visible)
-        list.push_back({text(d.name()), text(d.label()), text(d.icon())});
+        list.push_back({toQString(d.name()), toQString(d.label()), toQString(d.icon())});
     setDestinations(list, list);
-    setHighlight(text(shown.name()), text(shown.name()));
-    showPage(text(shown.name()), text(shown.label()), [&] { return makePlatformPage(container(), shown); });
+    setHighlight(toQString(shown.name()), toQString(shown.name()));
+    showPage(toQString(shown.name()), toQString(shown.label()), [&] { return makePlatformPage(container(), shown); });
 }
 
 void PlatformShell::navigate(const QString& name)
 {
     for (PlatformDestination d : PlatformDestination::values()) {
-        if (text(d.name()) == name) {
+        if (toQString(d.name()) == name) {
             container().notifier(platformDestinationProvider).setState(d);
             return;
         }

@@ -1,5 +1,6 @@
 #include "features/shell/shell_pages.h"
 
+#include "core/text/qt_text.h"
 #include "features/accounting/accounting_screen.h"
 #include "features/ask/ask_screen.h"
 #include "features/dashboard/dashboard_screen.h"
@@ -24,13 +25,12 @@ namespace kelbrook {
 
 namespace {
 
-QString text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
-
 // The equipment's record page, with the machines' labels above the list.
 QWidget* equipmentPage(ProviderContainer& container, ShopDestination destination)
 {
     const std::optional<std::string_view> path = destination.path();
-    auto* page = new RecordPage(container, text(destination.label()), path ? std::string(*path) : std::string("/"));
+    auto* page =
+        new RecordPage(container, toQString(destination.label()), path ? std::string(*path) : std::string("/"));
     if (!qrCodesAvailable())
         return page; // a build without the QR code library has no labels
     QPointer<RecordPage> guarded(page);
@@ -73,7 +73,7 @@ QWidget* makeShopPage(ProviderContainer& container, ShopDestination destination)
     }
     // The record pages: the list at the destination's service path.
     const std::optional<std::string_view> path = destination.path();
-    return new RecordPage(container, text(destination.label()), path ? std::string(*path) : std::string("/"));
+    return new RecordPage(container, toQString(destination.label()), path ? std::string(*path) : std::string("/"));
 }
 
 QWidget* makePlatformPage(ProviderContainer& container, PlatformDestination destination)

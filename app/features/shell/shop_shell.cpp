@@ -3,6 +3,7 @@
 #include "core/navigation/shop_destination.h"
 #include "core/session/gate_controller.h"
 #include "core/sync/store_providers.h"
+#include "core/text/qt_text.h"
 #include "features/counter/handoff_screen.h"
 #include "features/dashboard/dashboard_screen.h"
 #include "features/scan/scan_screen.h"
@@ -18,14 +19,12 @@ namespace kelbrook {
 
 namespace {
 
-QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
 template <std::size_t N>
 std::vector<ShellFrame::Entry> entries(const std::array<ShopDestination, N>& list)
 {
     std::vector<ShellFrame::Entry> out;
     for (ShopDestination d : list)
-        out.push_back({text(d.name()), text(d.label()), text(d.icon())});
+        out.push_back({toQString(d.name()), toQString(d.label()), toQString(d.icon())});
     return out;
 }
 
@@ -72,8 +71,8 @@ void ShopShell::_render()
 
     setTitle(session ? QString::fromStdString(session->companyName) : tr("Kelbrook Rental"));
     const ShopDestination more = ShopDestination::more;
-    setHighlight(text((contains(railDestinations, selected) ? selected : more).name()),
-                 text((contains(navDestinations, selected) ? selected : more).name()));
+    setHighlight(toQString((contains(railDestinations, selected) ? selected : more).name()),
+                 toQString((contains(navDestinations, selected) ? selected : more).name()));
     setBackVisible(!isWide() && !contains(navDestinations, selected));
     const AsyncValue<std::vector<ShopDraft>> drafts = _scope.watch(draftsProvider);
     // Drafts that can still be sent, and apart from them the ones the shop refused.
@@ -85,16 +84,17 @@ void ShopShell::_render()
         for (const ShopDraft& draft : drafts.value())
             ++(draft.status == conflict ? refused : waiting);
     }
-    const QString rentals = text(ShopDestination(ShopDestination::rentals).name());
+    const QString rentals = toQString(ShopDestination(ShopDestination::rentals).name());
     setBadge(rentals, waiting, waiting == 1 ? tr("1 draft waiting") : tr("%1 drafts waiting").arg(waiting));
     setAlertBadge(rentals, refused, refused == 1 ? tr("1 draft refused") : tr("%1 drafts refused").arg(refused));
-    showPage(text(selected.name()), text(selected.label()), [&] { return makeShopPage(container(), selected); });
+    showPage(toQString(selected.name()), toQString(selected.label()),
+             [&] { return makeShopPage(container(), selected); });
 }
 
 void ShopShell::navigate(const QString& name)
 {
     for (ShopDestination d : ShopDestination::values()) {
-        if (text(d.name()) == name) {
+        if (toQString(d.name()) == name) {
             container().notifier(destinationProvider).setState(d);
             return;
         }

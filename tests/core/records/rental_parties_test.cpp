@@ -57,7 +57,7 @@ TEST(RentalParties, ReadsNestedAndFlatShapes)
         EXPECT_EQ(ofRecord.whoAndWhat(), shape.whoAndWhat);
         EXPECT_EQ(ofRecord.factsLine(), shape.factsLine);
         EXPECT_EQ(ofRecord.handoffLine(), shape.handoffLine);
-        EXPECT_EQ(ofRecord.cardDetailLine(), parties.cardDetailLine());
+        EXPECT_EQ(ofRecord.cardThirdLine(), parties.cardThirdLine());
     }
 }
 

@@ -55,10 +55,10 @@ QStringList cardLines(QWidget& root, const QString& key)
 {
     const test::Control card = control(root, key);
     if (auto* button = qobject_cast<CardButton*>(card.widget()))
-        return {button->text(), button->subtitle(), button->detail()};
+        return {button->text(), button->subtitle(), button->thirdLine()};
     return {card.index().data(Qt::DisplayRole).toString(),
             card.index().data(RecordCardDelegate::SubtitleRole).toString(),
-            card.index().data(RecordCardDelegate::DetailRole).toString()};
+            card.index().data(RecordCardDelegate::ThirdLineRole).toString()};
 }
 
 QStringList conditionEntries(QWidget& root)

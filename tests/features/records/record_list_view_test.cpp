@@ -147,7 +147,7 @@ TEST(RecordListView, TheSecondLineIsTheSubtitleAndTheThirdNamesWhoWhatAndTheAmou
         const QModelIndex index = control(w.window, key.toUtf8().constData()).index();
         EXPECT_EQ(index.data(RecordCardDelegate::SubtitleRole).toString(), QString::fromUtf8(shapes[i].second));
         EXPECT_EQ(index.data(RecordCardDelegate::SubtitleRole).toString().toStdString(), records[i].subtitle());
-        EXPECT_EQ(index.data(RecordCardDelegate::DetailRole).toString(), QString::fromUtf8(shapes[i].third));
+        EXPECT_EQ(index.data(RecordCardDelegate::ThirdLineRole).toString(), QString::fromUtf8(shapes[i].third));
     }
 }
 
@@ -385,7 +385,7 @@ TEST(RecordListView, EachCardKeepsItsOwnThirdLineWhereverTheListIsScrolled)
     ListWindow w(shopRecords(JsonObjectList::fromObjects(objects)));
     auto* model = w.list->model();
     for (const int row : {0, 512, 1024, 0, 2999, 512, 2487, 0}) {
-        const QString detail = model->index(row, 0).data(RecordCardDelegate::DetailRole).toString();
+        const QString detail = model->index(row, 0).data(RecordCardDelegate::ThirdLineRole).toString();
         EXPECT_TRUE(detail.startsWith("Customer " + QString::number(row))) << row << " " << detail.toStdString();
     }
 }

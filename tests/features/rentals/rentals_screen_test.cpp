@@ -361,8 +361,8 @@ TEST(RentalsDraftCards, EachCardShowsItsStatusLineAndAWaitingDraftsReasonApart)
         SCOPED_TRACE(c.subtitle.toStdString());
         EXPECT_EQ(card.data(Qt::DisplayRole).toString(), QString::fromStdString(draft.title));
         EXPECT_EQ(card.data(RecordCardDelegate::SubtitleRole).toString(), c.subtitle);
-        EXPECT_EQ(card.data(RecordCardDelegate::DetailRole).toString(), c.reason);
-        EXPECT_EQ(card.data(RecordCardDelegate::ShowsDetailRole).toBool(), !c.reason.isEmpty());
+        EXPECT_EQ(card.data(RecordCardDelegate::ThirdLineRole).toString(), c.reason);
+        EXPECT_EQ(card.data(RecordCardDelegate::ShowsThirdLineRole).toBool(), !c.reason.isEmpty());
         EXPECT_EQ(card.data(ControlKeyRole).toString(), "draft_" + QString::fromStdString(draft.id));
     }
     DraftListModel model;
@@ -371,7 +371,7 @@ TEST(RentalsDraftCards, EachCardShowsItsStatusLineAndAWaitingDraftsReasonApart)
     ASSERT_EQ(model.rowCount(), 5);
     EXPECT_EQ(model.refusedCount(), 2);
     for (int row = 0; row < model.rowCount(); ++row)
-        EXPECT_TRUE(model.index(row, 0).data(RecordCardDelegate::ShowsDetailRole).toBool()) << row;
+        EXPECT_TRUE(model.index(row, 0).data(RecordCardDelegate::ShowsThirdLineRole).toBool()) << row;
     // The same list again (a render for another reason) leaves the rows as they are.
     int resets = 0;
     QObject::connect(&model, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
@@ -513,7 +513,7 @@ TEST(RentalsSendDrafts, AMixedRunEndsInOneLineAndEachCardShowsItsStatusLine)
         EXPECT_EQ(card.data(Qt::DisplayRole).toString(), QString::fromStdString(l.draft.title));
         EXPECT_EQ(card.data(RecordCardDelegate::SubtitleRole).toString(), l.subtitle);
         EXPECT_EQ(card.data(RecordCardDelegate::SubtitleRole).toString(), _draftLabel(stored[i]));
-        EXPECT_EQ(card.data(RecordCardDelegate::DetailRole).toString(), l.reason);
+        EXPECT_EQ(card.data(RecordCardDelegate::ThirdLineRole).toString(), l.reason);
         const QString spoken = QString::fromStdString(l.draft.title) + ", " + l.subtitle
                                + (l.reason.isEmpty() ? QString() : ", " + l.reason);
         EXPECT_EQ(control(w.navigator, key).accessibleName(), spoken);

@@ -2,6 +2,7 @@
 
 #include "core/panels/control_key.h"
 #include "core/panels/text_label.h"
+#include "core/text/qt_text.h"
 #include "core/theme/app_theme.h"
 
 #include <QLabel>
@@ -22,8 +23,6 @@ inline constexpr const char* equipmentPath = "/equipment";
 
 inline const std::vector<std::string> rentOutCodes = {"NEW", "GOOD", "FAIR", "WORN"};
 inline const std::vector<std::string> acceptCodes = {"NEW", "GOOD", "FAIR", "WORN", "DAMAGED"};
-
-inline QString toQString(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // A line of plain text with its key, hidden until it has something to say.
 inline QLabel* lineLabel(const QString& key, const QString& kind, QWidget* parent)

@@ -5,6 +5,7 @@
 #include "core/panels/control_key.h"
 #include "core/panels/text_label.h"
 #include "core/records/rental_parties.h"
+#include "core/text/qt_text.h"
 #include "core/theme/app_theme.h"
 
 #include <QApplication>
@@ -26,8 +27,6 @@ namespace {
 constexpr int handleArea = 28;
 // How far the handle must be dragged down for the sheet to close.
 constexpr int dragToClose = 96;
-
-QString text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 QLabel* plainLabel(const QString& value, QWidget* parent)
 {
@@ -63,7 +62,7 @@ QWidget* detailContent(const ShopRecord& record, ProviderContainer* container, Q
     column->setContentsMargins(RecordDetailsSheet::margin, 0, RecordDetailsSheet::margin, RecordDetailsSheet::margin);
     column->setSpacing(16);
 
-    auto* title = plainLabel(text(record.title()), content);
+    auto* title = plainLabel(toQString(record.title()), content);
     title->setObjectName(QStringLiteral("details_title"));
     QFont titleFont = title->font();
     titleFont.setPixelSize(22);
@@ -72,7 +71,7 @@ QWidget* detailContent(const ShopRecord& record, ProviderContainer* container, Q
     // Who and what the record is about, under its heading, when it names a customer or a machine.
     const RentalParties parties = rentalParties(record);
     if (!parties.customer.empty() || !parties.machine.empty()) {
-        auto* who = plainLabel(text(parties.whoAndWhat()), content);
+        auto* who = plainLabel(toQString(parties.whoAndWhat()), content);
         who->setObjectName(QStringLiteral("details_parties"));
         who->setProperty(AppTheme::kKind, QStringLiteral("subtitle"));
         column->addWidget(who);
@@ -88,14 +87,14 @@ QWidget* detailContent(const ShopRecord& record, ProviderContainer* container, Q
         rows->setColumnStretch(1, 1);
         int row = 0;
         for (const DetailLine& line : lines) {
-            auto* label = plainLabel(text(line.label), content);
+            auto* label = plainLabel(toQString(line.label), content);
             label->setProperty(AppTheme::kKind, QStringLiteral("subtitle"));
             label->setFixedWidth(RecordDetailsSheet::labelWidth);
             label->setObjectName(QStringLiteral("details_label"));
-            auto* value = plainLabel(text(line.value), content);
+            auto* value = plainLabel(toQString(line.value), content);
             value->setObjectName(QStringLiteral("details_value"));
             value->setMinimumWidth(1);
-            value->setAccessibleName(text(line.label) + QStringLiteral(": ") + text(line.value));
+            value->setAccessibleName(toQString(line.label) + QStringLiteral(": ") + toQString(line.value));
             rows->addWidget(label, row, 0, Qt::AlignTop);
             rows->addWidget(value, row, 1, Qt::AlignTop);
             ++row;
@@ -114,7 +113,7 @@ RecordDetailsSheet::RecordDetailsSheet(QWidget* window, const ShopRecord& record
     : QWidget(window), _sheet(new QFrame(this)), _scroll(new QScrollArea(_sheet))
 {
     setObjectName(QStringLiteral("record_details"));
-    setAccessibleName(text(record.title()));
+    setAccessibleName(toQString(record.title()));
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_NoMousePropagation);
 

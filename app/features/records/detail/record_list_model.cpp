@@ -4,6 +4,7 @@
 #include "core/records/record_filter.h"
 #include "core/records/rental_due.h"
 #include "core/records/rental_parties.h"
+#include "core/text/qt_text.h"
 #include "features/records/record_card_delegate.h"
 
 #include "core/api/background_work.h"
@@ -23,8 +24,6 @@ constexpr std::size_t kMatchInPlaceRecords = 2048;
 
 // Lists longer than this are freed on a worker when they go.
 constexpr std::size_t kReleaseInPlaceRecords = 4096;
-
-QString text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 // How many of a list's first records decide whether its cards show the third line.
 constexpr std::size_t recordsDecidingDetail = 64;
@@ -122,7 +121,7 @@ void RecordListModel::releaseList()
     auto records = std::exchange(_records, std::make_shared<const std::vector<ShopRecord>>());
     auto rows = std::exchange(_rows, {});
     auto texts = std::exchange(_searchTexts, nullptr);
-    _details.clear();
+    _thirdLines.clear();
     _dues.clear();
     if (records->size() > kReleaseInPlaceRecords)
         releaseInBackground(std::move(records), std::move(rows), std::move(texts));
@@ -153,8 +152,8 @@ void RecordListModel::setRecords(std::shared_ptr<const std::vector<ShopRecord>> 
     _records = std::move(records);
     _all = true;
     const std::size_t deciding = std::min(_records->size(), recordsDecidingDetail);
-    _showsDetail = std::any_of(_records->begin(), _records->begin() + static_cast<std::ptrdiff_t>(deciding),
-                               namesCustomerOrMachine);
+    _showsThirdLine = std::any_of(_records->begin(), _records->begin() + static_cast<std::ptrdiff_t>(deciding),
+                                  namesCustomerOrMachine);
     endResetModel();
     if (!_filter.isEmpty()) {
         const QString pending = _filter;
@@ -191,22 +190,22 @@ const ShopRecord& RecordListModel::recordAt(int row) const
 
 bool RecordListModel::hasSubtitle(int row) const { return !recordAt(row).subtitle().empty(); }
 
-QString RecordListModel::detailOf(int row) const
+QString RecordListModel::thirdLineOf(int row) const
 {
     const auto index = static_cast<std::size_t>(recordIndex(row));
-    if (const QString* kept = _details.find(index))
+    if (const QString* kept = _thirdLines.find(index))
         return *kept;
-    return _details.keep(index, text(rentalCardDetailText((*_records)[index].raw())));
+    return _thirdLines.keep(index, toQString(rentalCardThirdLine((*_records)[index].raw())));
 }
 
-QString RecordListModel::subtitleOf(int row) const { return text(recordAt(row).subtitle()); }
+QString RecordListModel::subtitleOf(int row) const { return toQString(recordAt(row).subtitle()); }
 
 const RecordListModel::Due& RecordListModel::dueOf(std::size_t index) const
 {
     if (const Due* kept = _dues.find(index))
         return *kept;
     const std::optional<RentalDue> due = rentalDue((*_records)[index]);
-    return _dues.keep(index, due ? Due{text(due->line()), due->overdue} : Due{});
+    return _dues.keep(index, due ? Due{toQString(due->line()), due->overdue} : Due{});
 }
 
 void RecordListModel::setKeyPrefix(const QString& prefix)
@@ -308,13 +307,13 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const
     const ShopRecord& record = recordAt(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return text(record.title());
+        return toQString(record.title());
     case RecordCardDelegate::SubtitleRole:
         return subtitleOf(index.row());
     case RecordCardDelegate::HasSubtitleRole:
         return !record.subtitle().empty();
     case ControlKeyRole:
-        return _keyPrefix + text(record.id());
+        return _keyPrefix + toQString(record.id());
     case Qt::CheckStateRole:
         if (!_pickedId)
             return {};
@@ -323,16 +322,16 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const
         return dueOf(static_cast<std::size_t>(recordIndex(index.row()))).line;
     case RecordCardDelegate::OverdueRole:
         return dueOf(static_cast<std::size_t>(recordIndex(index.row()))).overdue;
-    case RecordCardDelegate::DetailRole:
-        return _showsDetail ? detailOf(index.row()) : QString();
+    case RecordCardDelegate::ThirdLineRole:
+        return _showsThirdLine ? thirdLineOf(index.row()) : QString();
     case Qt::AccessibleTextRole: {
-        QString spoken = text(record.title());
+        QString spoken = toQString(record.title());
         const QString subtitle = subtitleOf(index.row());
         if (!subtitle.isEmpty())
             spoken += QStringLiteral(", ") + subtitle;
-        const QString detail = _showsDetail ? detailOf(index.row()) : QString();
-        if (!detail.isEmpty())
-            spoken += QStringLiteral(", ") + detail;
+        const QString thirdLine = _showsThirdLine ? thirdLineOf(index.row()) : QString();
+        if (!thirdLine.isEmpty())
+            spoken += QStringLiteral(", ") + thirdLine;
         const QString& due = dueOf(static_cast<std::size_t>(recordIndex(index.row()))).line;
         if (!due.isEmpty())
             spoken += QStringLiteral(", ") + due;

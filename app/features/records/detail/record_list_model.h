@@ -92,10 +92,10 @@ public:
     // Whether every card shows a third line naming the customer, mobile and machine: decided once per
     // list, by whether its first records name a customer or a machine (rentals do; customers and
     // machines themselves do not), so that the cards of one list are all the same height.
-    bool showsDetail() const { return _showsDetail; }
+    bool showsThirdLine() const { return _showsThirdLine; }
     // The third line of the row: the customer, mobile and machine, then the amounts with their labels
-    // ("Rent ₹750.00 · Deposit ₹3,000.00"; rentalCardDetailText), worked out when first asked.
-    QString detailOf(int row) const;
+    // ("Rent ₹750.00 · Deposit ₹3,000.00"; rentalCardThirdLine), worked out when first asked.
+    QString thirdLineOf(int row) const;
     // The second line of the row: the record's subtitle, as it is.
     QString subtitleOf(int row) const;
 
@@ -139,9 +139,9 @@ private:
 
     std::shared_ptr<const std::vector<ShopRecord>> _records;
     std::vector<int> _rows; // record indexes shown when _all is false
-    bool _showsDetail = false;
-    mutable RowCache<QString> _details; // the third lines of the rows drawn lately
-    mutable RowCache<Due> _dues;        // likewise, their due lines
+    bool _showsThirdLine = false;
+    mutable RowCache<QString> _thirdLines; // the third lines of the rows drawn lately
+    mutable RowCache<Due> _dues;           // likewise, their due lines
     bool _all = true;
     QString _filter;
 

@@ -34,7 +34,7 @@ QLabel* sectionHeading(const QString& title, QWidget* parent)
 } // namespace
 
 RentalHistorySection::RentalHistorySection(ProviderContainer& container, Json subject, QWidget* parent)
-    : QWidget(parent), _subject(std::move(subject)), _scope(container, [this] { render(); })
+    : QWidget(parent), _subject(std::move(subject)), _scope(container, [this] { _render(); })
 {
     setObjectName(QStringLiteral("record_history"));
     auto* column = new QVBoxLayout(this);
@@ -56,7 +56,7 @@ RentalHistorySection::RentalHistorySection(ProviderContainer& container, Json su
     _scope.renderNow();
 }
 
-void RentalHistorySection::render()
+void RentalHistorySection::_render()
 {
     AsyncValue<ShopList> rentals = _scope.watch(listProvider(rentalsPath));
     // The rentals are gone through once per list, not once for the panel's question and again for

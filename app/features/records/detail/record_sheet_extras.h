@@ -29,7 +29,7 @@ public:
     RentalHistorySection(ProviderContainer& container, Json subject, QWidget* parent = nullptr);
 
 private:
-    void render();
+    void _render();
 
     Json _subject;
     std::shared_ptr<const ShopList> _historyOf; // the list _history was found in
