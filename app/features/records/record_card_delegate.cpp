@@ -114,7 +114,7 @@ void RecordCardDelegate::prepareTexts(const QStyleOptionViewItem& option, const 
     const QFontMetrics titleMetrics(text.titleFont);
     const QFontMetrics lineMetrics(text.subtitleFont);
     (void)titleMetrics.elidedText(text.title, Qt::ElideRight, width);
-    for (const QString& line : {text.subtitle, text.detail, text.trailing})
+    for (const QString& line : {text.subtitle, text.thirdLine, text.trailing})
         (void)lineMetrics.elidedText(line, Qt::ElideRight, width);
 }
 
