@@ -580,9 +580,8 @@ struct RecordBuilder {
         for (std::size_t part = 1; part < parts; ++part) {
             const std::size_t first = part * size;
             const std::size_t end = std::min(count, first + size);
-            later.push_back(std::async(std::launch::async, [&objects, &records, first, end] {
-                fromPart(objects, first, end, records);
-            }));
+            later.push_back(std::async(std::launch::async,
+                                       [&objects, &records, first, end] { fromPart(objects, first, end, records); }));
         }
         fromPart(objects, 0, std::min(count, size), records);
         for (auto& part : later)

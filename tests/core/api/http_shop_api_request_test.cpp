@@ -519,9 +519,9 @@ TEST(HttpShopApiRequest, TellsTheWholeListOnTheThreadThatReadIt)
         SCOPED_TRACE(c.name);
         const std::string body = c.coding.empty() ? c.text : compressed(c.text, c.coding == "gzip");
         const std::string head = c.coding.empty() ? "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
-                                                      "Content-Length: "
-                                                          + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n"
-                                                    : compressedHead(c.coding, body.size());
+                                                    "Content-Length: "
+                                                        + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n"
+                                                  : compressedHead(c.coding, body.size());
         RawSocketServer server({RawStep::send(head + body), RawStep::close()});
         HttpShopApi api(server.baseUrl());
         struct Told {

@@ -265,7 +265,8 @@ TEST(ListReading, ALongListsRecordsAreThoseOfItsObjectsOneByOne)
     const auto object = [](int i) {
         switch (i % 4) {
         case 0:
-            return R"({"id":"r)" + std::to_string(i) + R"(","name":"Asha )" + std::to_string(i) + R"(","status":"ACTIVE"})";
+            return R"({"id":"r)" + std::to_string(i) + R"(","name":"Asha )" + std::to_string(i)
+                   + R"(","status":"ACTIVE"})";
         case 1:
             return R"({"id":)" + std::to_string(i) + R"(,"first_name":"Ravi","last_name":"K)" + std::to_string(i)
                    + R"(","phone":"+9198)" + std::to_string(20000000 + i) + "\"}";
@@ -291,8 +292,9 @@ TEST(ListReading, ALongListsRecordsAreThoseOfItsObjectsOneByOne)
             EXPECT_EQ(record.subtitle(), alone[0].subtitle()) << i;
             EXPECT_EQ(record.raw().text(), alone[0].raw().text()) << i;
         }
-        if (count > 0)
+        if (count > 0) {
             EXPECT_EQ(records.back().raw().text(), object(count - 1));
+        }
     }
 }
 

@@ -265,8 +265,11 @@ TEST_F(StoreProvidersTest, ALongListShowsItsFirstRowsOnlyWhileItIsRead)
 TEST_F(StoreProvidersTest, ACompressedListIsShownOnlyOnceItsCopyIsWritten)
 {
     ASSERT_TRUE(folder.isValid());
+    // With a charset named, the loopback server does not compress the body a second time.
     const auto gzipped = [](const std::string& text) {
-        return ScriptedResponse{200, test::compressedText(text), std::string("application/json"),
+        return ScriptedResponse{200,
+                                test::compressedText(text),
+                                std::string("application/json; charset=utf-8"),
                                 {{"Content-Encoding", "gzip"}}};
     };
     signIn("c1");
