@@ -107,11 +107,14 @@ void BodyInflater::_drain()
     }
     _peek = nullptr;
     const ContentDecoder::Result result = _decoder.finish();
+    bool cancelled = false;
     {
         const std::lock_guard lock(_mutex);
         _result = result;
+        cancelled = _cancelled;
     }
-    if (result == ContentDecoder::Result::ok && _whole)
+    // Not read for an exchange that has already ended.
+    if (result == ContentDecoder::Result::ok && _whole && !cancelled)
         std::exchange(_whole, nullptr)(_decoder.takeOutput());
     _promise.finish();
 }
