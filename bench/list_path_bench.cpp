@@ -10,7 +10,9 @@
 //     last_byte_to_first_card_ms=... longest_turn_ms receiving=... paging=... filtering=... ...
 //
 // Run it from a release build; each run measures one list in a fresh process. With --write-body FILE
-// it only writes the body it would send (for the browser peer, bench/browser_peer_bench) and ends.
+// it only writes the body it would send (for the browser peer, bench/browser_peer_bench) and ends;
+// with --slow-events it names every event of the window's thread over 8 ms of CPU on the standard
+// error. bench/list_path_compare.py alternates two builds of it and the browser peer in one run.
 
 #include "core/api/shop_session.h"
 #include "core/database/app_database.h"
