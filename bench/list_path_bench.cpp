@@ -157,8 +157,9 @@ private:
     std::thread _thread;
 };
 
-// Notes when a record list first paints cards, and when it first paints the whole list.
-class CardWatch : public QObject {
+// Notes when a record list has first painted cards, and when it has first painted the whole list:
+// told after each paint of a widget, so that a card counts once it is drawn.
+class CardWatch {
 public:
     explicit CardWatch(std::size_t whole) : _whole(whole) {}
     std::optional<Clock::time_point> firstCard;
@@ -170,21 +171,18 @@ public:
         wholeList.reset();
         _ignored = shown;
     }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    void painted(const QObject* widget)
     {
-        if (event->type() != QEvent::Paint || wholeList)
-            return false;
-        auto* view = watched->parent() ? qobject_cast<kelbrook::RecordListView*>(watched->parent()) : nullptr;
-        if (!view || view == _ignored || view->viewport() != watched || view->records().empty())
-            return false;
+        if (wholeList)
+            return;
+        auto* view = widget->parent() ? qobject_cast<kelbrook::RecordListView*>(widget->parent()) : nullptr;
+        if (!view || view == _ignored || view->viewport() != widget || view->records().empty())
+            return;
         const auto now = Clock::now();
         if (!firstCard)
             firstCard = now;
         if (view->records().size() == _whole)
             wholeList = now;
-        return false;
     }
 
 private:
@@ -221,26 +219,30 @@ bool hasFlag(int argc, char** argv, const char* flag)
     return false;
 }
 
-// With --slow-events, names on the standard error every event the window's thread spent more than
-// 8 ms of CPU on (its receiver's class and the event's type): where a long turn goes.
+// Tells the card watch after each paint; with --slow-events, names on the standard error every event
+// the window's thread spent more than 8 ms of CPU on (its receiver's class and the event's type).
 class TimedApplication : public QApplication {
 public:
     using QApplication::QApplication;
     bool reportsSlowEvents = false;
+    CardWatch* cards = nullptr; // told after each paint
 
     bool notify(QObject* receiver, QEvent* event) override
     {
-        if (!reportsSlowEvents || _depth > 0)
-            return QApplication::notify(receiver, event);
-        const QByteArray name = receiver->metaObject()->className();
+        const bool paint = event->type() == QEvent::Paint;
+        const QPointer<QObject> painted(paint ? receiver : nullptr);
+        const bool timed = reportsSlowEvents && _depth == 0;
+        const QByteArray name = timed ? QByteArray(receiver->metaObject()->className()) : QByteArray();
         const int type = event->type();
-        const double start = threadCpuMs();
+        const double start = timed ? threadCpuMs() : 0;
         ++_depth;
         const bool done = QApplication::notify(receiver, event);
         --_depth;
-        const double spent = threadCpuMs() - start;
+        const double spent = timed ? threadCpuMs() - start : 0;
         if (spent > 8)
             std::fprintf(stderr, "slow event: %.1f ms CPU, %s, event type %d\n", spent, name.constData(), type);
+        if (painted && cards)
+            cards->painted(painted);
         return done;
     }
 
@@ -367,7 +369,7 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 
     CardWatch cards(static_cast<std::size_t>(count));
-    app.installEventFilter(&cards);
+    app.cards = &cards;
     TurnWatch turns;
     turns.takeLongest();
     turns.takeLongestCpu();
