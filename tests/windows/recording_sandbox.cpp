@@ -2,13 +2,16 @@
 // it passes on, so that a test driving a program it cannot look into (the Windows program under
 // Wine) can see which calls were made and how they were answered:
 //
-//   <method> <path> <bearer|none> <status>
+//   <method> <path> <bearer|none> <status>[ key=<Idempotency-Key>[ replayed]]
 //
-// "bearer" when the call carried an Authorization header with a bearer token. The service itself
-// runs in this process on a free loopback port; the front listens on the given port.
+// "bearer" when the call carried an Authorization header with a bearer token; a call with an
+// Idempotency-Key names it, and "replayed" when the service answered it as a repeat of an earlier
+// call with that key. The service itself runs in this process on a free loopback port; the front
+// listens on the given port. The log is added to, so that a service stopped and started again
+// keeps one log.
 //
-//   kelbrook_recording_sandbox --port N --log FILE   serve until SIGINT or SIGTERM
-//   kelbrook_recording_sandbox --password-of ID      print the demo account's password and exit
+//   kelbrook_recording_sandbox --port N --log FILE [--seed FILE]   serve until SIGINT or SIGTERM
+//   kelbrook_recording_sandbox --password-of ID                    print the demo account's password and exit
 
 #include "sandbox_service.h"
 
@@ -54,7 +57,7 @@ bool carriesBearer(const httplib::Request& request)
 // Passes one call on to the service and copies its answer back.
 class Front {
 public:
-    Front(int servicePort, const std::string& logPath) : _client("127.0.0.1", servicePort), _log(logPath)
+    Front(int servicePort, const std::string& logPath) : _client("127.0.0.1", servicePort), _log(logPath, std::ios::app)
     {
         _client.set_read_timeout(120);
     }
@@ -86,8 +89,14 @@ public:
         } else {
             response.status = 502;
         }
-        record(request.method + " " + request.path + " " + (carriesBearer(request) ? "bearer" : "none") + " "
-               + std::to_string(response.status));
+        std::string line = request.method + " " + request.path + " " + (carriesBearer(request) ? "bearer" : "none")
+                           + " " + std::to_string(response.status);
+        const std::string key = request.get_header_value("Idempotency-Key");
+        if (!key.empty())
+            line += " key=" + key;
+        if (!key.empty() && answer && answer->get_header_value("Idempotent-Replayed") == "true")
+            line += " replayed";
+        record(line);
     }
 
 private:
@@ -108,6 +117,7 @@ int main(int argc, char** argv)
 {
     int port = 8000;
     std::string logPath;
+    std::string seedPath = KELBROOK_SANDBOX_SEED;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc)
@@ -119,6 +129,8 @@ int main(int argc, char** argv)
             port = std::stoi(value);
         else if (arg == "--log")
             logPath = value;
+        else if (arg == "--seed")
+            seedPath = value;
         else
             return fail("unknown option " + arg);
     }
@@ -132,7 +144,7 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     try {
-        kelbrook::SandboxService service(kelbrook::SandboxState::loadSeedFile(KELBROOK_SANDBOX_SEED));
+        kelbrook::SandboxService service(kelbrook::SandboxState::loadSeedFile(seedPath));
         service.start("127.0.0.1", 0);
         Front front(service.port(), logPath);
         if (!front.logOpen())

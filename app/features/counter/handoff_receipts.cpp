@@ -2,6 +2,7 @@
 
 #include "features/counter/handoff_screen.h"
 
+#include "core/panels/save_file_dialog.h"
 #include "core/panels/service_call.h"
 #include "core/session/gate_controller.h"
 #include "detail/handoff_parts.h"
@@ -41,33 +42,42 @@ void HandoffScreen::_saveReceipt()
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty())
         folder = QDir::homePath();
+    // The paper is chosen with the file's type: A4 first, as before, then A5 and an 80 mm roll.
+    const QStringList papers{tr("PDF files (*.pdf)"), tr("PDF files, A5 (*.pdf)"), tr("PDF files, 80 mm roll (*.pdf)")};
+    const QString suggested = unusedReceiptName(QDir(folder), receiptFileName(*_receipt));
+    // The receipt as it was when the dialog opened, even if another handoff follows meanwhile.
+    const HandoffReceipt receipt = *_receipt;
+    if (systemSaveDialogAvailable()) {
+        // The system's dialog, as Export CSV and the labels get it.
+        const std::optional<SaveFileAnswer> answer = askSaveFile(
+            this, {tr("Save the receipt"), QDir(folder).filePath(suggested), papers, QStringLiteral("pdf")});
+        if (answer)
+            _writeReceipt(receipt, answer->path, answer->filter);
+        return;
+    }
     auto* dialog = new QFileDialog(this, tr("Save the receipt"));
     dialog->setObjectName(QStringLiteral("receipt_save_dialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-#ifndef _WIN32
-    // Qt's own dialog, as Export CSV gets it here; on Windows both get the system's own.
+    // Qt's own dialog, as Export CSV gets it here.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
-#endif
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    // The paper is chosen with the file's type: A4 first, as before, then A5 and an 80 mm roll.
-    const QStringList papers{tr("PDF files (*.pdf)"), tr("PDF files, A5 (*.pdf)"), tr("PDF files, 80 mm roll (*.pdf)")};
     dialog->setNameFilters(papers);
     dialog->setDefaultSuffix(QStringLiteral("pdf"));
     dialog->setDirectory(folder);
-    dialog->selectFile(unusedReceiptName(QDir(folder), receiptFileName(*_receipt)));
-    // The receipt as it was when the dialog opened, even if another handoff follows meanwhile.
-    const HandoffReceipt receipt = *_receipt;
+    dialog->selectFile(suggested);
     connect(dialog, &QFileDialog::fileSelected, this, [this, receipt, dialog, papers](const QString& path) {
-        const qsizetype picked = papers.indexOf(dialog->selectedNameFilter());
-        const ReceiptPaper paper = picked == 1   ? ReceiptPaper::a5
-                                   : picked == 2 ? ReceiptPaper::roll80
-                                                 : ReceiptPaper::a4;
-        const std::optional<QString> failure = saveReceiptPdf(receipt, path, paper);
-        _receiptNote = failure ? *failure : tr("Receipt saved: %1").arg(QDir::toNativeSeparators(path));
-        _render();
+        _writeReceipt(receipt, path, papers.indexOf(dialog->selectedNameFilter()));
     });
     dialog->open();
+}
+
+void HandoffScreen::_writeReceipt(const HandoffReceipt& receipt, const QString& path, qsizetype paper)
+{
+    const ReceiptPaper chosen = paper == 1 ? ReceiptPaper::a5 : paper == 2 ? ReceiptPaper::roll80 : ReceiptPaper::a4;
+    const std::optional<QString> failure = saveReceiptPdf(receipt, path, chosen);
+    _receiptNote = failure ? *failure : tr("Receipt saved: %1").arg(QDir::toNativeSeparators(path));
+    _render();
 }
 
 void HandoffScreen::_printReceipt()

@@ -130,6 +130,7 @@ private:
     QCoro::Task<void> _loadReceiptShop(ShopSession session);
     void _showReceiptMenu();
     void _saveReceipt();
+    void _writeReceipt(const HandoffReceipt& receipt, const QString& path, qsizetype paper);
     void _printReceipt();
 
     ProviderContainer& _container;

@@ -1,6 +1,7 @@
 #include "features/labels/labels_button.h"
 
 #include "core/panels/control_key.h"
+#include "core/panels/save_file_dialog.h"
 #include "core/panels/text_label.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/material_icons.h"
@@ -24,8 +25,14 @@ namespace {
 
 QString chooseWithDialog(QWidget* parent, const QString& suggested)
 {
-    return QFileDialog::getSaveFileName(parent, QObject::tr("Save the labels"), suggested,
-                                        QObject::tr("PDF files (*.pdf)"), nullptr, QFileDialog::DontUseNativeDialog);
+    const QString title = QObject::tr("Save the labels");
+    const QString filter = QObject::tr("PDF files (*.pdf)");
+    if (!systemSaveDialogAvailable())
+        return QFileDialog::getSaveFileName(parent, title, suggested, filter, nullptr,
+                                            QFileDialog::DontUseNativeDialog);
+    const std::optional<SaveFileAnswer> answer =
+        askSaveFile(parent, {title, suggested, {filter}, QStringLiteral("pdf")});
+    return answer ? answer->path : QString();
 }
 
 QString paperFileName(LabelPaper paper)

@@ -1,6 +1,7 @@
 #include "features/reports/export_csv.h"
 
 #include "core/panels/control_key.h"
+#include "core/panels/save_file_dialog.h"
 #include "core/panels/text_label.h"
 #include "core/records/record_csv.h"
 #include "core/text/file_name.h"
@@ -30,11 +31,16 @@ QString csvFileName(const QString& name)
 
 QString chooseWithDialog(QWidget* parent, const QString& suggested)
 {
-    if (suggested.endsWith(QStringLiteral(".xlsx")))
-        return QFileDialog::getSaveFileName(parent, QObject::tr("Export Excel"), suggested,
-                                            QObject::tr("Excel workbooks (*.xlsx);;All files (*)"));
-    return QFileDialog::getSaveFileName(parent, QObject::tr("Export CSV"), suggested,
-                                        QObject::tr("CSV files (*.csv);;All files (*)"));
+    const bool excel = suggested.endsWith(QStringLiteral(".xlsx"));
+    const QString title = excel ? QObject::tr("Export Excel") : QObject::tr("Export CSV");
+    const QString filters = excel ? QObject::tr("Excel workbooks (*.xlsx);;All files (*)")
+                                  : QObject::tr("CSV files (*.csv);;All files (*)");
+    if (!systemSaveDialogAvailable())
+        return QFileDialog::getSaveFileName(parent, title, suggested, filters);
+    const std::optional<SaveFileAnswer> answer =
+        askSaveFile(parent, {title, suggested, filters.split(QStringLiteral(";;")),
+                             excel ? QStringLiteral("xlsx") : QStringLiteral("csv")});
+    return answer ? answer->path : QString();
 }
 
 // The suggested name of the workbook: the CSV file's with ".xlsx" for ".csv".
