@@ -22,7 +22,7 @@ PACKAGES=(
   xvfb xauth x11-utils imagemagick poppler-utils clang-format-14 python3
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wixl xdotool tcl icu-devtools osslsigncode openssl
   dpkg-dev file lintian desktop-file-utils appstream
-  libxlsxwriter-dev python3-openpyxl libqrencode-dev zbar-tools
+  libxlsxwriter-dev python3-openpyxl libqrencode-dev zbar-tools ghostscript
 )
 
 # Only for ./dev.sh fuzz: libFuzzer and the sanitizers come with clang.

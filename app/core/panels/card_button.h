@@ -1,42 +1,18 @@
 #pragma once
 
+#include "core/theme/app_style.h"
+
 #include <QAbstractButton>
-#include <QFont>
 #include <QString>
 
 class QPainter;
-class QRect;
 class QRectF;
 
 namespace kelbrook {
 
-// How a card is drawn at this moment.
-struct CardState {
-    bool pressed = false;
-    bool hovered = false;
-    bool picked = false;       // a chosen card: the secondary container's colours
-    bool focusOutline = false; // a card inside a list view, current while the keyboard moves the focus
-};
-
-// The rounded fill and outline of a card in box: the card colour (the secondary container when
-// picked) tinted towards its ink while hovered (6 %) or pressed (12 %), a 1 px outline in the
-// outline variant, or a 3 px one in the primary colour for focusOutline.
+// The rounded fill and outline of a card in box, as the application's style draws it
+// (AppStyle::PE_CardPanel): for a painter on something other than a widget.
 void paintCard(QPainter& painter, const QRectF& box, qreal radius, CardState state);
-
-// The text of a card: the title alone, vertically centred, or the title over a muted subtitle and
-// an optional muted third line (2 px apart, the block centred), and an optional trailing text at
-// the right of the title's line (muted, or in the error colour) that the title gives way to. Each
-// line is cut with an ellipsis to the area's width.
-struct CardText {
-    QString title;
-    QString subtitle;
-    QString thirdLine;          // a third line, shown only under a subtitle
-    QString trailing;           // a short text at the right of the title's line (a due date)
-    bool trailingAlert = false; // drawn in the error colour (overdue)
-    QFont titleFont;
-    QFont subtitleFont;
-};
-void paintCardText(QPainter& painter, const QRect& area, const CardText& text, CardState state);
 
 // A focusable card that is one button: a title, an optional subtitle line, an optional leading icon
 // and trailing chevron. A click, Enter or Space activates it; Up and Down move the focus to the

@@ -1,5 +1,6 @@
 #include "core/panels/focus_ring.h"
 
+#include "core/theme/app_style.h"
 #include "core/theme/app_theme.h"
 
 #include <QAbstractButton>
@@ -10,7 +11,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QRegion>
 #include <QToolButton>
@@ -39,11 +39,10 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(AppTheme::color(AppTheme::current().scheme().primary), 2));
-        p.setBrush(Qt::NoBrush);
-        const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
-        p.drawRoundedRect(box, _radius, _radius);
+        FocusRingStyleOption ring;
+        ring.initFrom(this);
+        ring.radius = _radius;
+        AppTheme::style(this).drawControl(QStyle::CE_FocusFrame, &ring, &p, this);
     }
 
 private:

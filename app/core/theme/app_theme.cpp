@@ -1,11 +1,19 @@
 #include "core/theme/app_theme.h"
 
+#include "core/theme/app_style.h"
+
 #include <QApplication>
+#include <QFile>
 #include <QFontMetrics>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QStyle>
-#include <QStyleFactory>
+#include <QWidget>
 
 #include <optional>
+
+// The style sheet is a resource of this static library: it is registered by name before it is read.
+static void loadThemeResources() { Q_INIT_RESOURCE(theme); }
 
 namespace kelbrook {
 namespace {
@@ -14,6 +22,13 @@ std::optional<AppTheme>& currentTheme()
 {
     static std::optional<AppTheme> theme;
     return theme;
+}
+
+// The application's style, once a theme was applied.
+QPointer<AppStyle>& installedStyle()
+{
+    static QPointer<AppStyle> style;
+    return style;
 }
 
 // overlay laid over base at the given opacity, as an opaque colour (hover and pressed states).
@@ -31,7 +46,67 @@ QString css(const QColor& c)
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
 
-QString css(Argb argb) { return css(AppTheme::color(argb)); }
+struct RoleName {
+    const char* name;
+    QPalette::ColorRole role;
+};
+
+// The palette roles by the names Qt's style sheets give them.
+constexpr RoleName roleNames[] = {
+    {"window", QPalette::Window},
+    {"window-text", QPalette::WindowText},
+    {"base", QPalette::Base},
+    {"alternate-base", QPalette::AlternateBase},
+    {"text", QPalette::Text},
+    {"placeholder-text", QPalette::PlaceholderText},
+    {"button", QPalette::Button},
+    {"button-text", QPalette::ButtonText},
+    {"bright-text", QPalette::BrightText},
+    {"light", QPalette::Light},
+    {"midlight", QPalette::Midlight},
+    {"mid", QPalette::Mid},
+    {"dark", QPalette::Dark},
+    {"shadow", QPalette::Shadow},
+    {"highlight", QPalette::Highlight},
+    {"highlighted-text", QPalette::HighlightedText},
+    {"link", QPalette::Link},
+    {"link-visited", QPalette::LinkVisited},
+};
+
+std::optional<QString> paletteValue(const QPalette& palette, const QString& name)
+{
+    for (const RoleName& known : roleNames)
+        if (name == QLatin1String(known.name))
+            return css(palette.color(QPalette::Active, known.role));
+    return std::nullopt;
+}
+
+std::optional<QString> toneValue(const ThemeTones& tones, const QString& name)
+{
+    Tone tone;
+    if (!ThemeTones::fromName(name, &tone))
+        return std::nullopt;
+    return css(tones.color(tone));
+}
+
+// The height of a one-line field: its line (at least 14, and 1 above and below) and 10 above and
+// below.
+std::optional<QString> metricValue(const QString& name)
+{
+    if (name != QLatin1String("field-height"))
+        return std::nullopt;
+    const int fieldLine = qMax(QFontMetrics(QApplication::font()).height(), 14) + 2;
+    return QString::number(fieldLine + 20) + QStringLiteral("px");
+}
+
+QString sheetSource()
+{
+    loadThemeResources();
+    QFile file(QStringLiteral(":/kelbrook/theme/app_theme.qss"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
 
 } // namespace
 
@@ -61,6 +136,20 @@ const AppTheme& AppTheme::current()
     if (!theme)
         theme = light();
     return *theme;
+}
+
+const QStyle& AppTheme::style(const QWidget* widget)
+{
+    if (installedStyle())
+        return widget ? *widget->style() : *QApplication::style();
+    // Owned by the application, so that it goes before the application does.
+    static QPointer<AppStyle> unapplied;
+    if (!unapplied) {
+        unapplied = new AppStyle;
+        unapplied->setParent(qApp);
+    }
+    unapplied->setTheme(current().palette(), current().tones());
+    return *unapplied;
 }
 
 QPalette AppTheme::palette() const
@@ -95,119 +184,70 @@ QPalette AppTheme::palette() const
     return p;
 }
 
-QString AppTheme::styleSheet() const
+ThemeTones AppTheme::tones() const
 {
     const ColorScheme& s = _scheme;
-    const QString disabledText = css(blend(s.surface, s.onSurface, 0.38));
-    const QString disabledFill = css(blend(s.surface, s.onSurface, 0.12));
-    QString q;
-    q += QStringLiteral("QMainWindow, QDialog { background: %1; }\n"
-                        "QWidget[kind=\"titleBar\"] { background: %1; border: none; }\n"
-                        "QLabel[kind=\"title\"] { color: %2; font-size: 22px; }\n"
-                        "QLabel[kind=\"headline\"] { color: %2; font-size: 24px; }\n"
-                        "QLabel[kind=\"subtitle\"] { color: %3; }\n"
-                        "QLabel[kind=\"caption\"] { color: %3; font-size: 12px; }\n"
-                        "QLabel[kind=\"error\"] { color: %4; }\n")
-             .arg(css(s.surface), css(s.onSurface), css(s.onSurfaceVariant), css(s.error));
-    q += QStringLiteral("QFrame[kind=\"card\"] { background: %1; border: 1px solid %2; border-radius: 16px; }\n")
-             .arg(css(_cardColor), css(s.outlineVariant));
-    // Buttons: filled by default, then the other kinds.
-    q += QStringLiteral("QPushButton { min-width: 48px; min-height: 48px; padding: 0 24px; border: none;"
-                        " border-radius: 24px; background: %1; color: %2; font-weight: 600; }\n"
-                        "QPushButton:hover { background: %3; }\n"
-                        "QPushButton:pressed { background: %4; }\n"
-                        "QPushButton:disabled { background: %5; color: %6; }\n")
-             .arg(css(s.primary), css(s.onPrimary), css(blend(s.primary, s.onPrimary, 0.08)),
-                  css(blend(s.primary, s.onPrimary, 0.12)), disabledFill, disabledText);
-    q += QStringLiteral(
-             "QPushButton[kind=\"outlined\"] { background: transparent; color: %1; border: 1px solid %2; }\n"
-             "QPushButton[kind=\"outlined\"]:hover, QPushButton[kind=\"text\"]:hover { background: %3; }\n"
-             "QPushButton[kind=\"outlined\"]:pressed, QPushButton[kind=\"text\"]:pressed { background: %4; }\n"
-             "QPushButton[kind=\"outlined\"]:disabled { background: transparent; color: %5; border-color: %6; }\n"
-             "QPushButton[kind=\"text\"] { background: transparent; color: %1; padding: 0 12px; }\n"
-             "QPushButton[kind=\"text\"]:disabled { background: transparent; color: %5; }\n"
-             "QPushButton[kind=\"tonal\"] { background: %7; color: %8; }\n"
-             "QPushButton[kind=\"tonal\"]:hover { background: %9; }\n")
-             .arg(css(s.primary), css(s.outline), css(blend(s.surface, s.primary, 0.08)),
-                  css(blend(s.surface, s.primary, 0.12)), disabledText, disabledFill, css(s.secondaryContainer),
-                  css(s.onSecondaryContainer), css(blend(s.secondaryContainer, s.onSecondaryContainer, 0.08)));
-    // The focus ring is drawn by the app (FocusRing), for keyboard focus only, not by the style.
-    q += QStringLiteral("QPushButton, QToolButton { outline: none; }\n");
-    q += QStringLiteral("QToolButton { min-width: 48px; min-height: 48px; border: none; border-radius: 24px;"
-                        " background: transparent; color: %1; }\n"
-                        "QToolButton:hover { background: %2; }\n"
-                        "QToolButton:pressed { background: %3; }\n"
-                        "QToolButton:disabled { color: %4; }\n")
-             .arg(css(s.onSurfaceVariant), css(blend(s.surface, s.onSurface, 0.08)),
-                  css(blend(s.surface, s.onSurface, 0.12)), disabledText);
-    // A text field's clear button is a tool button too, but it lives inside the field: it keeps the
-    // field's own small size instead of the touch size above.
-    q += QStringLiteral("QLineEdit QToolButton, QLineEdit QToolButton:hover, QLineEdit QToolButton:pressed"
-                        " { min-width: 0px; min-height: 0px; padding: 0px; border: none; border-radius: 0px;"
-                        " background: transparent; }\n");
-    // Outlined text fields.
-    const QString fields =
-        QStringLiteral("QLineEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit, QPlainTextEdit, QTextEdit");
-    q += QStringLiteral("%1 { border: 1px solid %2; border-radius: 4px; padding: 10px 12px; background: transparent;"
-                        " color: %3; selection-background-color: %4; selection-color: %5; }\n")
-             .arg(fields, css(s.outline), css(s.onSurface), css(s.primary), css(s.onPrimary));
-    q += QStringLiteral(
-             "QLineEdit:focus, QComboBox:focus, QSpinBox:focus, QDoubleSpinBox:focus, QDateEdit:focus,"
-             " QPlainTextEdit:focus, QTextEdit:focus { border: 2px solid %1; padding: 9px 11px; }\n"
-             "QLineEdit:disabled, QComboBox:disabled, QSpinBox:disabled, QDoubleSpinBox:disabled,"
-             " QDateEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled { color: %2; border-color: %3; }\n"
-             "QComboBox QAbstractItemView { background: %4; color: %5; border: none;"
-             " selection-background-color: %6; selection-color: %7; }\n")
-             .arg(css(s.primary), disabledText, disabledFill, css(s.surfaceContainer), css(s.onSurface),
-                  css(s.secondaryContainer), css(s.onSecondaryContainer));
-    // A drop-down takes its height from min-height rather than from padding above and below: the
-    // popup list loses the drop-down's vertical padding from its own height, which cut its last row.
-    // The height is a text field's: its line (at least 14, and 1 above and below) and 10 above and below.
-    const int fieldLine = qMax(QFontMetrics(QApplication::font()).height(), 14) + 2;
-    q += QStringLiteral("QComboBox, QComboBox:focus, QComboBox:disabled { padding-top: 0; padding-bottom: 0;"
-                        " min-height: %1px; }\n")
-             .arg(fieldLine + 20);
-    // Navigation: sidebar rows and bottom-bar items (after the button rules so that they win).
-    q += QStringLiteral(
-             "QWidget[kind=\"sidebar\"] { background: %1; }\n"
-             "QWidget[kind=\"navBar\"] { background: %2; }\n"
-             "QAbstractButton[kind=\"railItem\"] { text-align: left; padding: 0 16px; min-height: 48px;"
-             " border: none; border-radius: 12px; background: transparent; color: %3; font-weight: 500; }\n"
-             "QAbstractButton[kind=\"navItem\"] { padding: 4px; min-height: 56px; border: none;"
-             " border-radius: 16px; background: transparent; color: %3; font-weight: 500; }\n"
-             "QAbstractButton[kind=\"railItem\"]:hover, QAbstractButton[kind=\"navItem\"]:hover { background: %4; }\n"
-             "QAbstractButton[kind=\"railItem\"]:checked, QAbstractButton[kind=\"navItem\"]:checked"
-             " { background: %5; color: %6; }\n")
-             .arg(css(s.surfaceContainerLow), css(s.surfaceContainer), css(s.onSurfaceVariant),
-                  css(blend(s.surfaceContainerLow, s.onSurface, 0.08)), css(s.secondaryContainer),
-                  css(s.onSecondaryContainer));
-    q += QStringLiteral(
-             "QScrollArea { background: transparent; border: none; }\n"
-             "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }\n"
-             "QScrollBar:horizontal { background: transparent; height: 8px; margin: 2px; }\n"
-             "QScrollBar::handle { background: %6; border-radius: 2px; }\n"
-             "QScrollBar::handle:vertical { min-height: 32px; }\n"
-             "QScrollBar::handle:horizontal { min-width: 32px; }\n"
-             "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }\n"
-             "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n"
-             "QListView, QTreeView, QTableView { background: transparent; border: none; color: %1; }\n"
-             "QToolTip { background: %2; color: %3; border: none; padding: 4px 8px; }\n"
-             "QMenu { background: %4; color: %1; border: none; }\n"
-             "QMenu::item { padding: 8px 16px; }\n"
-             "QMenu::item:selected { background: %5; }\n")
-             .arg(css(s.onSurface), css(s.inverseSurface), css(s.onInverseSurface), css(s.surfaceContainer),
-                  css(blend(s.surfaceContainer, s.onSurface, 0.08)), css(s.outline));
-    return q;
+    ThemeTones t;
+    t.setColor(Tone::Card, color(_cardColor));
+    t.setColor(Tone::Error, color(s.error));
+    t.setColor(Tone::OnError, color(s.onError));
+    t.setColor(Tone::Secondary, color(s.secondary));
+    t.setColor(Tone::OnSecondary, color(s.onSecondary));
+    t.setColor(Tone::SecondaryContainer, color(s.secondaryContainer));
+    t.setColor(Tone::OnSecondaryContainer, color(s.onSecondaryContainer));
+    t.setColor(Tone::SurfaceContainer, color(s.surfaceContainer));
+    t.setColor(Tone::InverseSurface, color(s.inverseSurface));
+    t.setColor(Tone::OnInverseSurface, color(s.onInverseSurface));
+    t.setColor(Tone::PrimaryHovered, blend(s.primary, s.onPrimary, 0.08));
+    t.setColor(Tone::PrimaryPressed, blend(s.primary, s.onPrimary, 0.12));
+    t.setColor(Tone::SurfacePrimaryHovered, blend(s.surface, s.primary, 0.08));
+    t.setColor(Tone::SurfacePrimaryPressed, blend(s.surface, s.primary, 0.12));
+    t.setColor(Tone::SecondaryContainerHovered, blend(s.secondaryContainer, s.onSecondaryContainer, 0.08));
+    t.setColor(Tone::SurfaceHovered, blend(s.surface, s.onSurface, 0.08));
+    t.setColor(Tone::SurfacePressed, blend(s.surface, s.onSurface, 0.12));
+    t.setColor(Tone::SidebarHovered, blend(s.surfaceContainerLow, s.onSurface, 0.08));
+    t.setColor(Tone::MenuHovered, blend(s.surfaceContainer, s.onSurface, 0.08));
+    t.setColor(Tone::DisabledText, blend(s.surface, s.onSurface, 0.38));
+    t.setColor(Tone::DisabledFill, blend(s.surface, s.onSurface, 0.12));
+    return t;
+}
+
+QString AppTheme::styleSheet() const
+{
+    static const QRegularExpression reference(QStringLiteral("\\b(palette|tone|metric)\\(([a-z-]+)\\)"));
+    const QString source = sheetSource();
+    const QPalette roles = palette();
+    const ThemeTones extension = tones();
+    QString sheet;
+    sheet.reserve(source.size());
+    qsizetype from = 0;
+    for (auto it = reference.globalMatch(source); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const QString kind = match.captured(1), name = match.captured(2);
+        std::optional<QString> value;
+        if (kind == QLatin1String("palette"))
+            value = paletteValue(roles, name);
+        else if (kind == QLatin1String("tone"))
+            value = toneValue(extension, name);
+        else
+            value = metricValue(name);
+        sheet += QStringView(source).mid(from, match.capturedStart() - from);
+        sheet += value ? *value : match.captured(0); // an unknown name stays, and Qt drops its declaration
+        from = match.capturedEnd();
+    }
+    sheet += QStringView(source).mid(from);
+    return sheet;
 }
 
 void AppTheme::apply(QApplication& app) const
 {
-    static bool styled = false;
-    if (!styled) {
-        if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-            app.setStyle(fusion);
-        styled = true;
+    // The one style of the application, made once and handed each theme.
+    QPointer<AppStyle>& style = installedStyle();
+    if (!style) {
+        style = new AppStyle;
+        app.setStyle(style); // the application owns it
     }
+    style->setTheme(palette(), tones());
     currentTheme() = *this;
     app.setPalette(palette());
     app.setStyleSheet(styleSheet());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/theme/app_style.h"
 #include "core/theme/color_scheme.h"
 
 #include <QColor>
@@ -7,13 +8,17 @@
 #include <QString>
 
 class QApplication;
+class QStyle;
 class QWidget;
 
 namespace kelbrook {
 
 // The application's two themes. Each is a colour scheme generated from the seed colour (see
-// ColorScheme::fromSeed) with a few roles set explicitly, turned into a QPalette and one style sheet
-// that together style every widget of the app.
+// ColorScheme::fromSeed) with a few roles set explicitly, turned into a QPalette, the tones that no
+// palette role holds (ThemeTones, the style's extension of the palette), and the one style sheet
+// (the resource app_theme.qss, which names its colours as palette(<role>) and tone(<name>)). The
+// application's style (AppStyle) draws cards, the focus ring and the check box from the palette and
+// the tones; the sheet styles everything else.
 //
 // How screens use it:
 // - Colours: read roles from `AppTheme::current().scheme()` (convert with `AppTheme::color`); never
@@ -30,6 +35,8 @@ namespace kelbrook {
 //     QAbstractButton kind=railItem sidebar row, radius 12; checked = selected (secondary container)
 //     QAbstractButton kind=navItem  bottom-bar item; checked = selected (secondary container)
 //     QWidget       kind=navBar     the bottom bar's background
+//     QLabel        kind=badge      a count on a sidebar row or bottom-bar item; property alert=true
+//                                   for the error colours
 //   Every button is at least 48 x 48 logical pixels; line edits, combo boxes and spin boxes have an
 //   outlined border; the page background is the scheme's surface.
 class AppTheme {
@@ -46,13 +53,22 @@ public:
     Argb cardColor() const { return _cardColor; }
 
     QPalette palette() const;
+    // The colours of the theme that no palette role holds.
+    ThemeTones tones() const;
+    // The style sheet resource with each palette(<role>), tone(<name>) and metric(field-height)
+    // written out for this theme.
     QString styleSheet() const;
 
-    // Makes this the application's theme: the Fusion style, the palette and the style sheet, and
-    // the value of current().
+    // Makes this the application's theme: the application's style (made once, over Fusion) given
+    // this palette and these tones, the palette and the style sheet, and the value of current().
     void apply(QApplication& app) const;
 
     static const AppTheme& current();
+    // The style that draws the application's own elements (AppStyle's cards and focus ring) for
+    // widget, which may be null: the widget's (or the application's) style once a theme was applied,
+    // else a style of the current theme made on first use, so that a program that applies no theme
+    // still draws them in the theme's colours.
+    static const QStyle& style(const QWidget* widget);
     static QColor color(Argb argb);
 
 private:

@@ -71,6 +71,7 @@ void HandoffScreen::_pick(const std::string& id)
     _done.reset();
     _doneRental.reset();
     _receipt.reset();
+    _afterReceiptShop = nullptr;
     _receiptNote.reset();
     _scanNote.reset();
     _revealOutcome = false;

@@ -37,6 +37,7 @@ QCoro::Task<void> HandoffScreen::_post(std::string id, Json body, QString doneTe
     _error.reset();
     _done.reset();
     _receipt.reset();
+    _afterReceiptShop = nullptr;
     _receiptNote.reset();
     const std::string rentalLine = _pickedLine();
     HandoffReceipt receipt;

@@ -1,5 +1,6 @@
 #include "features/counter/handoff_receipt.h"
 
+#include "core/panels/printer_paper.h"
 #include "core/records/rental_parties.h"
 #include "core/text/file_name.h"
 #include "core/text/qt_text.h"
@@ -268,6 +269,12 @@ void printReceipt(const HandoffReceipt& receipt, QPagedPaintDevice& device)
     painter.end();
 }
 
+void printReceiptOn(const HandoffReceipt& receipt, QPrinter& printer)
+{
+    usePrinterPaper(printer, printer.pageLayout());
+    printReceipt(receipt, printer);
+}
+
 std::optional<QString> receiptPrinterMissing()
 {
     if (!QPrinterInfo::availablePrinterNames().isEmpty())
@@ -285,7 +292,7 @@ std::optional<QString> printReceiptWithDialog(const HandoffReceipt& receipt, QWi
     auto* dialog = new QPrintDialog(printer.get(), parent);
     dialog->setObjectName(QStringLiteral("receipt_print_dialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialog, &QDialog::accepted, dialog, [printer, receipt] { printReceipt(receipt, *printer); });
+    QObject::connect(dialog, &QDialog::accepted, dialog, [printer, receipt] { printReceiptOn(receipt, *printer); });
     dialog->open();
     return std::nullopt;
 }

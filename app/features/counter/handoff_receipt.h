@@ -11,6 +11,7 @@
 #include <string>
 
 class QPagedPaintDevice;
+class QPrinter;
 class QWidget;
 
 namespace kelbrook {
@@ -64,6 +65,10 @@ QString unusedReceiptName(const QDir& folder, const QString& name);
 // the page is narrower than narrowReceiptMm (an 80 or 58 mm roll); a receipt longer than a narrow
 // page goes on over further pages.
 void printReceipt(const HandoffReceipt& receipt, QPagedPaintDevice& device);
+
+// What the print dialog's Print runs: the receipt on the printer picked, on the paper the dialog left
+// when the printer takes it, else on the printer's own (an 80 mm roll gets its roll, not A4).
+void printReceiptOn(const HandoffReceipt& receipt, QPrinter& printer);
 
 // "No printer is installed. Save as PDF instead." when the computer has no printer, else nothing.
 std::optional<QString> receiptPrinterMissing();

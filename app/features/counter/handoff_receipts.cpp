@@ -13,19 +13,37 @@
 #include <QPushButton>
 #include <QStandardPaths>
 
+#include <utility>
+
 namespace kelbrook {
 
 using namespace handoff;
 
+// The receipt's name, address and time zone come with "/shop". A receipt printed or saved while
+// they are on their way waits for them (or for the request's failure, when it goes without them).
 QCoro::Task<void> HandoffScreen::_loadReceiptShop(ShopSession session)
 {
     QPointer<HandoffScreen> self(this);
+    const int load = ++_receiptShopLoads;
+    _receiptShopLoading = true;
     const std::shared_ptr<ShopApi> api = _container.read(shopApiProvider);
     auto loading = runServiceCall(api->getObject(std::move(session), "/shop"));
     CallOutcome<JsonObjectText> outcome = co_await loading;
-    if (!self || !_receipt || !outcome.value)
-        co_return; // without the shop's object the receipt goes without its name and address
-    _receipt->shop = outcome.value->value();
+    if (!self || load != _receiptShopLoads)
+        co_return; // the page was closed, or a later handoff loads them again
+    _receiptShopLoading = false;
+    if (_receipt && outcome.value)
+        _receipt->shop = outcome.value->value();
+    if (void(HandoffScreen::*waiting)() = std::exchange(_afterReceiptShop, nullptr))
+        (this->*waiting)();
+}
+
+bool HandoffScreen::_waitForReceiptShop(void (HandoffScreen::*action)())
+{
+    if (!_receiptShopLoading)
+        return false;
+    _afterReceiptShop = action;
+    return true;
 }
 
 void HandoffScreen::_showReceiptMenu()
@@ -37,7 +55,7 @@ void HandoffScreen::_showReceiptMenu()
 
 void HandoffScreen::_saveReceipt()
 {
-    if (!_receipt)
+    if (!_receipt || _waitForReceiptShop(&HandoffScreen::_saveReceipt))
         return;
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty())
@@ -82,7 +100,7 @@ void HandoffScreen::_writeReceipt(const HandoffReceipt& receipt, const QString& 
 
 void HandoffScreen::_printReceipt()
 {
-    if (!_receipt)
+    if (!_receipt || _waitForReceiptShop(&HandoffScreen::_printReceipt))
         return;
     std::optional<QString> cannot = printReceiptWithDialog(*_receipt, this);
     if (!cannot)

@@ -3,7 +3,6 @@
 #include "core/panels/async_panel.h"
 #include "core/panels/form_page.h"
 #include "core/panels/text_label.h"
-#include "core/panels/themed_check_box.h"
 #include "core/sync/list_providers.h"
 #include "detail/handoff_parts.h"
 #include "features/counter/handoff_rentals.h"
@@ -183,9 +182,9 @@ void HandoffScreen::_makeFormSide()
     formLayout->addWidget(_pickedRentalLine);
     formLayout->addWidget(_dueLine);
     formLayout->addWidget(_kycLine);
-    _agreement = new ThemedCheckBox(tr("Customer accepted the agreement"), _form);
+    _agreement = new QCheckBox(tr("Customer accepted the agreement"), _form);
     setControlKey(_agreement, QStringLiteral("agreement_accepted"), _agreement->text());
-    _deposit = new ThemedCheckBox(tr("Deposit received"), _form);
+    _deposit = new QCheckBox(tr("Deposit received"), _form);
     setControlKey(_deposit, QStringLiteral("deposit_received"), _deposit->text());
     _conditionCaption = new TextLabel(tr("Condition"), _form);
     _conditionCaption->setProperty(AppTheme::kKind, QStringLiteral("caption"));

@@ -128,6 +128,7 @@ private:
 
     // The receipt (handoff_receipts.cpp).
     QCoro::Task<void> _loadReceiptShop(ShopSession session);
+    bool _waitForReceiptShop(void (HandoffScreen::*action)());
     void _showReceiptMenu();
     void _saveReceipt();
     void _writeReceipt(const HandoffReceipt& receipt, const QString& path, qsizetype paper);
@@ -143,14 +144,17 @@ private:
     bool _depositReceived = false;
     std::optional<QString> _error;
     std::optional<QString> _done;
-    std::optional<QString> _doneRental;      // which rental the done line is about
-    std::optional<QString> _lastDone;        // what the last handoff did, kept while the page is open
-    std::optional<HandoffReceipt> _receipt;  // of the last handoff, offered until another rental is picked
-    std::optional<QString> _receiptNote;     // where the receipt was saved, or why it was not
-    std::optional<QString> _scanNote;        // what the last scan found when it picked nothing
-    std::optional<QString> _pendingScan;     // a code waiting for the saved equipment list
-    bool _scanWithEquipment = false;         // the pending code is looked for through the equipment list
-    std::optional<std::string> _pendingPick; // a rental to pick once listed
+    std::optional<QString> _doneRental;                   // which rental the done line is about
+    std::optional<QString> _lastDone;                     // what the last handoff did, kept while the page is open
+    std::optional<HandoffReceipt> _receipt;               // of the last handoff, offered until another rental is picked
+    std::optional<QString> _receiptNote;                  // where the receipt was saved, or why it was not
+    int _receiptShopLoads = 0;                            // the last load of the shop's details for the receipt
+    bool _receiptShopLoading = false;                     // the last one is on its way
+    void (HandoffScreen::*_afterReceiptShop)() = nullptr; // Print… or Save as PDF… waiting for it
+    std::optional<QString> _scanNote;                     // what the last scan found when it picked nothing
+    std::optional<QString> _pendingScan;                  // a code waiting for the saved equipment list
+    bool _scanWithEquipment = false;                      // the pending code is looked for through the equipment list
+    std::optional<std::string> _pendingPick;              // a rental to pick once listed
     bool _busy = false;
     bool _revealOutcome = false; // the outcome of the last handoff is kept in view
     bool _cardsShown = false;    // cards have been shown since the page opened

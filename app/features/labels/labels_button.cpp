@@ -110,7 +110,7 @@ void LabelsButton::print(LabelPaper paper)
     auto* dialog = new QPrintDialog(printer.get(), this);
     dialog->setObjectName(QStringLiteral("labels_print_dialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [printer, shown, paper] { paintLabels(shown, paper, *printer); });
+    connect(dialog, &QDialog::accepted, this, [printer, shown, paper] { printLabelsOn(shown, paper, *printer); });
     dialog->open();
 }
 

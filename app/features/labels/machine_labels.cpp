@@ -1,5 +1,6 @@
 #include "features/labels/machine_labels.h"
 
+#include "core/panels/printer_paper.h"
 #include "core/text/utf8_text.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -207,6 +209,12 @@ void paintLabels(const std::vector<MachineLabel>& labels, LabelPaper paper, QPag
         paintLabel(painter, labels[i], labelBox(paper, n, device), pixelsPerMm);
     }
     painter.end();
+}
+
+void printLabelsOn(const std::vector<MachineLabel>& labels, LabelPaper paper, QPrinter& printer)
+{
+    usePrinterPaper(printer, labelPageLayout(paper));
+    paintLabels(labels, paper, printer);
 }
 
 std::optional<QString> saveLabelsPdf(const std::vector<MachineLabel>& labels, LabelPaper paper, const QString& path)

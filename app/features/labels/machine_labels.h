@@ -9,6 +9,7 @@
 
 class QPagedPaintDevice;
 class QPageLayout;
+class QPrinter;
 
 namespace kelbrook {
 
@@ -49,6 +50,10 @@ QrModules qrModules(const QString& text);
 // The QR codes keep a quiet zone of four modules; a code or a name too long for its label is cut
 // with an ellipsis.
 void paintLabels(const std::vector<MachineLabel>& labels, LabelPaper paper, QPagedPaintDevice& device);
+
+// What the print dialog's Print runs: the labels on the printer picked, on their own paper when the
+// printer takes it (the dialog may leave another), else on the printer's.
+void printLabelsOn(const std::vector<MachineLabel>& labels, LabelPaper paper, QPrinter& printer);
 
 // Writes the labels as a PDF to path, replacing the file only once it is complete. Gives the line to
 // show when it could not be written, else nothing.

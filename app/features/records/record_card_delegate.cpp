@@ -1,8 +1,8 @@
 #include "features/records/record_card_delegate.h"
 
-#include "core/panels/card_button.h"
 #include "core/panels/text_label.h"
-#include "detail/record_list_model.h"
+#include "core/theme/app_style.h"
+#include "core/theme/app_theme.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
@@ -15,20 +15,10 @@ namespace kelbrook {
 
 namespace {
 
-bool hasSubtitle(const QModelIndex& index)
-{
-    if (auto* model = qobject_cast<const RecordListModel*>(index.model()))
-        return model->hasSubtitle(index.row());
-    return index.data(RecordCardDelegate::HasSubtitleRole).toBool();
-}
+bool hasSubtitle(const QModelIndex& index) { return index.data(RecordCardDelegate::HasSubtitleRole).toBool(); }
 
 // Whether the rows are drawn three lines high, with the third line.
-bool showsThirdLine(const QModelIndex& index)
-{
-    if (auto* model = qobject_cast<const RecordListModel*>(index.model()))
-        return model->showsThirdLine();
-    return index.data(RecordCardDelegate::ShowsThirdLineRole).toBool();
-}
+bool showsThirdLine(const QModelIndex& index) { return index.data(RecordCardDelegate::ShowsThirdLineRole).toBool(); }
 
 bool keyboardFocusShown(const QStyleOptionViewItem& option)
 {
@@ -87,17 +77,21 @@ QSize RecordCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
 
 void RecordCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    CardState state;
-    state.pressed = option.state & QStyle::State_Sunken;
-    state.hovered = option.state & QStyle::State_MouseOver;
-    state.focusOutline = keyboardFocusShown(option);
-    state.picked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
-    paintCard(*painter, QRectF(option.rect.adjusted(0, 0, 0, -gap)).adjusted(1.5, 1.5, -1.5, -1.5), radius, state);
-
-    paintCardText(*painter, textArea(option), cardText(option, index), state);
-    painter->restore();
+    CardStyleOption card;
+    card.state = option.state;
+    card.direction = option.direction;
+    card.rect = option.rect;
+    card.palette = option.palette;
+    card.fontMetrics = option.fontMetrics;
+    card.box = QRectF(option.rect.adjusted(0, 0, 0, -gap)).adjusted(1.5, 1.5, -1.5, -1.5);
+    card.radius = radius;
+    card.card.pressed = option.state & QStyle::State_Sunken;
+    card.card.hovered = option.state & QStyle::State_MouseOver;
+    card.card.focusOutline = keyboardFocusShown(option);
+    card.card.picked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    card.text = cardText(option, index);
+    card.textArea = textArea(option);
+    AppTheme::style(option.widget).drawControl(AppStyle::CE_Card, &card, painter, option.widget);
 }
 
 void RecordCardDelegate::loadFonts(const QFont& font)

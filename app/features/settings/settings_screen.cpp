@@ -86,21 +86,6 @@ QWidget* shopCard(const JsonObjectText& shop)
     return card;
 }
 
-// The segmented control's look: joined pills, the chosen one in the secondary container colour.
-QString segmentStyle()
-{
-    const ColorScheme& s = AppTheme::current().scheme();
-    const auto css = [](Argb c) { return AppTheme::color(c).name(QColor::HexArgb); };
-    return QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2; border-radius: 0;"
-                          " padding: 0 20px; min-height: 40px; font-weight: 500; }"
-                          "QPushButton:checked { background: %3; color: %4; }"
-                          "QPushButton[segment=\"first\"] { border-top-left-radius: 20px;"
-                          " border-bottom-left-radius: 20px; }"
-                          "QPushButton[segment=\"last\"] { border-top-right-radius: 20px;"
-                          " border-bottom-right-radius: 20px; }")
-        .arg(css(s.onSurface), css(s.outline), css(s.secondaryContainer), css(s.onSecondaryContainer));
-}
-
 } // namespace
 
 SettingsScreen::SettingsScreen(ProviderContainer& container, QWidget* parent)
@@ -117,8 +102,6 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, QWidget* parent)
     layout->addWidget(heading(tr("Appearance"), column));
     auto* control = new QWidget(column);
     control->setObjectName(QStringLiteral("theme_mode"));
-    control->setStyleSheet(segmentStyle());
-    _modeControl = control;
     auto* row = new QHBoxLayout(control);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -161,14 +144,6 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, QWidget* parent)
 
     outer->addWidget(new PageFrame(tr("Settings"), scroll, this));
     _scope.renderNow();
-}
-
-void SettingsScreen::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    // A new theme was applied to the app: the segments take its colours.
-    if (_modeControl && (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange))
-        _modeControl->setStyleSheet(segmentStyle());
 }
 
 void SettingsScreen::_render()

@@ -20,15 +20,11 @@ class SettingsScreen : public QWidget {
 public:
     explicit SettingsScreen(ProviderContainer& container, QWidget* parent = nullptr);
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void _render();
 
     ProviderContainer& _container;
     QButtonGroup* _modes;
-    QWidget* _modeControl = nullptr;
     AsyncPanelBase* _shop;
     WatchScope _scope; // last: dropped first, so no render runs during destruction
 };

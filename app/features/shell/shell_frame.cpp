@@ -89,6 +89,8 @@ public:
     {
         setAlignment(Qt::AlignCenter);
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        setProperty(AppTheme::kKind, QStringLiteral("badge"));
+        setProperty("alert", alert);
         QFont f = font();
         f.setPixelSize(11);
         f.setWeight(QFont::DemiBold);
@@ -100,11 +102,6 @@ public:
         setText(count > 99 ? QStringLiteral("99+") : QString::number(count));
         const int width = qMax(18, fontMetrics().horizontalAdvance(text()) + 10);
         resize(width, 18);
-        const ColorScheme& s = AppTheme::current().scheme();
-        const QColor back = AppTheme::color(_alert ? s.error : s.secondary);
-        const QColor fore = AppTheme::color(_alert ? s.onError : s.onSecondary);
-        setStyleSheet(
-            QStringLiteral("background: %1; color: %2; border-radius: 9px; padding: 0;").arg(back.name(), fore.name()));
     }
 
 private:

@@ -276,9 +276,11 @@ TEST_F(HandoffScreenTest, AfterTheLastRentOutTheReceiptIsSavedAsAPdfOrNotAtAll)
     dialog->selectFile(path);
     static_cast<QDialog*>(dialog)->accept(); // as the dialog's Save button does
     ASSERT_TRUE(test::waitUntil([&] { return control(navigator, "handoff_receipt_note").exists(); }));
-    EXPECT_EQ(control(navigator, "handoff_receipt_note").text(), "Receipt saved: " + QDir::toNativeSeparators(path));
+    // Saved in the folder chosen (the dialog may keep its own name for the file).
+    const QString note = control(navigator, "handoff_receipt_note").text();
+    ASSERT_TRUE(note.startsWith("Receipt saved: " + QDir::toNativeSeparators(folder.path()))) << note.toStdString();
     QProcess text;
-    text.start("pdftotext", {path, "-"});
+    text.start("pdftotext", {QDir::fromNativeSeparators(note.section(": ", 1)), "-"});
     ASSERT_TRUE(text.waitForFinished(30000));
     const QString pdf = QString::fromUtf8(text.readAllStandardOutput());
     for (const char* shown : {"Sharma Tools & Equipment Rentals", "GSTIN 27ABCFS1234K1Z5", "RN-PN-1001", "Suresh Joshi",
@@ -302,6 +304,38 @@ TEST_F(HandoffScreenTest, AfterTheLastRentOutTheReceiptIsSavedAsAPdfOrNotAtAll)
             [&] { return (print = navigator.findChild<QDialog*>(QStringLiteral("receipt_print_dialog"))); }));
         print->reject();
     }
+}
+
+// The shop's name, address and time zone ("/shop") are asked for after the handoff; on a slow line
+// the receipt is offered before they are in. Saved at once, it waits for them and carries them.
+TEST_F(HandoffScreenTest, AReceiptSavedBeforeTheShopsDetailsArriveWaitsForThem)
+{
+    open(true);
+    control(navigator, "handoff_3001").click();
+    control(navigator, "agreement_accepted").click();
+    control(navigator, "deposit_received").click();
+    SandboxFaults slow;
+    slow.delayMs = 1000;
+    shop.service().setFaults(slow);
+    control(navigator, "rent_out_submit").click();
+    ASSERT_TRUE(test::waitUntil([&] { return control(navigator, "handoff_receipt").exists(); }));
+    QFileDialog* dialog = openReceiptSaving(navigator);
+    ASSERT_NE(dialog, nullptr);
+    shop.service().setFaults({});
+    QTemporaryDir folder;
+    const QString path = folder.filePath("receipt.pdf");
+    dialog->selectFile(path);
+    static_cast<QDialog*>(dialog)->accept();
+    ASSERT_TRUE(test::waitUntil([&] { return control(navigator, "handoff_receipt_note").exists(); }));
+    // Saved in the folder chosen (the dialog may keep its own name for the file).
+    const QString note = control(navigator, "handoff_receipt_note").text();
+    ASSERT_TRUE(note.startsWith("Receipt saved: " + QDir::toNativeSeparators(folder.path()))) << note.toStdString();
+    QProcess text;
+    text.start("pdftotext", {QDir::fromNativeSeparators(note.section(": ", 1)), "-"});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString pdf = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char* shown : {"Sharma Tools & Equipment Rentals", "GSTIN 27ABCFS1234K1Z5", "RN-PN-1001"})
+        EXPECT_TRUE(pdf.contains(QString::fromUtf8(shown))) << shown << "\n" << pdf.toStdString();
 }
 
 TEST_F(HandoffScreenTest, TheKeyboardAloneRentsOut)

@@ -118,14 +118,7 @@ RecordDetailsSheet::RecordDetailsSheet(QWidget* window, const ShopRecord& record
     setAttribute(Qt::WA_NoMousePropagation);
 
     _sheet->setObjectName(QStringLiteral("record_details_sheet"));
-    _sheet->setAttribute(Qt::WA_StyledBackground);
-    const AppTheme& theme = AppTheme::current();
-    // One fill for the sheet and everything in it (the scroll area's parts would take the page's).
-    const QString fill = AppTheme::color(theme.scheme().surfaceContainerLow).name();
-    _sheet->setStyleSheet(QStringLiteral("QFrame#record_details_sheet { background: %1; border-top-left-radius: 28px;"
-                                         " border-top-right-radius: 28px; }"
-                                         " QWidget#details_viewport, QWidget#details_content { background: %1; }")
-                              .arg(fill));
+    _sheet->setAttribute(Qt::WA_StyledBackground); // its fill and rounded top: the style sheet's
     auto* layout = new QVBoxLayout(_sheet);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -312,6 +312,8 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const
         return subtitleOf(index.row());
     case RecordCardDelegate::HasSubtitleRole:
         return !record.subtitle().empty();
+    case RecordCardDelegate::ShowsThirdLineRole:
+        return _showsThirdLine;
     case ControlKeyRole:
         return _keyPrefix + toQString(record.id());
     case Qt::CheckStateRole:
