@@ -9,7 +9,10 @@
 //     longest_turn_ms=... rss_after_paging_mib=...
 //     last_byte_to_first_card_ms=... longest_turn_ms receiving=... paging=... filtering=... ...
 //
-// Run it from a release build; each run measures one list in a fresh process.
+// Run it from a release build; each run measures one list in a fresh process. With --write-body FILE
+// it only writes the body it would send (for the browser peer, bench/browser_peer_bench) and ends;
+// with --slow-events it names every event of the window's thread over 8 ms of CPU on the standard
+// error. bench/list_path_compare.py alternates two builds of it and the browser peer in one run.
 
 #include "core/api/shop_session.h"
 #include "core/database/app_database.h"
@@ -154,8 +157,9 @@ private:
     std::thread _thread;
 };
 
-// Notes when a record list first paints cards, and when it first paints the whole list.
-class CardWatch : public QObject {
+// Notes when a record list has first painted cards, and when it has first painted the whole list:
+// told after each paint of a widget, so that a card counts once it is drawn.
+class CardWatch {
 public:
     explicit CardWatch(std::size_t whole) : _whole(whole) {}
     std::optional<Clock::time_point> firstCard;
@@ -167,21 +171,18 @@ public:
         wholeList.reset();
         _ignored = shown;
     }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    void painted(const QObject* widget)
     {
-        if (event->type() != QEvent::Paint || wholeList)
-            return false;
-        auto* view = watched->parent() ? qobject_cast<kelbrook::RecordListView*>(watched->parent()) : nullptr;
-        if (!view || view == _ignored || view->viewport() != watched || view->records().empty())
-            return false;
+        if (wholeList)
+            return;
+        auto* view = widget->parent() ? qobject_cast<kelbrook::RecordListView*>(widget->parent()) : nullptr;
+        if (!view || view == _ignored || view->viewport() != widget || view->records().empty())
+            return;
         const auto now = Clock::now();
         if (!firstCard)
             firstCard = now;
         if (view->records().size() == _whole)
             wholeList = now;
-        return false;
     }
 
 private:
@@ -202,6 +203,14 @@ int rentalsArgument(int argc, char** argv)
     return 10000;
 }
 
+const char* stringArgument(int argc, char** argv, const char* name)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0)
+            return argv[i + 1];
+    return nullptr;
+}
+
 bool hasFlag(int argc, char** argv, const char* flag)
 {
     for (int i = 1; i < argc; ++i)
@@ -209,6 +218,43 @@ bool hasFlag(int argc, char** argv, const char* flag)
             return true;
     return false;
 }
+
+// Tells the card watch after each paint; with --slow-events, names on the standard error every event
+// the window's thread spent more than 8 ms of CPU on (its receiver's class and the event's type).
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool reportsSlowEvents = false;
+    CardWatch* cards = nullptr; // told after each paint
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        const bool paint = event->type() == QEvent::Paint;
+        const QPointer<QObject> painted(paint ? receiver : nullptr);
+        const bool timed = reportsSlowEvents && _depth == 0;
+        const QByteArray name = timed ? QByteArray(receiver->metaObject()->className()) : QByteArray();
+        const int type = event->type();
+        const double start = timed ? threadCpuMs() : 0;
+        ++_depth;
+        const bool done = QApplication::notify(receiver, event);
+        --_depth;
+        const double spent = timed ? threadCpuMs() - start : 0;
+        if (spent > 8)
+            std::fprintf(stderr, "slow event: %.1f ms CPU, %s, event type %d\n", spent, name.constData(), type);
+        if (painted && cards)
+            cards->painted(painted);
+        return done;
+    }
+
+private:
+    static double threadCpuMs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    }
+    int _depth = 0;
+};
 
 template <class Done>
 void runUntil(Done done)
@@ -282,13 +328,18 @@ int main(int argc, char** argv)
     using namespace kelbrook;
     const int count = rentalsArgument(argc, argv);
     const bool gzip = hasFlag(argc, argv, "--gzip");
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
+    app.reportsSlowEvents = hasFlag(argc, argv, "--slow-events");
     AppTheme::light().apply(app);
 
     std::string answer;
     {
         std::string text = bench::rentalEnvelope(count);
         std::string body = gzip ? gzipped(text) : std::move(text);
+        if (const char* file = stringArgument(argc, argv, "--write-body")) {
+            std::ofstream(file, std::ios::binary) << body;
+            return 0;
+        }
         answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
         if (gzip)
             answer += "Content-Encoding: gzip\r\n";
@@ -318,7 +369,7 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 
     CardWatch cards(static_cast<std::size_t>(count));
-    app.installEventFilter(&cards);
+    app.cards = &cards;
     TurnWatch turns;
     turns.takeLongest();
     turns.takeLongestCpu();

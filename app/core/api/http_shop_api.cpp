@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <coroutine>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -327,21 +328,49 @@ std::function<bool(const std::optional<std::string>&, std::string_view)> firstOb
     };
 }
 
-// The same off the window's thread when the body is large. firstObjects is told the first objects
-// only of a body read away from the window's thread: a short one is read at once anyway.
-QCoro::Task<JsonObjectList> readListAnswer(HttpShopApi::AnswerBody answer, FirstObjects firstObjects = {})
+// The same off the window's thread when the body is large, telling whenRead the list there.
+// firstObjects is told the first objects only of a body read away from the window's thread: a short
+// one is read at once anyway.
+QCoro::Task<JsonObjectList> readListAnswer(HttpShopApi::AnswerBody answer, ListReading reading = {})
 {
     const std::size_t bytes = answer.body.size();
     if (bytes < kReadInPlaceBytes)
-        firstObjects = nullptr;
+        reading.firstObjects = nullptr;
     auto objects = std::make_shared<JsonObjectList>();
-    auto reading =
-        readOffTheWindow(bytes, [objects, answer = std::move(answer), tell = std::move(firstObjects)]() mutable {
-            *objects = readListBody(answer.contentType, std::move(answer.body), tell);
-        });
-    co_await reading;
+    auto work = [objects, answer = std::move(answer), reading = std::move(reading)]() mutable {
+        *objects = readListBody(answer.contentType, std::move(answer.body), reading.firstObjects);
+        if (reading.whenRead)
+            reading.whenRead(*objects);
+    };
+    auto running = readOffTheWindow(bytes, std::move(work));
+    co_await running;
     JsonObjectList result = std::move(*objects);
     co_return result;
+}
+
+// A list answer read by the task that inflated its body: its objects or its failure, kept until the
+// call resumes.
+struct InflatedListRead {
+    bool read = false;
+    std::optional<JsonObjectList> objects;
+    std::exception_ptr failure;
+};
+
+// What reads a compressed list answer's whole body where it was inflated, as readListAnswer would.
+std::function<void(const std::optional<std::string>&, std::string)>
+readerOfInflatedList(std::shared_ptr<InflatedListRead> outcome, ListReading reading)
+{
+    return [outcome = std::move(outcome), reading = std::move(reading)](const std::optional<std::string>& contentType,
+                                                                        std::string body) {
+        outcome->read = true;
+        try {
+            outcome->objects = readListBody(contentType, std::move(body), reading.firstObjects);
+            if (reading.whenRead)
+                reading.whenRead(*outcome->objects);
+        } catch (...) {
+            outcome->failure = std::current_exception();
+        }
+    };
 }
 
 } // namespace
@@ -436,6 +465,7 @@ QCoro::Task<HttpShopApi::AnswerBody> HttpShopApi::_requestBody(std::string metho
         setHeader(request, "Idempotency-Key", headerValue(*options.idempotencyKey, "Idempotency-Key"));
     if (options.firstObjects)
         request.peekBody = firstObjectsFromTheStart(std::move(options.firstObjects));
+    request.readBody = std::move(options.readBody);
 
     if (options.body) {
         const std::string text = options.body->dump(); // throws on text that is not UTF-8
@@ -511,25 +541,33 @@ QCoro::Task<JsonObjectList> HttpShopApi::getList(ShopSession session, std::strin
     co_return objects;
 }
 
-QCoro::Task<JsonObjectList> HttpShopApi::getListTellingFirst(ShopSession session, std::string path,
-                                                             FirstObjects firstObjects)
+QCoro::Task<JsonObjectList> HttpShopApi::getListReading(ShopSession session, std::string path, ListReading reading)
 {
     // Told once, by whichever reading comes to the first objects first: the start of a compressed
     // answer while it is inflated, or the answer read whole.
-    if (firstObjects) {
-        firstObjects = [tell = std::move(firstObjects),
-                        told = std::make_shared<std::atomic<bool>>(false)](JsonObjectList objects) {
+    if (reading.firstObjects) {
+        reading.firstObjects = [tell = std::move(reading.firstObjects),
+                                told = std::make_shared<std::atomic<bool>>(false)](JsonObjectList objects) {
             if (!told->exchange(true))
                 tell(std::move(objects));
         };
     }
+    // A compressed answer is read, and told, by the task that inflated it, in the same job.
+    auto inflated = std::make_shared<InflatedListRead>();
     RequestOptions options;
     options.session = std::move(session);
-    options.firstObjects = firstObjects;
+    options.firstObjects = reading.firstObjects;
+    options.readBody = readerOfInflatedList(inflated, reading);
     auto pending = _requestBody("GET", std::move(path), std::move(options));
     AnswerBody answer = co_await pending;
-    auto reading = readListAnswer(std::move(answer), std::move(firstObjects));
-    JsonObjectList objects = co_await reading;
+    if (inflated->read) {
+        if (inflated->failure)
+            std::rethrow_exception(inflated->failure);
+        JsonObjectList objects = std::move(*inflated->objects);
+        co_return objects;
+    }
+    auto listing = readListAnswer(std::move(answer), std::move(reading));
+    JsonObjectList objects = co_await listing;
     co_return objects;
 }
 

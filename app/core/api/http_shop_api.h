@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -33,6 +34,9 @@ struct ShopRequestOptions {
     // Told the first objects of a successful list answer read from its start while a compressed
     // body is still being inflated (on the inflating thread).
     FirstObjects firstObjects = {};
+    // Given the whole body of a successful compressed answer on the inflating thread, which reads it
+    // there: the answer's body is then empty (see HttpRequest::readBody).
+    std::function<void(const std::optional<std::string>& contentType, std::string body)> readBody = {};
 };
 
 // The shop service over HTTP/1.1, used on the thread that made the instance (the UI thread). Each call
@@ -67,8 +71,7 @@ public:
     QCoro::Task<ShopLogin> login(std::string identifier, std::string password) override;
     QCoro::Task<void> logout(std::string accessToken) override;
     QCoro::Task<JsonObjectList> getList(ShopSession session, std::string path) override;
-    QCoro::Task<JsonObjectList> getListTellingFirst(ShopSession session, std::string path,
-                                                    FirstObjects firstObjects) override;
+    QCoro::Task<JsonObjectList> getListReading(ShopSession session, std::string path, ListReading reading) override;
     QCoro::Task<JsonObjectText> getObject(ShopSession session, std::string path) override;
     QCoro::Task<JsonObjectText> post(ShopSession session, std::string path, Json body,
                                      std::optional<std::string> idempotencyKey = std::nullopt) override;

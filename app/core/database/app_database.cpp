@@ -68,6 +68,25 @@ AppDatabase::~AppDatabase() = default;
 
 void AppDatabase::_enqueue(Job job) { _worker->enqueue(std::move(job)); }
 
+QFuture<void> AppDatabase::start(std::function<void(DatabaseSession&)> job)
+{
+    // A promise dropped unfinished (the job never ran) leaves its future cancelled.
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> future = promise->future();
+    promise->start();
+    _enqueue([promise, job = std::move(job)](DatabaseSession* session, std::exception_ptr openError) {
+        try {
+            if (openError)
+                std::rethrow_exception(openError);
+            job(*session);
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
+}
+
 QCoro::Task<void> AppDatabase::close()
 {
     auto promise = std::make_shared<QPromise<void>>();

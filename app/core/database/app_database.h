@@ -93,6 +93,11 @@ public:
     template <class T>
     QCoro::Task<T> run(std::function<T(DatabaseSession&)> job);
 
+    // The same for a job that yields nothing, issued from any thread (a reading job's, say): the
+    // future ends once the job has run, with its failure or the failure to open the database, and
+    // ends cancelled when the database closed before it ran.
+    QFuture<void> start(std::function<void(DatabaseSession&)> job);
+
     // Closes the connection after the statements issued before it; statements issued later fail.
     QCoro::Task<void> close();
 

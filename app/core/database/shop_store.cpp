@@ -92,11 +92,17 @@ bool ShopStore::isCachedPath(std::string_view path) { return isOneOf(cachedPaths
 
 QCoro::Task<void> ShopStore::saveList(std::string companyId, std::string path, JsonObjectList items)
 {
+    QFuture<void> saved = startSavingList(std::move(companyId), std::move(path), std::move(items));
+    co_await saved; // rethrows the database's failure
+    if (saved.isCanceled())
+        throw std::runtime_error("The database was closed before the statement ran.");
+}
+
+QFuture<void> ShopStore::startSavingList(std::string companyId, std::string path, JsonObjectList items)
+{
     if (!isCachedPath(path))
-        co_return;
+        return QtFuture::makeReadyFuture();
     const auto now = _clock();
-    // Keep only the database from here: the store may be gone when the statement completes.
-    const std::shared_ptr<AppDatabase> database = _database;
     std::function<void(DatabaseSession&)> job = [companyId = std::move(companyId), path = std::move(path),
                                                  items = std::move(items), now](DatabaseSession& session) mutable {
         // Written on the worker: a long list never holds up the UI thread. The objects are already
@@ -104,8 +110,7 @@ QCoro::Task<void> ShopStore::saveList(std::string companyId, std::string path, J
         session.cachedLists.insert(CachedListsCompanion::insert(companyId, path, items.arrayText(), now),
                                    InsertMode::replace);
     };
-    QCoro::Task<void> saved = database->run<void>(std::move(job));
-    co_await saved;
+    return _database->start(std::move(job));
 }
 
 QCoro::Task<std::optional<JsonObjectList>> ShopStore::readList(std::string companyId, std::string path)

@@ -6,6 +6,7 @@
 #include "core/records/shop_list.h"
 
 #include <QCoro/QCoroTask>
+#include <QFuture>
 
 #include <chrono>
 #include <exception>
@@ -70,6 +71,10 @@ public:
     // Saves the list as the shop's copy of the path (only for the cached paths), replacing any
     // earlier copy.
     QCoro::Task<void> saveList(std::string companyId, std::string path, JsonObjectList items);
+    // The same save started from any thread (the thread that read the list): the future ends once the
+    // copy is written, with the database's failure, and is finished at once for the paths not saved.
+    // It ends cancelled when the database closed before writing; saveList fails then.
+    QFuture<void> startSavingList(std::string companyId, std::string path, JsonObjectList items);
     // The saved copy's objects, or none without a copy or when the copy is not an array. A copy
     // that is not JSON, or nests too deeply, fails this read with Json::parse_error.
     QCoro::Task<std::optional<JsonObjectList>> readList(std::string companyId, std::string path);

@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <forward_list>
+#include <future>
 #include <optional>
 #include <utility>
 
@@ -548,19 +549,43 @@ struct RecordBuilder {
         return make(*storage, JsonView(object), std::string_view(), {0, size});
     }
 
-    static std::vector<ShopRecord> fromList(const JsonObjectList& objects)
+    // The records of the objects from first to end (not included), in their places: a part of a
+    // list, with a storage of its own for the texts it works out.
+    static void fromPart(const JsonObjectList& objects, std::size_t first, std::size_t end,
+                         std::vector<ShopRecord>& records)
     {
         auto* storage = new Storage;
         storage->objects = objects.buffer();
         const RecordObject owner(storage->share(), 0, 0); // holds the storage while records are made
-        std::vector<ShopRecord> records;
-        records.reserve(objects.size());
-        std::vector<TextView::Member> members; // reused: one record's members at a time
-        for (std::size_t i = 0; i < objects.size(); ++i) {
+        std::vector<TextView::Member> members;            // reused: one record's members at a time
+        for (std::size_t i = first; i < end; ++i) {
             const std::string_view text = objects.text(i);
             const TextView object(JsonTextValue(text), &members);
-            records.push_back(make(*storage, object, text, objects.span(i)));
+            records[i] = make(*storage, object, text, objects.span(i));
         }
+    }
+
+    // A long list is made in up to kListParts parts at once, each of at least kRecordsPerPartAtLeast.
+    static constexpr std::size_t kListParts = 4;
+    static constexpr std::size_t kRecordsPerPartAtLeast = 8192;
+
+    static std::vector<ShopRecord> fromList(const JsonObjectList& objects)
+    {
+        const std::size_t count = objects.size();
+        std::vector<ShopRecord> records(count);
+        const std::size_t parts = std::clamp<std::size_t>(count / kRecordsPerPartAtLeast, 1, kListParts);
+        const std::size_t size = (count + parts - 1) / parts;
+        // The later parts on threads of their own, the first on this one.
+        std::vector<std::future<void>> later;
+        for (std::size_t part = 1; part < parts; ++part) {
+            const std::size_t first = part * size;
+            const std::size_t end = std::min(count, first + size);
+            later.push_back(std::async(std::launch::async,
+                                       [&objects, &records, first, end] { fromPart(objects, first, end, records); }));
+        }
+        fromPart(objects, 0, std::min(count, size), records);
+        for (auto& part : later)
+            part.get(); // rethrows a part's failure
         return records;
     }
 };

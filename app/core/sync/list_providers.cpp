@@ -5,15 +5,52 @@
 #include "core/sync/store_providers.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroFuture>
+#include <QFuture>
 #include <QPointer>
 
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace kelbrook {
 
 namespace {
+
+// What the job that read a list leaves for its load: the list's records, and its saved copy on its
+// way to the database worker (started there, as soon as the list was read).
+struct ReadList {
+    std::vector<ShopRecord> records;
+    QFuture<void> saved;
+};
+
+// Tells the reading job to make the records and start the saved copy beside them (the store holds
+// only the database, which outlives the load).
+std::function<void(const JsonObjectList&)> makeRecordsAndSave(std::shared_ptr<ReadList> read,
+                                                              std::shared_ptr<ShopStore> store, std::string companyId,
+                                                              std::string path)
+{
+    return [read = std::move(read), store = std::move(store), companyId = std::move(companyId),
+            path = std::move(path)](const JsonObjectList& objects) {
+        read->saved = store->startSavingList(companyId, path, objects); // shares the objects' text
+        read->records = shopRecords(objects);
+    };
+}
+
+// The loaded list, once its saved copy is written: a copy that fails to be written fails the load.
+QCoro::Task<ShopList> savedShopList(std::shared_ptr<ReadList> read)
+{
+    co_await read->saved; // rethrows the database's failure
+    if (read->saved.isCanceled())
+        throw std::runtime_error("The database was closed before the statement ran.");
+    ShopList list;
+    list.records = std::move(read->records);
+    list.fromCache = false;
+    co_return list;
+}
 
 QCoro::Task<ShopList> toShopList(JsonObjectList objects, bool fromCache)
 {
@@ -108,13 +145,16 @@ const AsyncFamily<ShopList> listProvider{[](Ref ref, std::string path) -> QCoro:
 
     std::optional<ApiException> failure;
     try {
-        auto loading = api->getListTellingFirst(*session, path, FirstRowsOfLoad::teller(firstRows));
-        JsonObjectList objects = co_await loading;
-        auto listing = toShopList(objects, false);
-        ShopList list = co_await listing;
-        // The records share the objects' text with the store's copy: nothing is copied.
-        auto saving = store->saveList(session->companyId, path, std::move(objects)); // nothing for other paths
-        co_await saving;
+        // One job reads the answer, makes its records and starts the saved copy (nothing for other
+        // paths); the list is yielded once the copy is written. The records share the objects' text
+        // with the store's copy: nothing is copied.
+        auto read = std::make_shared<ReadList>();
+        ListReading reading{FirstRowsOfLoad::teller(firstRows),
+                            makeRecordsAndSave(read, store, session->companyId, path)};
+        auto loading = api->getListReading(*session, path, std::move(reading));
+        co_await loading;
+        auto saving = savedShopList(std::move(read));
+        ShopList list = co_await saving;
         co_return list;
     } catch (const ApiException& e) {
         failure = e; // anything else (the database failing to save) passes through

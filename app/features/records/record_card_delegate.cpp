@@ -28,6 +28,20 @@ bool keyboardFocusShown(const QStyleOptionViewItem& option)
     return view && view->hasFocus() && view->window()->testAttribute(Qt::WA_KeyboardFocusChange);
 }
 
+QFont titleFontOf(const QFont& font)
+{
+    QFont title = font;
+    title.setPixelSize(16);
+    return title;
+}
+
+QFont subtitleFontOf(const QFont& font)
+{
+    QFont subtitle = font;
+    subtitle.setPixelSize(14);
+    return subtitle;
+}
+
 CardText cardText(const QStyleOptionViewItem& option, const QModelIndex& index)
 {
     CardText text;
@@ -41,10 +55,8 @@ CardText cardText(const QStyleOptionViewItem& option, const QModelIndex& index)
     }
     text.trailing = index.data(RecordCardDelegate::DueRole).toString();
     text.trailingAlert = index.data(RecordCardDelegate::OverdueRole).toBool();
-    text.titleFont = option.font;
-    text.titleFont.setPixelSize(16);
-    text.subtitleFont = option.font;
-    text.subtitleFont.setPixelSize(14);
+    text.titleFont = titleFontOf(option.font);
+    text.subtitleFont = subtitleFontOf(option.font);
     return text;
 }
 
@@ -80,6 +92,24 @@ void RecordCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     card.text = cardText(option, index);
     card.textArea = textArea(option);
     AppTheme::style(option.widget).drawControl(AppStyle::CE_Card, &card, painter, option.widget);
+}
+
+void RecordCardDelegate::loadFonts(const QFont& font)
+{
+    // A font's metrics load its engine.
+    (void)QFontMetrics(titleFontOf(font)).height();
+    (void)QFontMetrics(subtitleFontOf(font)).height();
+}
+
+void RecordCardDelegate::prepareTexts(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const CardText text = cardText(option, index);
+    const int width = textArea(option).width();
+    const QFontMetrics titleMetrics(text.titleFont);
+    const QFontMetrics lineMetrics(text.subtitleFont);
+    (void)titleMetrics.elidedText(text.title, Qt::ElideRight, width);
+    for (const QString& line : {text.subtitle, text.thirdLine, text.trailing})
+        (void)lineMetrics.elidedText(line, Qt::ElideRight, width);
 }
 
 bool RecordCardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,

@@ -34,6 +34,12 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // Does ahead of a row's first paint what that paint would otherwise begin with: loads the fonts
+    // of the card's lines, and the fallback fonts of the scripts its texts are written in, by
+    // measuring its texts once (the card's own cut, nothing drawn). The paint then only draws.
+    void prepareTexts(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    // Loads the fonts of the card's lines for a view of this font, ahead of its first card.
+    static void loadFonts(const QFont& font);
     // A card whose text is cut shows all of it as its tooltip.
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;

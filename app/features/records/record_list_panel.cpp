@@ -2,6 +2,7 @@
 
 #include "core/panels/async_panel.h"
 #include "core/panels/cached_list_note.h"
+#include "features/records/record_card_delegate.h"
 #include "features/records/record_list_view.h"
 
 #include <QApplication>
@@ -71,6 +72,8 @@ RecordListPanel::RecordListPanel(QWidget* page, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(_panel);
+    // While the list is asked for, not in the way of its first cards.
+    RecordCardDelegate::loadFonts(font());
 }
 
 void RecordListPanel::setList(AsyncValue<ShopList> value, std::shared_ptr<const ShopList> firstRows)

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
@@ -74,6 +75,9 @@ RecordListView::RecordListView(std::shared_ptr<const std::vector<ShopRecord>> re
     });
     connect(_model, &QAbstractItemModel::modelAboutToBeReset, this, &RecordListView::keepCurrent);
     connect(_model, &QAbstractItemModel::modelReset, this, &RecordListView::restoreCurrent);
+    connect(_model, &QAbstractItemModel::modelReset, this, &RecordListView::prepareFirstScreen);
+    connect(_model, &QAbstractItemModel::rowsInserted, this, &RecordListView::prepareFirstScreen);
+    prepareFirstScreen();
 
     _find = new QShortcut(QKeySequence::Find, this, nullptr, nullptr, Qt::WindowShortcut);
     connect(_find, &QShortcut::activated, this, &RecordListView::showFilter);
@@ -126,6 +130,25 @@ void RecordListView::restoreCurrent()
         setCurrentIndex(_model->index(row, 0));
     else if (_model->rowCount() > 0)
         setCurrentIndex(_model->index(0, 0));
+}
+
+void RecordListView::prepareFirstScreen()
+{
+    if (_firstScreenPrepared || _model->rowCount() == 0)
+        return;
+    _firstScreenPrepared = true;
+    // The view is not laid out yet: as many rows as the tallest screen could show, at the widest.
+    const QScreen* shownOn = screen();
+    const QSize room = shownOn ? shownOn->availableSize() : QSize(1920, 1080);
+    const auto* delegate = static_cast<const RecordCardDelegate*>(itemDelegate());
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    for (int row = 0, top = 0; row < _model->rowCount() && top < room.height(); ++row) {
+        const QModelIndex index = _model->index(row, 0);
+        option.rect = QRect(0, top, room.width(), delegate->sizeHint(option, index).height());
+        delegate->prepareTexts(option, index);
+        top += option.rect.height();
+    }
 }
 
 void RecordListView::setRecords(std::vector<ShopRecord> records)

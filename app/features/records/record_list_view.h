@@ -94,10 +94,14 @@ private:
 
     void keepCurrent();
     void restoreCurrent();
+    // Once the view first has rows: their texts measured for the first screen (see
+    // RecordCardDelegate::prepareTexts), in the turn that gives the rows rather than in the first paint.
+    void prepareFirstScreen();
 
     RecordListModel* _model;
     QShortcut* _find;
     bool _opensDetails = true;
+    bool _firstScreenPrepared = false;
     std::optional<std::string> _currentBeforeReset;
     QLineEdit* _filter;
     QLabel* _noMatch; // "No match." under the filter when it keeps no record

@@ -4,11 +4,11 @@
 #include "core/api/http_shop_api.h"
 
 #include "core/api/api_exception.h"
+#include "support/compressed_text.h"
 #include "support/loopback_server.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <variant>
 
 using namespace kelbrook;
@@ -430,20 +431,7 @@ TEST(HttpShopApiRequest, ReadsACompressedBodyWhole)
 }
 
 // The text compressed with gzip (deflate when asked), at the best compression.
-std::string compressed(const std::string& text, bool gzip = true)
-{
-    z_stream stream{};
-    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, gzip ? 15 + 16 : 15, 9, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&stream, text.size()) + 32, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    stream.avail_in = static_cast<uInt>(text.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
+std::string compressed(const std::string& text, bool gzip = true) { return compressedText(text, gzip); }
 
 // A list envelope of count customers in compact form.
 std::string customerEnvelope(int count)
@@ -497,6 +485,80 @@ TEST(HttpShopApiRequest, TellsACompressedListsFirstObjectsBeforeItsLastBytesArri
         for (std::size_t i = 0; i < firstObjectsCount; ++i)
             EXPECT_EQ((*told)->text(i), expected.text(i));
         EXPECT_GE(readAt - *toldAt, 1000ms); // told from the first half, not once the rest was in
+    }
+}
+
+// A list is told whole, once, on the thread that read it, before the call ends: a compressed one
+// by the job that inflated it, a long plain one away from the window's thread, a short one where
+// it arrived. A list that is refused is never told, and the call fails as it did.
+TEST(HttpShopApiRequest, TellsTheWholeListOnTheThreadThatReadIt)
+{
+    const std::string longText = customerEnvelope(3000); // beyond what is read where it arrives
+    const std::string shortText = customerEnvelope(20);
+    const std::string refused = R"({"data":[{"id":1},{"id":2,}]})";
+    const std::string notUtf8 = R"({"data":[{"id":1,"name":"caf)" + std::string("\xE9") + R"("}]})";
+    struct Case {
+        const char* name;
+        std::string coding; // empty: sent as it is
+        std::string text;
+        bool offTheWindow;
+        const char* failure; // nullptr: the list is read
+    };
+    const Case cases[] = {
+        {"gzip", "gzip", longText, true, nullptr},
+        {"deflate", "deflate", longText, true, nullptr},
+        {"short gzip", "gzip", shortText, true, nullptr},
+        {"long plain", "", longText, true, nullptr},
+        {"short plain", "", shortText, false, nullptr},
+        {"refused gzip", "gzip", refused, true, "ApiException"},
+        {"refused plain", "", refused, false, "ApiException"},
+        {"gzip not UTF-8", "gzip", notUtf8, true, "ResponseDecodeError"},
+    };
+    const std::thread::id window = std::this_thread::get_id();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string body = c.coding.empty() ? c.text : compressed(c.text, c.coding == "gzip");
+        const std::string head = c.coding.empty() ? "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                                    "Content-Length: "
+                                                        + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n"
+                                                  : compressedHead(c.coding, body.size());
+        RawSocketServer server({RawStep::send(head + body), RawStep::close()});
+        HttpShopApi api(server.baseUrl());
+        struct Told {
+            std::mutex mutex;
+            int times = 0;
+            std::thread::id thread;
+            std::optional<JsonObjectList> list;
+        };
+        auto told = std::make_shared<Told>();
+        ListReading reading;
+        reading.whenRead = [told](const JsonObjectList& objects) {
+            const std::lock_guard lock(told->mutex);
+            ++told->times;
+            told->thread = std::this_thread::get_id();
+            told->list = objects;
+        };
+        if (c.failure) {
+            try {
+                runTask(api.getListReading(session, "/customers", std::move(reading)));
+                ADD_FAILURE() << "the list was read";
+            } catch (const ApiException& e) {
+                EXPECT_STREQ(c.failure, "ApiException");
+                EXPECT_EQ(e.status(), 500);
+            } catch (const ResponseDecodeError&) {
+                EXPECT_STREQ(c.failure, "ResponseDecodeError");
+            }
+            const std::lock_guard lock(told->mutex);
+            EXPECT_EQ(told->times, 0);
+            continue;
+        }
+        const JsonObjectList all = runTask(api.getListReading(session, "/customers", std::move(reading)));
+        EXPECT_EQ(all, *readDataArrayObjects(c.text));
+        const std::lock_guard lock(told->mutex);
+        EXPECT_EQ(told->times, 1);
+        ASSERT_TRUE(told->list.has_value());
+        EXPECT_EQ(*told->list, all);
+        EXPECT_EQ(told->thread != window, c.offTheWindow);
     }
 }
 

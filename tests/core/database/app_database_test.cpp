@@ -261,6 +261,35 @@ TEST(AppDatabase, StatementsRunOnOneWorkerInTheOrderIssued)
     EXPECT_EQ(lookupThread.load(), threads->front());
 }
 
+// A job started from another thread (the thread that read a list) takes its place in the one queue:
+// it runs on the worker after what was issued before it, and its future ends with its failure.
+TEST(AppDatabase, AJobStartedFromAnotherThreadRunsInTheOneQueue)
+{
+    TempDatabase t;
+    auto seen = std::make_shared<std::vector<std::string>>(); // only ever touched on the worker
+    auto before = t.db->run<void>([seen](DatabaseSession&) { seen->push_back("before"); });
+    QFuture<void> started;
+    QFuture<void> failing;
+    std::thread other([&] {
+        started = t.db->start([seen](DatabaseSession& s) {
+            seen->push_back("started");
+            s.cachedLists.insert(CachedListsCompanion::insert("c1", "/rentals", "[]", at(5)), InsertMode::replace);
+        });
+        failing = t.db->start([](DatabaseSession& s) { s.connection.execute("SELECT * FROM nowhere"); });
+    });
+    other.join();
+    auto after = t.db->run<void>([seen](DatabaseSession&) { seen->push_back("after"); });
+    runTask(std::move(before));
+    runTask(std::move(after));
+    ASSERT_TRUE(started.isFinished());
+    EXPECT_FALSE(started.isCanceled());
+    EXPECT_NO_THROW(started.waitForFinished());
+    EXPECT_THROW(failing.waitForFinished(), DatabaseError);
+    EXPECT_EQ(*seen, (std::vector<std::string>{"before", "started", "after"}));
+    ASSERT_TRUE(selectList(*t.db, "c1", "/rentals").has_value());
+    EXPECT_EQ(selectList(*t.db, "c1", "/rentals")->payload, "[]");
+}
+
 TEST(AppDatabase, AFailingJobFailsOnlyItsOwnStatement)
 {
     TempDatabase t;

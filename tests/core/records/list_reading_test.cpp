@@ -257,6 +257,47 @@ TEST(ListReading, RecordsOutliveTheirListAndShowOneMemberAlone)
     EXPECT_EQ(ShopRecord().raw().value(), Json());
 }
 
+// A long list's records are made in parts at once: each record is the one its object alone gives,
+// in its place, whatever part made it, and every part's records outlive the list.
+TEST(ListReading, ALongListsRecordsAreThoseOfItsObjectsOneByOne)
+{
+    // Objects of several shapes: a title read from a member, one worked out, no id, a subtitle.
+    const auto object = [](int i) {
+        switch (i % 4) {
+        case 0:
+            return R"({"id":"r)" + std::to_string(i) + R"(","name":"Asha )" + std::to_string(i)
+                   + R"(","status":"ACTIVE"})";
+        case 1:
+            return R"({"id":)" + std::to_string(i) + R"(,"first_name":"Ravi","last_name":"K)" + std::to_string(i)
+                   + R"(","phone":"+9198)" + std::to_string(20000000 + i) + "\"}";
+        case 2:
+            return R"({"code":"EQ-)" + std::to_string(i) + R"(","amount_paise":)" + std::to_string(i * 25) + "}";
+        default:
+            return R"({"id":null,"title":"Drill )" + std::to_string(i) + R"(","description":"Bosch"})";
+        }
+    };
+    for (const int count : {0, 1, 8191, 16384, 32771}) {
+        SCOPED_TRACE(count);
+        std::string text = R"({"data":[)";
+        for (int i = 0; i < count; ++i)
+            text += (i > 0 ? "," : "") + object(i);
+        text += "]}";
+        std::vector<ShopRecord> records = shopRecords(readDataListText(text)); // the list goes here
+        ASSERT_EQ(records.size(), static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const std::vector<ShopRecord> alone = shopRecords(readDataListText(R"({"data":[)" + object(i) + "]}"));
+            const ShopRecord& record = records[static_cast<std::size_t>(i)];
+            EXPECT_EQ(record.id(), alone[0].id()) << i;
+            EXPECT_EQ(record.title(), alone[0].title()) << i;
+            EXPECT_EQ(record.subtitle(), alone[0].subtitle()) << i;
+            EXPECT_EQ(record.raw().text(), alone[0].raw().text()) << i;
+        }
+        if (count > 0) {
+            EXPECT_EQ(records.back().raw().text(), object(count - 1));
+        }
+    }
+}
+
 // n objects as a service writes them ("compact") or spread out with spaces, joined with ",".
 std::string objectsText(int first, int count, bool compact)
 {

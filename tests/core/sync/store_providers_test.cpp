@@ -5,6 +5,7 @@
 #include "core/session/gate_controller.h"
 #include "core/state/manual_scheduler.h"
 #include "core/sync/store_providers.h"
+#include "support/compressed_text.h"
 #include "support/loopback_server.h"
 #include "support/run_task.h"
 
@@ -255,6 +256,54 @@ TEST_F(StoreProvidersTest, ALongListShowsItsFirstRowsOnlyWhileItIsRead)
         ASSERT_GE(seen.size(), 2u);
         for (std::size_t i = 0; i < seen.size(); ++i)
             EXPECT_EQ(seen[i], i % 2 == 0 ? firstIds : std::vector<std::string>{}) << i;
+    }
+}
+
+// A compressed list is read, made into records and its copy saved in the job that inflated it; the
+// list is shown only once its copy is written, and a list refused, or a copy that cannot be
+// written, ends the load as a plain answer's would.
+TEST_F(StoreProvidersTest, ACompressedListIsShownOnlyOnceItsCopyIsWritten)
+{
+    ASSERT_TRUE(folder.isValid());
+    // With a charset named, the loopback server does not compress the body a second time.
+    const auto gzipped = [](const std::string& text) {
+        return ScriptedResponse{200,
+                                test::compressedText(text),
+                                std::string("application/json; charset=utf-8"),
+                                {{"Content-Encoding", "gzip"}}};
+    };
+    signIn("c1");
+    server.respond(gzipped(longListText(400)));
+    auto loaded = loadList("/rentals");
+    ASSERT_TRUE(loaded.hasValue());
+    EXPECT_EQ(loaded.value().records.size(), 400u);
+    EXPECT_FALSE(loaded.value().fromCache);
+    EXPECT_EQ(loaded.value().records[399].id(), "r399");
+    // Complete when the list was yielded: the copy read at once holds every object.
+    const std::optional<JsonObjectList> copy = runTask(store()->readList("c1", "/rentals"));
+    ASSERT_TRUE(copy.has_value());
+    EXPECT_EQ(copy->size(), 400u);
+    EXPECT_EQ(copy->text(399), loaded.value().records[399].raw().text());
+
+    // Refused: the service's answer stands for nothing, and the earlier copy is shown.
+    server.respond(gzipped(longListText(400, R"(,{"id":"r400",}]})")));
+    auto refused = loadList("/rentals");
+    ASSERT_TRUE(refused.hasValue());
+    EXPECT_TRUE(refused.value().fromCache);
+    EXPECT_EQ(refused.value().records.size(), 400u);
+
+    // The copy cannot be written: the database's error, and the list is not shown.
+    container = makeContainer(/*documentsFound=*/false);
+    signIn("c1");
+    server.respond(gzipped(longListText(400)));
+    auto unsaved = loadList("/customers");
+    ASSERT_TRUE(unsaved.hasError());
+    try {
+        std::rethrow_exception(unsaved.error());
+    } catch (const ApiException& e) {
+        ADD_FAILURE() << "an ApiException: " << e.message();
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("could not be opened"), std::string::npos) << e.what();
     }
 }
 

@@ -14,13 +14,13 @@ constexpr std::size_t kPeekPieceBytes = 16 * 1024;
 } // namespace
 
 std::shared_ptr<BodyInflater> BodyInflater::create(const std::optional<std::string>& encoding, std::int64_t limit,
-                                                   Peek peek)
+                                                   Peek peek, Whole whole)
 {
-    return std::shared_ptr<BodyInflater>(new BodyInflater(encoding, limit, std::move(peek)));
+    return std::shared_ptr<BodyInflater>(new BodyInflater(encoding, limit, std::move(peek), std::move(whole)));
 }
 
-BodyInflater::BodyInflater(const std::optional<std::string>& encoding, std::int64_t limit, Peek peek)
-    : _decoder(encoding, limit), _peek(std::move(peek)), _done(_promise.future())
+BodyInflater::BodyInflater(const std::optional<std::string>& encoding, std::int64_t limit, Peek peek, Whole whole)
+    : _decoder(encoding, limit), _peek(std::move(peek)), _whole(std::move(whole)), _done(_promise.future())
 {
     _promise.start();
 }
@@ -107,10 +107,15 @@ void BodyInflater::_drain()
     }
     _peek = nullptr;
     const ContentDecoder::Result result = _decoder.finish();
+    bool cancelled = false;
     {
         const std::lock_guard lock(_mutex);
         _result = result;
+        cancelled = _cancelled;
     }
+    // Not read for an exchange that has already ended.
+    if (result == ContentDecoder::Result::ok && _whole && !cancelled)
+        std::exchange(_whole, nullptr)(_decoder.takeOutput());
     _promise.finish();
 }
 

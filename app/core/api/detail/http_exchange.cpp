@@ -291,13 +291,20 @@ void HttpExchange::_passBodyOn()
         const std::optional<std::string> encoding = _parser.header("Content-Encoding");
         if (!ContentDecoder::undoes(encoding))
             return;
+        const bool success = _parser.status() >= 200 && _parser.status() <= 299;
         BodyInflater::Peek peek;
-        if (_request.peekBody && _parser.status() >= 200 && _parser.status() <= 299) {
+        if (_request.peekBody && success) {
             peek = [tell = _request.peekBody, contentType = _parser.header("Content-Type")](std::string_view body) {
                 return tell(contentType, body);
             };
         }
-        _inflater = BodyInflater::create(encoding, _limits.body, std::move(peek));
+        BodyInflater::Whole whole;
+        if (_request.readBody && success) {
+            whole = [read = _request.readBody, contentType = _parser.header("Content-Type")](std::string body) {
+                read(contentType, std::move(body));
+            };
+        }
+        _inflater = BodyInflater::create(encoding, _limits.body, std::move(peek), std::move(whole));
     }
     _inflater->push(_parser.takeBodyBytes());
 }

@@ -42,6 +42,10 @@ struct HttpRequest {
     // more of it is in, until it returns true: a long list's first objects can be shown while the
     // rest is still inflated. Given the answer's "Content-Type".
     std::function<bool(const std::optional<std::string>& contentType, std::string_view body)> peekBody;
+    // Given, on the inflating thread, the whole inflated body of a compressed 2xx answer before the
+    // exchange ends, with the answer's "Content-Type": the answer's body is then empty, and what
+    // reads it keeps its own outcome. An answer that is not compressed keeps its body.
+    std::function<void(const std::optional<std::string>& contentType, std::string body)> readBody;
 };
 
 struct HttpAnswer {
