@@ -2,13 +2,14 @@
 
 #include "core/api/http_response_parser.h"
 
-#include <gtest/gtest.h>
+#include "support/compressed_text.h"
 
-#include <zlib.h>
+#include <gtest/gtest.h>
 
 #include <string>
 
 using namespace kelbrook;
+using kelbrook::test::compressedText;
 using Progress = HttpResponseParser::Progress;
 
 namespace {
@@ -26,21 +27,6 @@ Read readAll(const std::string& bytes, std::size_t piece, std::int64_t limit, bo
         parser.feed(std::string_view(bytes).substr(at, piece));
     const Progress progress = closeAtEnd ? parser.close() : parser.progress();
     return {progress, parser.status(), parser.body()};
-}
-
-std::string gzipped(const std::string& text)
-{
-    z_stream stream{};
-    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&stream, text.size()) + 32, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    stream.avail_in = static_cast<uInt>(text.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
 }
 
 } // namespace
@@ -123,8 +109,8 @@ TEST(HttpResponseParser, FramesTheBodyAndSkipsInterimAnswers)
 TEST(HttpResponseParser, UndoesTheContentCodingWithinTheLimit)
 {
     bool tooLarge = false;
-    EXPECT_EQ(decodeContent(std::string("gzip"), gzipped("{\"data\":{}}"), 64, tooLarge), "{\"data\":{}}");
-    EXPECT_EQ(decodeContent(std::string(" X-GZIP "), gzipped("ok"), 64, tooLarge), "ok");
+    EXPECT_EQ(decodeContent(std::string("gzip"), compressedText("{\"data\":{}}"), 64, tooLarge), "{\"data\":{}}");
+    EXPECT_EQ(decodeContent(std::string(" X-GZIP "), compressedText("ok"), 64, tooLarge), "ok");
     EXPECT_EQ(decodeContent(std::string("identity"), "plain", 64, tooLarge), "plain");
     EXPECT_EQ(decodeContent(std::string("br"), "as sent", 64, tooLarge), "as sent");
     EXPECT_EQ(decodeContent(std::string("gzip"), "", 64, tooLarge), ""); // a 204 marked gzip
@@ -132,12 +118,12 @@ TEST(HttpResponseParser, UndoesTheContentCodingWithinTheLimit)
 
     EXPECT_EQ(decodeContent(std::string("gzip"), "not gzip at all", 64, tooLarge), std::nullopt);
     EXPECT_FALSE(tooLarge);
-    const std::string whole = gzipped(std::string(100, 'x'));
+    const std::string whole = compressedText(std::string(100, 'x'));
     EXPECT_EQ(decodeContent(std::string("gzip"), whole.substr(0, whole.size() - 6), 1000, tooLarge), std::nullopt);
     EXPECT_FALSE(tooLarge); // cut short
 
     // A small body that inflates far beyond the limit is stopped at the limit.
-    const std::string bomb = gzipped(std::string(1 << 20, '\0'));
+    const std::string bomb = compressedText(std::string(1 << 20, '\0'));
     EXPECT_LT(bomb.size(), 2000u);
     EXPECT_EQ(decodeContent(std::string("gzip"), bomb, 64 * 1024, tooLarge), std::nullopt);
     EXPECT_TRUE(tooLarge);
