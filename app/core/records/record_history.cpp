@@ -19,12 +19,6 @@ const Json& member(const Json& object, std::string_view key)
     return found == object.end() ? none : *found;
 }
 
-std::string textOf(const Json& object, std::string_view key)
-{
-    const Json& value = member(object, key);
-    return value.is_string() ? trimText(value.get_ref<const std::string&>()) : std::string();
-}
-
 // An id as text: a number or a text, else empty.
 std::string idText(const Json& value)
 {
@@ -35,7 +29,7 @@ std::string idText(const Json& value)
 
 bool names(const Json& record, std::string_view nestedKey, std::string_view flatKey)
 {
-    return member(record, nestedKey).is_object() || !textOf(record, flatKey).empty();
+    return member(record, nestedKey).is_object() || !trimmedTextAt(record, flatKey).empty();
 }
 
 // The id of the related object of a rental: its nested object's "id", else the flat "<key>_id".
@@ -95,11 +89,12 @@ RecordKind recordKind(const Json& record)
         return RecordKind::other;
     const bool namesCustomer = names(record, "customer", "customer_name");
     const bool namesMachine = names(record, "equipment", "equipment_name");
-    if (!textOf(record, "number").empty() && namesCustomer && namesMachine)
+    if (!trimmedTextAt(record, "number").empty() && namesCustomer && namesMachine)
         return RecordKind::rental;
-    if (!namesMachine && !namesCustomer && (!textOf(record, "full_name").empty() || !textOf(record, "mobile").empty()))
+    if (!namesMachine && !namesCustomer
+        && (!trimmedTextAt(record, "full_name").empty() || !trimmedTextAt(record, "mobile").empty()))
         return RecordKind::customer;
-    if (!namesCustomer && !namesMachine && !textOf(record, "code").empty())
+    if (!namesCustomer && !namesMachine && !trimmedTextAt(record, "code").empty())
         return RecordKind::machine;
     return RecordKind::other;
 }
@@ -111,7 +106,7 @@ std::vector<ShopRecord> rentalHistory(const Json& subjectRecord, const std::vect
     if (subject.kind != RecordKind::customer && subject.kind != RecordKind::machine)
         return {};
     subject.id = idText(member(subjectRecord, "id"));
-    subject.fallback = textOf(subjectRecord, subject.kind == RecordKind::customer ? "mobile" : "code");
+    subject.fallback = trimmedTextAt(subjectRecord, subject.kind == RecordKind::customer ? "mobile" : "code");
     if (subject.id.empty() && subject.fallback.empty())
         return {};
 

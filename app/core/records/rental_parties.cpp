@@ -17,21 +17,10 @@ namespace {
 
 constexpr std::string_view kSeparator = " \u00B7 ";
 
-// The trimmed text under key, or empty when the value is missing, not an object or not text.
-std::string textOf(const Json& object, std::string_view key)
-{
-    if (!object.is_object())
-        return {};
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_string())
-        return {};
-    return trimText(found->get_ref<const std::string&>());
-}
-
 std::string firstText(const Json& object, std::initializer_list<std::string_view> keys)
 {
     for (const std::string_view key : keys) {
-        std::string text = textOf(object, key);
+        std::string text = trimmedTextAt(object, key);
         if (!text.empty())
             return text;
     }
@@ -77,6 +66,16 @@ std::string RentalParties::handoffLine() const { return joined({number, customer
 
 std::string RentalParties::cardThirdLine() const { return joined({whoAndWhat(), amounts}); }
 
+std::string trimmedTextAt(const Json& object, std::string_view key)
+{
+    if (!object.is_object())
+        return {};
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_string())
+        return {};
+    return trimText(found->get_ref<const std::string&>());
+}
+
 std::string labelledAmounts(const Json& record)
 {
     if (!record.is_object())
@@ -100,18 +99,18 @@ RentalParties rentalParties(const Json& rental)
     RentalParties parties;
     const Json& customer = nested(rental, "customer");
     const Json& equipment = nested(rental, "equipment");
-    parties.number = textOf(rental, "number");
+    parties.number = trimmedTextAt(rental, "number");
     parties.customer = firstText(customer, {"full_name", "name"});
     if (parties.customer.empty())
-        parties.customer = textOf(rental, "customer_name");
-    parties.mobile = textOf(customer, "mobile");
+        parties.customer = trimmedTextAt(rental, "customer_name");
+    parties.mobile = trimmedTextAt(customer, "mobile");
     if (parties.mobile.empty())
         parties.mobile = firstText(rental, {"customer_mobile", "mobile"});
-    parties.machine = textOf(equipment, "name");
-    parties.machineCode = textOf(equipment, "code");
+    parties.machine = trimmedTextAt(equipment, "name");
+    parties.machineCode = trimmedTextAt(equipment, "code");
     if (parties.machine.empty())
-        parties.machine = textOf(rental, "equipment_name");
-    parties.status = textOf(rental, "status");
+        parties.machine = trimmedTextAt(rental, "equipment_name");
+    parties.status = trimmedTextAt(rental, "status");
     parties.amounts = labelledAmounts(rental);
     return parties;
 }

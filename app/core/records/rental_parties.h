@@ -58,4 +58,8 @@ std::string rentalCardThirdLine(const RecordObject& record);
 // " · " ("Rent ₹750.00 · Deposit ₹3,000.00"); empty when there are none.
 std::string labelledAmounts(const Json& record);
 
+// The trimmed text under key of an object; empty when the value is missing, not text, or the
+// value is not an object.
+std::string trimmedTextAt(const Json& object, std::string_view key);
+
 } // namespace kelbrook

@@ -11,16 +11,6 @@ namespace kelbrook {
 
 namespace {
 
-std::string textOf(const Json& object, std::string_view key)
-{
-    if (!object.is_object())
-        return {};
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_string())
-        return {};
-    return trimText(found->get_ref<const std::string&>());
-}
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Whether text begins with an ISO date: four digits, "-", two digits, "-", two digits.
@@ -46,7 +36,7 @@ std::string dayMonthYear(std::string_view iso)
 
 bool isOverdue(const Json& rental, std::string_view due, std::string_view today)
 {
-    if (textOf(rental, "status") == "OVERDUE")
+    if (trimmedTextAt(rental, "status") == "OVERDUE")
         return true;
     return !due.empty() && startsWithIsoDate(today) && due < today.substr(0, 10);
 }
@@ -56,7 +46,7 @@ bool isOverdue(const Json& rental, std::string_view due, std::string_view today)
 std::string rentalDueDate(const Json& rental)
 {
     for (const char* key : {"due_date", "due_at", "ends_at"}) {
-        const std::string text = textOf(rental, key);
+        const std::string text = trimmedTextAt(rental, key);
         if (startsWithIsoDate(text))
             return text.substr(0, 10);
     }
@@ -66,7 +56,7 @@ std::string rentalDueDate(const Json& rental)
 bool rentalAwaitsReturn(const Json& rental)
 {
     static constexpr std::array<std::string_view, 4> closed = {"RETURNED", "CLOSED", "COMPLETED", "CANCELLED"};
-    const std::string status = textOf(rental, "status");
+    const std::string status = trimmedTextAt(rental, "status");
     for (const std::string_view c : closed)
         if (status == c)
             return false;
@@ -77,7 +67,7 @@ bool rentalIsOut(const Json& rental)
 {
     static constexpr std::array<std::string_view, 4> out = {"ACTIVE", "EXTENSION_REQUESTED", "OVERDUE",
                                                             "RETURN_REQUESTED"};
-    const std::string status = textOf(rental, "status");
+    const std::string status = trimmedTextAt(rental, "status");
     for (const std::string_view o : out)
         if (status == o)
             return true;
