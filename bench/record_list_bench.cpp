@@ -20,6 +20,7 @@
 #include "core/theme/app_theme.h"
 #include "features/records/record_list_view.h"
 #include "rental_envelope.h"
+#include "turn_watch.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -74,40 +75,6 @@ double threadCpuMs()
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
-
-// The longest time the window's event loop went without turning, from a timer that asks to tick
-// every millisecond.
-class PauseWatch : public QObject {
-public:
-    PauseWatch()
-    {
-        _timer.setTimerType(Qt::PreciseTimer);
-        _timer.setInterval(1);
-        connect(&_timer, &QTimer::timeout, this, [this] { tick(); });
-        _clock.start();
-        _timer.start();
-    }
-
-    // The longest pause so far, in milliseconds, and then from zero again.
-    double takeLongest()
-    {
-        tick();
-        return std::exchange(_longest, 0.0);
-    }
-
-private:
-    void tick()
-    {
-        const double now = _clock.nsecsElapsed() / 1e6;
-        _longest = std::max(_longest, now - _last);
-        _last = now;
-    }
-
-    QTimer _timer;
-    QElapsedTimer _clock;
-    double _last = 0;
-    double _longest = 0;
-};
 
 // What reading the list has given the window's thread so far, and when.
 struct Progress {
@@ -190,7 +157,7 @@ int main(int argc, char** argv)
     QElapsedTimer clock;
     clock.start();
     const double cpuStart = threadCpuMs();
-    PauseWatch pauses;
+    TurnWatch pauses;
     // The answer is given up to the reader, as the program gives up an answer's text once it is read.
     Progress progress;
     auto reading = readList(std::move(text), progress, clock);
